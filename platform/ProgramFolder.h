@@ -1,0 +1,7 @@
+#pragma once
+#include <string>
+
+// Full path of the running executable, as the kernel reports it.
+std::string ExecutablePath();
+// The executable's folder without a trailing '/'.
+std::string ProgramFolder();

@@ -1,0 +1,4 @@
+#include "settings/Settings.h"
+
+int JpegQuality = 80;
+TCaptureRect CaptureRect;

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Set up, build and run every test (the X11 ones each on an Xvfb of their own).
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/setup
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+cd build
+ctest --output-on-failure --timeout 600 -j2 "$@"
