@@ -1,0 +1,49 @@
+#include "app/ErrorBox.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <exception>
+
+#include "platform/ProgramFolder.h"
+
+QString ApplicationTitle()
+{
+    QString name = QFileInfo(QString::fromStdString(ExecutablePath())).fileName();
+    int dot = name.indexOf('.');
+    if (dot >= 0) name.truncate(dot);
+    if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString ErrorBoxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QChar('.')) return message + '.';
+    return message;
+}
+
+static void ShowBox(QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok);
+    box.exec();
+}
+
+void ShowErrorBox(const QString& message)
+{
+    ShowBox(QMessageBox::Critical, ErrorBoxText(message));
+}
+
+void ShowPlainBox(const QString& message)
+{
+    ShowBox(QMessageBox::NoIcon, message);
+}
+
+void RunHandler(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        ShowErrorBox(QString::fromStdString(e.what()));
+    } catch (...) {
+        ShowErrorBox(QStringLiteral("Unknown error"));
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// The application's title: the executable's file name up to its first full
+// stop, every letter after the first in lower case.
+QString ApplicationTitle();
+
+// The text an error box shows: a full stop is added when the message's last
+// character sorts after '.'.
+QString ErrorBoxText(const QString& message);
+
+// Shows an error the way every handler's failure is shown: error icon,
+// application title as caption, one OK button. Modal; returns when closed.
+void ShowErrorBox(const QString& message);
+
+// Shows an upload failure: the plain message box without an icon.
+void ShowPlainBox(const QString& message);
+
+// Runs a handler body; an exception leaving it is shown in the error box and
+// the program carries on.
+void RunHandler(const std::function<void()>& body);

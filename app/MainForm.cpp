@@ -1,0 +1,259 @@
+#include "app/MainForm.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include "app/Artwork.h"
+#include "app/ErrorBox.h"
+#include "app/LinkWindow.h"
+#include "capture/CaptureAction.h"
+#include "hotkeys/HotKeys.h"
+#include "hotkeys/X11HotKeys.h"
+#include "region/FlashingWnd.h"
+#include "region/RectTracker.h"
+#include "settings/Autostart.h"
+#include "settings/SettingsFile.h"
+#include "settings/window/TForm3.h"
+#include "upload/UploadQueue.h"
+
+TForm1::TForm1(std::string iniPath, QWidget* parent)
+    : QWidget(parent), Options(Form3, Menu), iniPath_(std::move(iniPath))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setGeometry(332, 260, 239, 155);
+
+    // Components first, as the form's design has them.
+    CoolTrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
+    connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this, &TForm1::TrayActivated);
+
+    connect(Menu.TitleItem, &QAction::triggered, this, &TForm1::TitleItemClick);
+    connect(Menu.RectCapture1, &QAction::triggered, this, &TForm1::RectCapture1Click);
+    connect(Menu.bmp1, &QAction::triggered, this, &TForm1::bmp1Click);
+    connect(Menu.Jpeg2, &QAction::triggered, this, &TForm1::Jpeg2Click);
+    for (int i = 0; i < 10; ++i)
+        connect(Menu.Quality[i], &QAction::triggered, this, [this, i] { QualityClick(i); });
+    connect(Menu.UploadScreenShoot1, &QAction::triggered, this, &TForm1::UploadScreenShoot1Click);
+    connect(Menu.Uploadscreenshotsettings1, &QAction::triggered, this, &TForm1::Uploadscreenshotsettings1Click);
+    connect(Menu.Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+
+    IdHTTP1 = new UploadQueue(this);
+    connect(IdHTTP1, &UploadQueue::uploadFinished, this, &TForm1::UploadFinished);
+
+    // The presses arrive inside the X event reader; the capture runs from
+    // the event loop so that its errors reach the error box like any other.
+    HotKeyBackend = std::make_unique<X11HotKeys>();
+    AMHotKeys1 = std::make_unique<TAMHotKeys>(*HotKeyBackend);
+    AMHotKeys1->Item(0).OnHotKey = [this] {
+        QMetaObject::invokeMethod(this, &TForm1::AMHotKeys1HotKeys0HotKey, Qt::QueuedConnection);
+    };
+    AMHotKeys1->Item(1).OnHotKey = [this] {
+        QMetaObject::invokeMethod(this, &TForm1::AMHotKeys1HotKeys1HotKey, Qt::QueuedConnection);
+    };
+    AMHotKeys1->RegisterAll();
+
+    // FormCreate: the ring window.
+    FlashingWnd = new TFlashingWnd();
+    Tracker = new RectTracker(Options, *FlashingWnd, this);
+    connect(Tracker, &RectTracker::badRectText, this, [this](const QString& field, const QString& text) {
+        ShowErrorBox(QStringLiteral("''%1'' is not a valid integer value in \"%2\"; the last valid rectangle stays in use")
+                         .arg(text, field));
+    });
+}
+
+TForm1::~TForm1()
+{
+    IdHTTP1->cancelAll();
+    if (AMHotKeys1) AMHotKeys1->Release();
+    delete Tracker;
+    delete FlashingWnd;
+    delete CoolTrayIcon1;
+}
+
+void TForm1::ShowTrayIcon()
+{
+    CoolTrayIcon1->setVisible(true);
+}
+
+void TForm1::TrayActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) {
+        QMenu* menu = Menu.PopupMenu1;
+        if (!menu->isVisible()) menu->popup(QCursor::pos());
+    }
+}
+
+// ---- options ----
+
+void TForm1::LoadSettings()
+{
+    loading_ = true;
+    loadErrorShown_ = false;
+    ::LoadSettings(
+        Options, iniPath_, [this](bool on) { ::SetAutostart(on); },
+        [this](const std::string& message) { ShowError(QString::fromStdString(message)); });
+    loading_ = false;
+}
+
+void TForm1::SaveSettings()
+{
+    ::SaveSettings(Options, iniPath_);
+}
+
+void TForm1::SetAutostart(bool enabled)
+{
+    ::SetAutostart(enabled);
+}
+
+void TForm1::ShowError(const QString& message)
+{
+    // While the options load, a failing autostart entry is reported once.
+    if (loading_) {
+        if (loadErrorShown_) return;
+        loadErrorShown_ = true;
+    }
+    ShowErrorBox(message);
+}
+
+void TForm1::RebindHotKey(int item, int listIndex)
+{
+    ::RebindHotKey(*AMHotKeys1, item, listIndex);
+}
+
+void TForm1::EndRectCapture()
+{
+    FlashingWnd->hide();
+    Menu.RectCapture1->setChecked(false);
+    Tracker->setTracking(false);
+}
+
+// ---- tray menu ----
+
+void TForm1::QualityClick(int index)
+{
+    JpegQuality = TrayMenu::QualityOf(index);
+}
+
+void TForm1::bmp1Click()
+{
+    Menu.UploadScreenShoot1->setChecked(false);
+    Menu.bmp1->setChecked(true);
+}
+
+void TForm1::Jpeg2Click()
+{
+    Menu.Jpeg2->setChecked(true);
+}
+
+void TForm1::UploadScreenShoot1Click()
+{
+    if (Menu.bmp1->isChecked()) Menu.UploadScreenShoot1->setChecked(false);
+}
+
+void TForm1::RectCapture1Click()
+{
+    if (!FlashingWnd) return;  // exiting: no tick may outlive the ring window
+    bool on = Menu.RectCapture1->isChecked();
+    Tracker->setTracking(on);
+    if (!on) FlashingWnd->hide();
+}
+
+void TForm1::Uploadscreenshotsettings1Click()
+{
+    if (!Form3) return;
+    Form3->show();
+    Form3->raise();
+    Form3->activateWindow();
+}
+
+void TForm1::TitleItemClick()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage)));  // result ignored
+}
+
+void TForm1::Exit1Click()
+{
+    SaveSettings();  // a failure is shown and the program stays resident
+    Tracker->setTracking(false);
+    delete FlashingWnd;
+    FlashingWnd = nullptr;
+    // Queued uploads are dropped and the one in flight cancelled; the files
+    // stay on disk and Exit never waits for the network.
+    IdHTTP1->cancelAll();
+    QCoreApplication::quit();
+}
+
+// ---- capture requests ----
+
+void TForm1::AMHotKeys1HotKeys0HotKey()
+{
+    CaptureAndDeliver(false);
+}
+
+void TForm1::AMHotKeys1HotKeys1HotKey()
+{
+    if (FlashingWnd) {
+        FlashingWnd->hide();
+        Menu.RectCapture1->setChecked(false);
+        Tracker->setTracking(false);
+    }
+    CaptureAndDeliver(true);
+}
+
+void TForm1::CaptureAndDeliver(bool windowOnly)
+{
+    if (!FlashingWnd) return;  // exiting
+    QString path = QString::fromStdString(CaptureRequest(windowOnly, Options));
+    if (!Menu.UploadScreenShoot1->isChecked()) return;
+
+    Delivery d;
+    d.filePath = path;
+    int server = Options.server();
+    if (server == 0 || server == 1) {
+        IdHTTP1->enqueue(server, QString::fromStdString(Options.serverHost(server)), path);
+    } else {
+        d.done = true;  // no server: the link is the file's path
+        d.link = path;
+    }
+    deliveries_.push_back(d);
+    DeliverReady();
+}
+
+void TForm1::UploadFinished(const QString& filePath, const QString& link, const QString& error)
+{
+    for (Delivery& d : deliveries_) {
+        if (!d.done && d.filePath == filePath) {
+            d.done = true;
+            d.link = link;
+            d.error = error;
+            break;
+        }
+    }
+    DeliverReady();
+}
+
+void TForm1::DeliverReady()
+{
+    // A message box runs a nested event loop; the outer call keeps delivering
+    // so that links still arrive in capture order.
+    if (delivering_) return;
+    delivering_ = true;
+    while (!deliveries_.empty() && deliveries_.front().done) {
+        Delivery d = deliveries_.front();
+        deliveries_.pop_front();
+        RunHandler([&] {
+            if (!d.error.isEmpty()) ShowPlainBox(d.error);
+            DeliverLink(d.link);
+        });
+    }
+    delivering_ = false;
+}
+
+void TForm1::DeliverLink(const QString& link)
+{
+    if (Options.copyLink()) QGuiApplication::clipboard()->setText(link);
+    if (Options.showWindow() && Form4) Form4->ShowLink(link);
+    emit linkDelivered(link);
+}

@@ -1,0 +1,95 @@
+#pragma once
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "app/SettingsHolders.h"
+#include "app/TrayMenu.h"
+#include "settings/window/SettingsWindowHost.h"
+
+class TAMHotKeys;
+class X11HotKeys;
+class UploadQueue;
+class TFlashingWnd;
+class RectTracker;
+class TForm3;
+class TForm4;
+class TFormSelect;
+
+inline constexpr const char* kHomePage = "https://tarnwick.example.org/";
+
+// The hidden main form. Owns the tray icon and menu, the hotkeys, the upload
+// queue, the tracking timer and the ring window; serves the two capture
+// requests and delivers their links.
+class TForm1 : public QWidget, public SettingsWindowHost {
+    Q_OBJECT
+public:
+    explicit TForm1(std::string iniPath, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    TrayMenu Menu;
+    QSystemTrayIcon* CoolTrayIcon1;
+    std::unique_ptr<X11HotKeys> HotKeyBackend;
+    std::unique_ptr<TAMHotKeys> AMHotKeys1;
+    UploadQueue* IdHTTP1;
+    TFlashingWnd* FlashingWnd;
+    RectTracker* Tracker;  // owns Timer1, the 10 ms tracking tick
+    SettingsHolders Options;
+
+    // Windows created after this one, known to the main form.
+    TForm3* Form3 = nullptr;
+    TForm4* Form4 = nullptr;
+    TFormSelect* FormSelect = nullptr;
+
+    // SettingsWindowHost
+    void LoadSettings() override;
+    void SetAutostart(bool enabled) override;
+    void RebindHotKey(int item, int listIndex) override;
+    void EndRectCapture() override;
+    TFormSelect* SelectionScreen() override { return FormSelect; }
+    void ShowError(const QString& message) override;
+
+    void SaveSettings();
+    void ShowTrayIcon();
+    const std::string& IniPath() const { return iniPath_; }
+
+public slots:
+    void QualityClick(int index);  // N101Click ... N1001Click
+    void bmp1Click();
+    void Jpeg2Click();
+    void UploadScreenShoot1Click();
+    void RectCapture1Click();
+    void Uploadscreenshotsettings1Click();
+    void TitleItemClick();
+    void Exit1Click();
+    void AMHotKeys1HotKeys0HotKey();
+    void AMHotKeys1HotKeys1HotKey();
+
+signals:
+    // A link (or an empty text after a failed upload) has been delivered.
+    void linkDelivered(const QString& link);
+
+private:
+    void CaptureAndDeliver(bool windowOnly);
+    void UploadFinished(const QString& filePath, const QString& link, const QString& error);
+    void DeliverReady();
+    void DeliverLink(const QString& link);
+    void TrayActivated(QSystemTrayIcon::ActivationReason reason);
+
+    // Captures whose link has not been delivered yet, in capture order.
+    struct Delivery {
+        QString filePath;
+        bool done = false;
+        QString link;
+        QString error;
+    };
+    std::deque<Delivery> deliveries_;
+    bool delivering_ = false;
+
+    std::string iniPath_;
+    bool loading_ = false;
+    bool loadErrorShown_ = false;
+};

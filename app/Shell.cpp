@@ -1,0 +1,39 @@
+#include "app/Shell.h"
+
+#include "app/ErrorBox.h"
+#include "app/LinkWindow.h"
+#include "app/MainForm.h"
+#include "app/Splash.h"
+#include "region/SelectionScreen.h"
+#include "settings/window/TForm3.h"
+
+ApplicationShell::ApplicationShell(const std::string& iniPath)
+{
+    Form1 = std::make_unique<TForm1>(iniPath);
+    TForm1* main = Form1.get();
+    Form2 = new TForm2([main] { main->ShowTrayIcon(); });
+    Form2->setAttribute(Qt::WA_DeleteOnClose);
+
+    Form3 = std::make_unique<TForm3>(*Form1);
+    Form1->Form3 = Form3.get();
+    Form3->setServerHosts(QString::fromStdString(Form1->Options.serverHost(0)),
+                          QString::fromStdString(Form1->Options.serverHost(1)));
+    // A failure while the settings window is created is shown and start-up
+    // goes on with the next window.
+    RunHandler([&] { Form3->FormCreate(); });
+
+    Form4 = std::make_unique<TForm4>();
+    Form1->Form4 = Form4.get();
+    FormSelect = std::make_unique<TFormSelect>(Form3.get());
+    Form1->FormSelect = FormSelect.get();
+}
+
+ApplicationShell::~ApplicationShell()
+{
+    if (Form1) Form1->Form3 = nullptr;
+}
+
+void ApplicationShell::Start()
+{
+    Form2->show();
+}

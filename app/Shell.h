@@ -1,0 +1,27 @@
+#pragma once
+#include <memory>
+#include <string>
+
+class TForm1;
+class TForm2;
+class TForm3;
+class TForm4;
+class TFormSelect;
+
+// The program's windows, created once at start in a fixed order and kept
+// until the end: main form, splash, settings window (which loads the options
+// and binds the hotkeys), link window, selection screen.
+class ApplicationShell {
+public:
+    explicit ApplicationShell(const std::string& iniPath);
+    ~ApplicationShell();
+
+    std::unique_ptr<TForm1> Form1;
+    TForm2* Form2 = nullptr;  // deletes itself once closed
+    std::unique_ptr<TForm3> Form3;
+    std::unique_ptr<TForm4> Form4;
+    std::unique_ptr<TFormSelect> FormSelect;
+
+    // Shows the splash; the tray icon follows at its 50th tick.
+    void Start();
+};

@@ -1,0 +1,10 @@
+#pragma once
+#include <QApplication>
+
+// The application object. Any exception that leaves an event handler is
+// shown in the error box, and the program carries on.
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};

@@ -1,0 +1,128 @@
+// The tray program as a user meets it: started on an X server with a
+// notification-area host, driven by real key presses and clicks.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <X11/keysym.h>
+
+#include "ProcessHarness.h"
+
+namespace {
+
+bool HasFileWithSuffix(const fs::path& dir, const std::string& suffix)
+{
+    for (auto& p : FilesIn(dir))
+        if (p.string().size() >= suffix.size() && p.string().ends_with(suffix) && fs::file_size(p) > 0) return true;
+    return false;
+}
+
+TEST(EndToEnd, TrayIconDocksAfterSplashAndHotkeysWrite)
+{
+    TarnwickProcess app;
+    app.WriteConfig();
+    app.Start();
+    TreeWindow icon;
+    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(&icon); }, 15000)) << Shell("xwininfo -root -tree");
+
+    // First start: the autostart entry is written (startwindows defaults on).
+    std::string entry = ReadFile(app.dir / "config/autostart/Tarnwick.desktop");
+    EXPECT_NE(entry.find("Exec="), std::string::npos) << entry;
+
+    Shell("xdotool key Print");
+    ASSERT_TRUE(WaitFor([&] { return HasFileWithSuffix(app.Shots(), ".jpg"); }));
+
+    // Scroll Lock captures the active window: a window of its own size.
+    Shell("xmessage -geometry 300x120+200+150 -name capturetarget 'window to capture' & sleep 0.5;"
+          "xdotool search --name capturetarget windowactivate --sync 2>/dev/null");
+    size_t before = FilesIn(app.Shots()).size();
+    Shell("xdotool key Scroll_Lock");
+    EXPECT_TRUE(WaitFor([&] { return FilesIn(app.Shots()).size() == before + 1; }));
+    Shell("pkill -f capturetarget");
+    EXPECT_EQ(app.WaitExit(0), -1) << "the program must still run";
+}
+
+TEST(EndToEnd, ExitFromTrayMenuOpenedByClickSavesOptions)
+{
+    TarnwickProcess app;
+    app.WriteConfig("desktopkey=20\n[rect]\nwidth=123\n");
+    app.Start();
+    TreeWindow icon;
+    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(&icon); }, 15000));
+    ASSERT_FALSE(fs::exists(app.dir / "config.ini.saved"));
+
+    Shell("xdotool mousemove " + std::to_string(icon.x + icon.w / 2) + " " + std::to_string(icon.y + icon.h / 2) +
+          " click 1");
+    // The menu opens at the pointer; Up from no selection picks the last
+    // item, Exit.
+    ASSERT_TRUE(WaitFor([] { return Shell("xdotool search --onlyvisible --class tarnwick").size() > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shell("xdotool key Up Return");
+    ASSERT_EQ(app.WaitExit(10000), 0);
+
+    std::string ini = ReadFile(app.dir / "config.ini");
+    EXPECT_NE(ini.find("[general]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("compression=8"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("width=123"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("drawborder=1"), std::string::npos) << ini;
+}
+
+TEST(EndToEnd, KeyHeldByAnotherProgramLeavesHotkeyDeadWithoutMessage)
+{
+    // Another client holds Print Screen before Tarnwick starts.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(c);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms, XK_Print);
+    ASSERT_NE(codes, nullptr);
+    ASSERT_EQ(xcb_request_check(c, xcb_grab_key_checked(c, 1, root, XCB_MOD_MASK_ANY, codes[0], XCB_GRAB_MODE_ASYNC,
+                                                          XCB_GRAB_MODE_ASYNC)),
+              nullptr);
+    free(codes);
+    xcb_key_symbols_free(syms);
+    xcb_flush(c);
+
+    TarnwickProcess app;
+    app.WriteConfig();
+    app.Start();
+    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+    Shell("xdotool key Print");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(FilesIn(app.Shots()).empty());
+    // No message box: Tarnwick shows no visible window at all.
+    EXPECT_EQ(Shell("xdotool search --onlyvisible --class tarnwick 2>/dev/null | while read w; do "
+                    "xwininfo -id $w | grep -q 'Map State: IsViewable' && xprop -id $w WM_NAME; done"),
+              "")
+        << "a window appeared";
+    // The window hotkey still works.
+    Shell("xdotool key Scroll_Lock");
+    EXPECT_TRUE(WaitFor([&] { return !FilesIn(app.Shots()).empty(); }));
+    xcb_disconnect(c);
+}
+
+TEST(EndToEnd, SecondCopyRefusesToStart)
+{
+    TarnwickProcess first;
+    first.WriteConfig();
+    first.Start();
+    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+
+    // The second copy shares the first one's runtime folder (same user session).
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_CONFIG_HOME", (first.dir / "config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (first.dir / "run").c_str(), 1);
+        std::string exe = (first.dir / "tarnwick").string();
+        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    // It says so in a box; close the box and it ends with a failure status.
+    ASSERT_TRUE(WaitFor([] { return !Shell("xdotool search --onlyvisible --name '^Tarnwick$|^tarnwick$'").empty(); }));
+    Shell("xdotool key Return");
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(first.WaitExit(0), -1);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#pragma once
+// Runs the real tarnwick executable from a folder of its own (so that its
+// config.ini and screenshots stay there) on the test's X server, and looks at
+// the X server through the standard X tools.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+inline std::string Shell(const std::string& cmd)
+{
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+inline bool WaitFor(const std::function<bool()>& pred, int ms = 10000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return pred();
+}
+
+inline std::string ReadFile(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+inline std::vector<fs::path> FilesIn(const fs::path& dir)
+{
+    std::vector<fs::path> v;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(dir, ec)) v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+struct TarnwickProcess {
+    fs::path dir;
+    pid_t pid = -1;
+
+    TarnwickProcess()
+    {
+        char tmpl[] = "/tmp/tarnwick-e2e-XXXXXX";
+        dir = mkdtemp(tmpl);
+        fs::copy_file(TARNWICK_EXE, dir / "tarnwick");
+        fs::create_directories(dir / "config");
+        fs::create_directories(dir / "run");
+    }
+    ~TarnwickProcess()
+    {
+        Kill();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path Shots() const { return dir / "shots"; }
+    void WriteConfig(const std::string& extraSettings = "")
+    {
+        std::ofstream(dir / "config.ini") << "[settings]\nscreendir=" << Shots().string() << "/\n"
+                                           << extraSettings;
+    }
+    void Start()
+    {
+        pid = fork();
+        if (pid == 0) {
+            setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+            std::string exe = (dir / "tarnwick").string();
+            execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+    }
+    // Exit status once the process ended by itself, -1 while it runs.
+    int WaitExit(int ms)
+    {
+        int status = 0;
+        bool done = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
+        if (!done) return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    void Kill()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+};
+
+// One window of `xwininfo -root -tree`: its id, depth in the tree, WM_CLASS
+// text and absolute geometry.
+struct TreeWindow {
+    std::string id;
+    int depth = 0;
+    std::string line;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+inline std::vector<TreeWindow> WindowTree()
+{
+    std::vector<TreeWindow> v;
+    std::istringstream in(Shell("xwininfo -root -tree 2>/dev/null"));
+    std::string line;
+    while (std::getline(in, line)) {
+        auto p = line.find("0x");
+        if (p == std::string::npos || line.find('x', p + 2) == std::string::npos) continue;
+        TreeWindow t;
+        t.depth = static_cast<int>(p);
+        t.id = line.substr(p, line.find(' ', p) - p);
+        t.line = line;
+        // "...  WxH+rx+ry  +ax+ay" : the last token is the absolute position.
+        auto last = line.find_last_of(' ');
+        auto prev = line.find_last_of(' ', line.find_last_not_of(' ', last - 1));
+        std::string size = line.substr(prev + 1, last - prev - 1);
+        std::string pos = line.substr(last + 1);
+        if (sscanf(size.c_str(), "%dx%d", &t.w, &t.h) == 2 && sscanf(pos.c_str(), "%d%d", &t.x, &t.y) == 2)
+            v.push_back(t);
+    }
+    return v;
+}
+
+// The tarnwick window embedded below trayer's window, if any.
+inline bool FindDockedIcon(TreeWindow* icon)
+{
+    auto tree = WindowTree();
+    for (size_t i = 0; i < tree.size(); ++i) {
+        if (tree[i].line.find("\"trayer\"") == std::string::npos) continue;
+        for (size_t j = i + 1; j < tree.size() && tree[j].depth > tree[i].depth; ++j) {
+            if (tree[j].line.find("tarnwick") != std::string::npos && tree[j].w > 1 && tree[j].h > 1) {
+                if (icon) *icon = tree[j];
+                return true;
+            }
+        }
+    }
+    return false;
+}
