@@ -1,0 +1,83 @@
+#include "settings/Autostart.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/ProgramFolder.h"
+#include "settings/SettingsFile.h"
+
+namespace {
+constexpr const char* kEntryName = "Tarnwick";
+}
+
+std::string AutostartEntryPath()
+{
+    // The base directory spec ignores a relative XDG_CONFIG_HOME.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) {
+            const passwd* pw = ::getpwuid(::getuid());
+            home = pw ? pw->pw_dir : "";
+        }
+        base = std::string(home) + "/.config";
+    }
+    return base + "/autostart/" + kEntryName + ".desktop";
+}
+
+std::string DesktopExecValue(const std::string& program)
+{
+    // Inside a quoted argument ", `, $ and \ take a backslash; then the
+    // string-value rules escape every backslash (and control characters)
+    // once more. "%" would be a field code, so it is doubled.
+    std::string out = "\"";
+    for (char c : program) {
+        switch (c) {
+        case '"': out += "\\\\\""; break;
+        case '`': out += "\\\\`"; break;
+        case '$': out += "\\\\$"; break;
+        case '\\': out += "\\\\\\\\"; break;
+        case '%': out += "%%"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+void SetAutostart(bool enabled, const std::string& entryPath, const std::string& program)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!enabled) {
+        fs::remove(entryPath, ec);  // a missing or undeletable entry is not reported
+        return;
+    }
+    const std::runtime_error failed(std::string("Failed to set data for '") + kEntryName + "'");
+    if (program.empty()) throw failed;
+    fs::create_directories(fs::path(entryPath).parent_path(), ec);
+    std::string text = std::string("[Desktop Entry]\n"
+                                   "Type=Application\n"
+                                   "Name=") + kEntryName + "\n"
+                       "Exec=" + DesktopExecValue(program) + "\n"
+                       "Terminal=false\n";
+    try {
+        ReplaceFileContents(entryPath, text);
+    } catch (const std::runtime_error&) {
+        throw failed;
+    }
+}
+
+void SetAutostart(bool enabled)
+{
+    SetAutostart(enabled, AutostartEntryPath(), ExecutablePath());
+}

@@ -1,0 +1,223 @@
+#include "settings/SettingsFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/ProgramFolder.h"
+#include "settings/Ini.h"
+
+namespace {
+
+struct FileText {
+    bool exists = false;    // something is at the path
+    bool readable = false;  // ...and it is a regular file that could be read
+    std::string text;
+};
+
+FileText ReadFileText(const std::string& path)
+{
+    FileText f;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        f.exists = errno != ENOENT && errno != ENOTDIR;
+        return f;
+    }
+    f.exists = true;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buf[65536];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) f.text.append(buf, std::size_t(n));
+        f.readable = n == 0;
+    }
+    ::close(fd);
+    return f;
+}
+
+[[noreturn]] void Fail(const std::string& step, const std::string& path, int err)
+{
+    throw std::runtime_error(step + " " + path + ": " + std::strerror(err));
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= std::size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void ReplaceFileContents(const std::string& path, const std::string& text)
+{
+    namespace fs = std::filesystem;
+    // A symbolic link stays one: the file it points at gets the new text.
+    std::error_code ec;
+    fs::path target = fs::is_symlink(path, ec) ? fs::weakly_canonical(path, ec) : fs::path(path);
+    if (ec) target = path;
+
+    // The existing file's own protection counts, although a rename would
+    // only need the folder's: open it for writing without changing it.
+    std::optional<struct stat> old;
+    int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (probe >= 0) {
+        struct stat st {};
+        bool regular = ::fstat(probe, &st) == 0 && S_ISREG(st.st_mode);
+        ::close(probe);
+        if (!regular) Fail("not a regular file:", target, EINVAL);
+        old = st;
+    } else if (errno != ENOENT) {
+        Fail("cannot open", target, errno);
+    }
+
+    static std::atomic<unsigned> counter{0};
+    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = (folder / ("." + target.filename().string() + ".new-" + std::to_string(::getpid()) +
+                          "-" + std::to_string(counter++))).string();
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) Fail("cannot create", temp, errno);
+    }
+    if (fd < 0) Fail("cannot create", temp, EEXIST);
+
+    int err = 0;
+    if (old) {
+        (void)::fchown(fd, old->st_uid, old->st_gid);  // only a privileged process can
+        if (::fchmod(fd, old->st_mode & 07777) != 0) err = errno;
+    }
+    if (!err && !WriteAll(fd, text)) err = errno ? errno : EIO;
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(temp.c_str());
+        Fail("cannot write", target, err);
+    }
+    // Make the rename itself durable; a failure here no longer risks the text.
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+}
+
+std::string ConfigIniPath()
+{
+    return ProgramFolder() + "/config.ini";
+}
+
+void LoadSettings(Settings& s, const std::string& iniPath,
+                  const std::function<void(bool)>& setAutostart,
+                  const std::function<void(const std::string&)>& reportError)
+{
+    // 1. Missing or unreadable: every key takes its default.
+    FileText file = ReadFileText(iniPath);
+    const IniFile ini(file.readable ? file.text : std::string());
+
+    // The autostart entry may fail twice (click action, then step 6); the
+    // user hears of it once and loading carries on.
+    bool reported = false;
+    auto guarded = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            if (!reported && reportError) reportError(e.what());
+            reported = true;
+        }
+    };
+
+    auto host = [&](const char* key, const char* def) {
+        std::string h = ini.readString("upload", key, def);
+        return h.empty() ? std::string(def) : h;
+    };
+    s.setServerHosts(host("server0", kDefaultServer0Host), host("server1", kDefaultServer1Host));
+
+    // 2.
+    s.setScreenDir(ini.readString("settings", "screendir", kDefaultScreenDir));
+    s.setServer(ini.readInteger("settings", "server", 0));
+    s.setShowWindow(ini.readBool("settings", "showwindow", true));
+    s.setCopyLink(ini.readBool("settings", "copylink", false));
+    s.setDesktopKey(ini.readInteger("settings", "desktopkey", 20));
+    s.setWindowKey(ini.readInteger("settings", "windowkey", 101));
+    s.setShowTaskbar(ini.readBool("settings", "showtaskbar", false));
+    // 3. A change of the box runs its click action, which sets the entry.
+    bool start = ini.readBool("settings", "startwindows", true);
+    guarded([&] { s.setStartWindows(start); });
+    // 4.
+    s.setDrawCursor(ini.readBool("settings", "drawcursor", false));
+    // 5.
+    s.setFollowMouse(ini.readBool("rect", "followmouse", true));
+    s.setRectX(std::to_string(ini.readInteger("rect", "x", 0)));
+    s.setRectY(std::to_string(ini.readInteger("rect", "y", 0)));
+    s.setRectWidth(std::to_string(ini.readInteger("rect", "width", 300)));
+    s.setRectHeight(std::to_string(ini.readInteger("rect", "height", 300)));
+    s.setDrawBorder(ini.readBool("rect", "drawborder", true));
+    // 6.
+    if (setAutostart) guarded([&] { setAutostart(s.startWindows()); });
+    // 7.
+    int32_t compression = ini.readInteger("general", "compression", 8);
+    JpegQuality = compression >= 1 && compression <= 10 ? compression * 10 : 80;
+    s.markQuality(JpegQuality);
+    s.markFileType(ini.readInteger("general", "filetype", 1) != 0);
+    s.setUploadScreen(ini.readBool("general", "uploadscreen", false));
+}
+
+void SaveSettings(const Settings& s, const std::string& iniPath)
+{
+    const std::string unable = "Unable to write to " + iniPath;
+    FileText file = ReadFileText(iniPath);
+    // What cannot be read cannot be rewritten without losing its lines.
+    if (file.exists && !file.readable) throw std::runtime_error(unable);
+    IniFile ini(file.text);
+
+    // Keys are set in the fixed order; a rectangle text that does not convert
+    // stops there, and what was set before it is still written.
+    std::string conversionError;
+    try {
+        ini.writeString("settings", "screendir", s.screenDir());
+        ini.writeInteger("settings", "server", s.server());
+        ini.writeBool("settings", "showwindow", s.showWindow());
+        ini.writeBool("settings", "copylink", s.copyLink());
+        ini.writeInteger("settings", "desktopkey", s.desktopKey());
+        ini.writeInteger("settings", "windowkey", s.windowKey());
+        ini.writeBool("settings", "showtaskbar", s.showTaskbar());
+        ini.writeBool("settings", "startwindows", s.startWindows());
+        ini.writeBool("settings", "drawcursor", s.drawCursor());
+        ini.writeInteger("general", "compression", JpegQuality / 10);
+        ini.writeBool("general", "filetype", s.jpegMarked());
+        ini.writeBool("general", "uploadscreen", s.uploadScreen());
+        ini.writeBool("rect", "followmouse", s.followMouse());
+        ini.writeInteger("rect", "x", StrToInt(s.rectX()));
+        ini.writeInteger("rect", "y", StrToInt(s.rectY()));
+        ini.writeInteger("rect", "width", StrToInt(s.rectWidth()));
+        ini.writeInteger("rect", "height", StrToInt(s.rectHeight()));
+        ini.writeBool("rect", "drawborder", s.drawBorder());
+    } catch (const std::runtime_error& e) {
+        conversionError = e.what();
+    }
+
+    try {
+        ReplaceFileContents(iniPath, ini.text());
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(unable);
+    }
+    if (!conversionError.empty()) throw std::runtime_error(conversionError);
+}
