@@ -1,0 +1,77 @@
+#include "upload/HostClients.h"
+
+#include "upload/TextBetween.h"
+#include "upload/UploadErrors.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct HostForm {
+    QString target;
+    QString fileField;
+    std::vector<std::pair<QString, QString>> textFields;
+    QString startMarker;
+    QString endMarker;
+};
+
+// Runs the one upload algorithm both hosts share; returns the text found
+// between the markers, or nothing.
+std::pair<std::optional<QString>, QString> PostAndExtract(HttpClient& http, const QString& host,
+                                                          const QString& filePath,
+                                                          const FormClock& clock,
+                                                          const HostForm& hostForm)
+{
+    MultipartForm form(clock ? clock() : QDateTime::currentDateTime());
+    try {
+        form.AddFilePart(hostForm.fileField, filePath, QStringLiteral("image/jpeg"));
+        for (const auto& [name, value] : hostForm.textFields)
+            form.AddTextField(name, value);
+        const QString reply = http.PostForm(QStringLiteral("http://") + host + hostForm.target, form);
+        const auto found = TextBetween(hostForm.startMarker.toStdU16String(),
+                                       hostForm.endMarker.toStdU16String(), reply.toStdU16String());
+        if (!found)
+            return {std::nullopt, {}};
+        return {QString::fromStdU16String(*found), {}};
+    } catch (const UploadCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        return {std::nullopt, QString::fromUtf8(e.what())};
+    }
+}
+
+} // namespace
+
+UploadResult UploadToServer0(HttpClient& http, const QString& host, const QString& filePath,
+                             const FormClock& clock)
+{
+    static const HostForm server0{
+        QStringLiteral("/."),
+        QStringLiteral("obrazek"),
+        {{QStringLiteral("autor"), QString()}, {QStringLiteral("opis"), QString()}},
+        QStringLiteral("<p><a class=\"miejsce_na_link\" href=\"/images/free"),
+        QStringLiteral("\">"),
+    };
+    const auto [found, error] = PostAndExtract(http, host, filePath, clock, server0);
+    if (!found)
+        return {QString(), error};
+    return {QStringLiteral("http://") + host + QStringLiteral("/images/free") + *found, QString()};
+}
+
+UploadResult UploadToServer1(HttpClient& http, const QString& host, const QString& filePath,
+                             const FormClock& clock)
+{
+    static const HostForm server1{
+        QStringLiteral("/"),
+        QStringLiteral("fileupload"),
+        {{QStringLiteral("where"), QStringLiteral("iframe")},
+         {QStringLiteral("type"), QStringLiteral("blank")},
+         {QStringLiteral("aff"), QString()},
+         {QStringLiteral("MAX_FILE_SIZE"), QStringLiteral("1548576")}},
+        QStringLiteral("style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='"),
+        QStringLiteral("'>link</a>"),
+    };
+    const auto [found, error] = PostAndExtract(http, host, filePath, clock, server1);
+    return {found.value_or(QString()), error};
+}

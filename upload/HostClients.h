@@ -1,0 +1,28 @@
+#pragma once
+// The two image-host clients: each posts a saved image the way its host's
+// upload form expects and cuts the picture's link out of the reply page.
+// Neither throws for a failed upload: the error text comes back for the
+// caller to show, with an empty link. Only a cancelled upload throws
+// (UploadCancelled), since nobody is waiting for its result.
+
+#include "upload/HttpClient.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+struct UploadResult {
+    QString link;          // empty after a failure or when the reply holds none
+    QString errorMessage;  // empty unless the upload failed
+};
+
+// The local time that fixes a form's boundary; tests pin it.
+using FormClock = std::function<QDateTime()>;
+
+// Server 0: POST http://<host>/. ; link "http://<host>/images/free" + found text.
+UploadResult UploadToServer0(HttpClient& http, const QString& host, const QString& filePath,
+                             const FormClock& clock = {});
+// Server 1: POST http://<host>/ ; the link is the found text, whole.
+UploadResult UploadToServer1(HttpClient& http, const QString& host, const QString& filePath,
+                             const FormClock& clock = {});

@@ -1,0 +1,77 @@
+#include "upload/HostResolver.h"
+
+#include "upload/SocketErrors.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool found = false;
+    in_addr address{};
+};
+
+// Names under "invalid" never resolve (RFC 6761, 6.4); answering that at
+// once spares a pointless query to the name server.
+bool IsReservedInvalidName(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!name.empty() && name.back() == '.')
+        name.pop_back();
+    return name == "invalid" || (name.size() > 8 && name.ends_with(".invalid"));
+}
+
+} // namespace
+
+in_addr ResolveIPv4(const std::string& host, const CancelToken& cancel)
+{
+    cancel.check();
+    in_addr literal{};
+    if (::inet_pton(AF_INET, host.c_str(), &literal) == 1)
+        return literal;
+    if (host.empty() || IsReservedInvalidName(host))
+        ThrowHostNotFound();
+
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, host] {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* result = nullptr;
+        const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &result);
+        std::lock_guard lock(lookup->mutex);
+        if (rc == 0 && result) {
+            lookup->address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
+            lookup->found = true;
+        }
+        if (result)
+            ::freeaddrinfo(result);
+        lookup->finished = true;
+        lookup->done.notify_all();
+    }).detach();
+
+    std::unique_lock lock(lookup->mutex);
+    while (!lookup->finished) {
+        // The condition variable cannot watch the eventfd, so look at the
+        // stop request between short waits.
+        lookup->done.wait_for(lock, std::chrono::milliseconds(20));
+        if (!lookup->finished)
+            cancel.check();
+    }
+    if (!lookup->found)
+        ThrowHostNotFound();
+    return lookup->address;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The pieces of an upload URL that the request needs. The request target is
+// kept exactly as written ("/." must stay "/.", which QUrl would normalise).
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+struct HttpUrl {
+    QString scheme;         // lower case
+    QString host;
+    std::uint16_t port = 80;
+    bool portGiven = false;
+    QString target;         // path, plus "?" and the query when there is one
+
+    // "host" or "host:port" as the Host header shows it.
+    QString hostHeader() const;
+    QString toString() const;
+
+    // Absolute URLs only ("scheme://host[:port][/path][?query]").
+    static std::optional<HttpUrl> parse(const QString& url);
+    // A Location value, absolute or relative to `base`.
+    static std::optional<HttpUrl> resolve(const HttpUrl& base, const QString& location);
+};

@@ -1,0 +1,133 @@
+#include "upload/MultipartForm.h"
+
+#include "upload/UploadErrors.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+std::int64_t FileSize(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw UploadError(std::string("Stream read error: ") + std::strerror(errno));
+    return st.st_size;
+}
+
+} // namespace
+
+std::string ToAsciiBytes(const QString& text)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    for (const QChar c : text)
+        bytes.push_back(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?');
+    return bytes;
+}
+
+MultipartForm::MultipartForm(const QDateTime& localNow) : boundary_(BoundaryFor(localNow)) {}
+
+MultipartForm::~MultipartForm()
+{
+    for (const Part& part : parts_)
+        if (part.fd >= 0)
+            ::close(part.fd);
+}
+
+std::string MultipartForm::BoundaryFor(const QDateTime& localNow)
+{
+    return "--------" + localNow.toString(QStringLiteral("MMddyyHHmmsszzz")).toStdString();
+}
+
+void MultipartForm::AddFilePart(const QString& fieldName, const QString& filePath,
+                                const QString& contentType)
+{
+    const QByteArray nativePath = QFile::encodeName(filePath);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    int err = errno;
+    if (fd >= 0) {
+        // A folder opens fine on POSIX but cannot be sent as a file.
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            err = EISDIR;
+        } else {
+            parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" +
+                                  ToAsciiBytes(fieldName) + "\"; filename=\"" +
+                                  ToAsciiBytes(filePath) + "\"" + kCrLf +
+                                  "Content-Type: " + ToAsciiBytes(contentType) + kCrLf + kCrLf,
+                              fd});
+            return;
+        }
+    }
+    throw EFOpenError("Cannot open file \"" + filePath.toStdString() + "\". " + std::strerror(err));
+}
+
+void MultipartForm::AddTextField(const QString& fieldName, const QString& value)
+{
+    parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" +
+                          ToAsciiBytes(fieldName) + "\"" + kCrLf + kCrLf + ToAsciiBytes(value) +
+                          kCrLf,
+                      -1});
+}
+
+std::unique_ptr<MultipartForm::Reader> MultipartForm::openBody() const
+{
+    return std::make_unique<Reader>(boundary_, parts_);
+}
+
+MultipartForm::Reader::Reader(const std::string& boundary, const std::vector<Part>& parts)
+{
+    for (const Part& part : parts) {
+        segments_.push_back({part.head, -1, 0});
+        if (part.fd >= 0) {
+            segments_.push_back({{}, part.fd, FileSize(part.fd)});
+            segments_.push_back({kCrLf, -1, 0});
+        }
+    }
+    segments_.push_back({"--" + boundary + "--" + kCrLf, -1, 0});
+    for (const Segment& s : segments_)
+        size_ += s.fd >= 0 ? s.fileSize : static_cast<std::int64_t>(s.text.size());
+}
+
+std::size_t MultipartForm::Reader::read(char* buffer, std::size_t capacity)
+{
+    while (current_ < segments_.size()) {
+        const Segment& seg = segments_[current_];
+        const std::int64_t length =
+            seg.fd >= 0 ? seg.fileSize : static_cast<std::int64_t>(seg.text.size());
+        const std::int64_t left = length - offset_;
+        if (left <= 0) {
+            ++current_;
+            offset_ = 0;
+            continue;
+        }
+        if (seg.fd < 0) {
+            const std::size_t n = std::min<std::size_t>(capacity, static_cast<std::size_t>(left));
+            std::memcpy(buffer, seg.text.data() + offset_, n);
+            offset_ += static_cast<std::int64_t>(n);
+            return n;
+        }
+        const std::size_t want = std::min({capacity, kFileBlock, static_cast<std::size_t>(left)});
+        ssize_t got;
+        do {
+            got = ::pread(seg.fd, buffer, want, offset_);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            throw UploadError(std::string("Stream read error: ") + std::strerror(errno));
+        if (got == 0)
+            throw EIdNoDataToRead();
+        offset_ += got;
+        return static_cast<std::size_t>(got);
+    }
+    return 0;
+}

@@ -1,0 +1,153 @@
+#include "upload/TcpConnection.h"
+
+#include "upload/HostResolver.h"
+#include "upload/SocketErrors.h"
+#include "upload/UploadErrors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t kReceiveBlock = 65536;
+}
+
+TcpConnection::TcpConnection(const std::string& host, std::uint16_t port,
+                             std::chrono::milliseconds connectTimeout, const CancelToken& cancel)
+    : cancel_(cancel), host_(host), port_(port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr = ResolveIPv4(host, cancel);
+
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
+        ThrowSocketError(errno);
+    try {
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            if (errno != EINPROGRESS)
+                ThrowSocketError(errno);
+            if (!waitFor(POLLOUT, static_cast<int>(connectTimeout.count())))
+                throw EIdConnectTimeout();
+            int err = 0;
+            socklen_t len = sizeof err;
+            ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
+            if (err != 0)
+                ThrowSocketError(err);
+        }
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
+
+TcpConnection::~TcpConnection()
+{
+    ::close(fd_);
+}
+
+bool TcpConnection::waitFor(short events, int timeoutMs)
+{
+    pollfd fds[2] = {{fd_, events, 0}, {cancel_.fd(), POLLIN, 0}};
+    for (;;) {
+        cancel_.check();
+        const int n = ::poll(fds, 2, timeoutMs);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowSocketError(errno);
+        }
+        cancel_.check();
+        // Errors and hang-ups are picked up by the call that follows.
+        return n > 0;
+    }
+}
+
+void TcpConnection::sendAll(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL);
+        if (sent >= 0) {
+            data += sent;
+            size -= static_cast<std::size_t>(sent);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            waitFor(POLLOUT, -1);
+        } else if (errno != EINTR) {
+            ThrowSocketError(errno);
+        }
+    }
+}
+
+bool TcpConnection::fill()
+{
+    if (eof_)
+        return false;
+    buffer_.erase(0, bufferStart_);
+    bufferStart_ = 0;
+    const std::size_t oldSize = buffer_.size();
+    buffer_.resize(oldSize + kReceiveBlock);
+    for (;;) {
+        const ssize_t got = ::recv(fd_, buffer_.data() + oldSize, kReceiveBlock, 0);
+        if (got > 0) {
+            buffer_.resize(oldSize + static_cast<std::size_t>(got));
+            return true;
+        }
+        if (got == 0) {
+            buffer_.resize(oldSize);
+            eof_ = true;
+            return false;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            waitFor(POLLIN, -1);
+        } else if (errno != EINTR) {
+            buffer_.resize(oldSize);
+            ThrowSocketError(errno);
+        }
+    }
+}
+
+bool TcpConnection::waitReadable(std::chrono::milliseconds timeout)
+{
+    if (bufferStart_ < buffer_.size() || eof_)
+        return true;
+    return waitFor(POLLIN, timeout.count() < 0 ? -1 : static_cast<int>(timeout.count()));
+}
+
+std::string TcpConnection::readLine(std::size_t maxLength)
+{
+    std::size_t scanned = 0;  // bytes after bufferStart_ known to hold no LF
+    for (;;) {
+        const std::size_t lf = buffer_.find('\n', bufferStart_ + scanned);
+        if (lf != std::string::npos) {
+            std::string line = buffer_.substr(bufferStart_, lf - bufferStart_);
+            bufferStart_ = lf + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.size() > maxLength)
+                throw EIdReadLnMaxLineLengthExceeded();
+            return line;
+        }
+        // A CR may still come before the LF, hence one byte of slack.
+        if (buffer_.size() - bufferStart_ > maxLength + 1)
+            throw EIdReadLnMaxLineLengthExceeded();
+        scanned = buffer_.size() - bufferStart_;
+        if (!fill())
+            throw EIdConnClosedGracefully();
+    }
+}
+
+std::size_t TcpConnection::readSome(char* buffer, std::size_t capacity)
+{
+    if (bufferStart_ == buffer_.size() && !fill())
+        return 0;
+    const std::size_t n = std::min(capacity, buffer_.size() - bufferStart_);
+    std::memcpy(buffer, buffer_.data() + bufferStart_, n);
+    bufferStart_ += n;
+    return n;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// One TCP connection on a non-blocking POSIX socket. Every wait polls the
+// socket together with the cancel token, so a stop request ends any wait at
+// once; failures come out as the upload's exceptions.
+
+#include "upload/CancelToken.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class TcpConnection {
+public:
+    // Resolves and connects; EIdConnectTimeout after `connectTimeout`.
+    TcpConnection(const std::string& host, std::uint16_t port,
+                  std::chrono::milliseconds connectTimeout, const CancelToken& cancel);
+    ~TcpConnection();
+    TcpConnection(const TcpConnection&) = delete;
+    TcpConnection& operator=(const TcpConnection&) = delete;
+
+    const std::string& host() const { return host_; }
+    std::uint16_t port() const { return port_; }
+    // False once the peer has closed its side (seen while reading).
+    bool peerOpen() const { return !eof_; }
+
+    void sendAll(const char* data, std::size_t size);
+
+    // A line up to LF, without the LF and a CR before it. Throws
+    // EIdConnClosedGracefully at the end of the stream and
+    // EIdReadLnMaxLineLengthExceeded for a line over `maxLength`.
+    std::string readLine(std::size_t maxLength);
+
+    // Up to `capacity` bytes; 0 at the end of the stream.
+    std::size_t readSome(char* buffer, std::size_t capacity);
+
+    // Waits until data (or the end of the stream) can be read; false when
+    // `timeout` passed first. A negative timeout waits without limit.
+    bool waitReadable(std::chrono::milliseconds timeout);
+
+private:
+    // Polls the socket for `events` and the cancel token. Returns false on
+    // time-out; throws UploadCancelled when cancelled.
+    bool waitFor(short events, int timeoutMs);
+    // Fills the buffer; false at the end of the stream.
+    bool fill();
+
+    const CancelToken& cancel_;
+    std::string host_;
+    std::uint16_t port_;
+    int fd_ = -1;
+    bool eof_ = false;
+    std::string buffer_;
+    std::size_t bufferStart_ = 0;
+};

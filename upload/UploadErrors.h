@@ -1,0 +1,77 @@
+#pragma once
+// The failures of an upload. Each carries the exact text the user is shown;
+// the type says which situation it was, for callers that care.
+
+#include <stdexcept>
+#include <string>
+
+class UploadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The image file could not be opened when its part was added.
+class EFOpenError : public UploadError {
+public:
+    using UploadError::UploadError;
+};
+
+// A socket call failed; the message is "Socket Error # <code>\r\n<text>".
+class EIdSocketError : public UploadError {
+public:
+    EIdSocketError(int winsockCode, const std::string& message)
+        : UploadError(message), code_(winsockCode) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+class EIdConnectTimeout : public UploadError {
+public:
+    EIdConnectTimeout() : UploadError("Connect timed out.") {}
+};
+
+class EIdConnClosedGracefully : public UploadError {
+public:
+    EIdConnClosedGracefully() : UploadError("Connection Closed Gracefully.") {}
+};
+
+class EIdReadLnMaxLineLengthExceeded : public UploadError {
+public:
+    EIdReadLnMaxLineLengthExceeded() : UploadError("Max line length exceeded.") {}
+};
+
+// An error status; the message is the reply's status line.
+class EIdHTTPProtocolException : public UploadError {
+public:
+    EIdHTTPProtocolException(int status, const std::string& statusLine)
+        : UploadError(statusLine), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
+class EIdIOHandlerPropInvalid : public UploadError {
+public:
+    EIdIOHandlerPropInvalid() : UploadError("IOHandler value is not valid") {}
+};
+
+class EIdUnknownProtocol : public UploadError {
+public:
+    EIdUnknownProtocol() : UploadError("Unknown Protocol") {}
+};
+
+// The file got shorter while it was being sent.
+class EIdNoDataToRead : public UploadError {
+public:
+    EIdNoDataToRead() : UploadError("No data to read.") {}
+};
+
+// Not a failure of the upload: someone asked it to stop (program exit).
+// Kept apart from UploadError so that it is never shown as an error.
+class UploadCancelled : public std::runtime_error {
+public:
+    UploadCancelled() : std::runtime_error("Upload cancelled.") {}
+};

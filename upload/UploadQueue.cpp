@@ -1,0 +1,99 @@
+#include "upload/UploadQueue.h"
+
+#include "upload/UploadErrors.h"
+
+UploadQueue::UploadQueue(QObject* parent, FormClock clock)
+    : QObject(parent), clock_(std::move(clock)), worker_([this] { run(); })
+{
+}
+
+UploadQueue::~UploadQueue()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    cancelAll();
+    wake_.notify_all();
+    worker_.join();
+}
+
+void UploadQueue::enqueue(int server, const QString& host, const QString& filePath)
+{
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back({server, host, filePath, generation_});
+    }
+    wake_.notify_one();
+}
+
+void UploadQueue::cancelAll()
+{
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    jobs_.clear();
+    if (inFlight_)
+        http_.cancel();
+}
+
+void UploadQueue::setConnectTimeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard lock(mutex_);
+    http_.setConnectTimeout(timeout);
+}
+
+void UploadQueue::run()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_)
+                return;
+            job = jobs_.front();
+            jobs_.pop_front();
+            // Under the lock, so a cancelAll() cannot fall between the
+            // reset and the start of this upload.
+            http_.clearCancel();
+            inFlight_ = true;
+        }
+        try {
+            const UploadResult result = perform(job);
+            deliver(job, result);
+        } catch (const UploadCancelled&) {
+            // Nobody waits for a cancelled upload.
+        }
+        std::lock_guard lock(mutex_);
+        inFlight_ = false;
+    }
+}
+
+UploadResult UploadQueue::perform(const Job& job)
+{
+    switch (job.server) {
+    case 0:
+        return UploadToServer0(http_, job.host, job.filePath, clock_);
+    case 1:
+        return UploadToServer1(http_, job.host, job.filePath, clock_);
+    default:
+        return {job.filePath, QString()};
+    }
+}
+
+void UploadQueue::deliver(const Job& job, const UploadResult& result)
+{
+    // Queued calls to this object run on its thread in the order posted.
+    QMetaObject::invokeMethod(
+        this,
+        [this, job, result] {
+            bool current;
+            {
+                std::lock_guard lock(mutex_);
+                current = job.generation == generation_;
+            }
+            if (current)
+                emit uploadFinished(job.filePath, result.link, result.errorMessage);
+        },
+        Qt::QueuedConnection);
+}

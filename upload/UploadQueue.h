@@ -1,0 +1,63 @@
+#pragma once
+// Runs uploads one at a time on one worker thread that owns the HTTP client,
+// so the GUI thread never waits for the network. Files enqueued while an
+// upload runs wait their turn; results come back on the object's thread in
+// the order the files were enqueued.
+
+#include "upload/HostClients.h"
+#include "upload/HttpClient.h"
+
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class UploadQueue : public QObject {
+    Q_OBJECT
+public:
+    explicit UploadQueue(QObject* parent = nullptr, FormClock clock = {});
+    // Cancels and waits for the worker, which never waits on the network
+    // once cancelled.
+    ~UploadQueue() override;
+
+    // Returns at once. Server 0 or 1 uploads to `host` ("name" or
+    // "name:port"); any other server makes no upload and delivers the file
+    // path itself as the link, in its turn.
+    void enqueue(int server, const QString& host, const QString& filePath);
+
+    // Drops every waiting upload and stops the one in progress; none of them
+    // reports. Returns without waiting for the network.
+    void cancelAll();
+
+    // Only for tests: the HTTP client's connect time limit.
+    void setConnectTimeout(std::chrono::milliseconds timeout);
+
+signals:
+    void uploadFinished(QString filePath, QString link, QString errorMessage);
+
+private:
+    struct Job {
+        int server;
+        QString host;
+        QString filePath;
+        std::uint64_t generation;
+    };
+
+    void run();
+    UploadResult perform(const Job& job);
+    void deliver(const Job& job, const UploadResult& result);
+
+    FormClock clock_;
+    HttpClient http_;  // used by the worker only; cancel() from anywhere
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool inFlight_ = false;
+    bool stopping_ = false;
+    std::uint64_t generation_ = 0;  // raised by cancelAll(); older results are dropped
+    std::thread worker_;
+};
