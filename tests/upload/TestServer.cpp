@@ -1,0 +1,206 @@
+#include "TestServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+sockaddr_in Loopback(std::uint16_t port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+void SendAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+TestServer::TestServer()
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a = Loopback(0);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 16) != 0)
+        throw std::runtime_error("test server cannot listen");
+    socklen_t len = sizeof a;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    if (::pipe2(stopPipe_, O_CLOEXEC) != 0)
+        throw std::runtime_error("test server cannot make a pipe");
+    thread_ = std::thread([this] { serve(); });
+}
+
+TestServer::~TestServer()
+{
+    [[maybe_unused]] const auto n = ::write(stopPipe_[1], "x", 1);
+    thread_.join();
+    ::close(listener_);
+    ::close(stopPipe_[0]);
+    ::close(stopPipe_[1]);
+}
+
+QString TestServer::host() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
+
+QString TestServer::url(const char* target) const
+{
+    return QStringLiteral("http://") + host() + QString::fromLatin1(target);
+}
+
+void TestServer::script(ScriptedReply reply)
+{
+    std::lock_guard lock(mutex_);
+    replies_.push_back(std::move(reply));
+}
+
+void TestServer::script(const std::string& statusLine, const std::vector<std::string>& headers,
+                        const std::string& body, ScriptedReply::Then then)
+{
+    std::string bytes = statusLine + "\r\n";
+    for (const auto& h : headers)
+        bytes += h + "\r\n";
+    script({bytes + "\r\n" + body, then, {}});
+}
+
+std::vector<std::string> TestServer::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+bool TestServer::waitForRequests(std::size_t count) const
+{
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::seconds(20), [&] { return requests_.size() >= count; });
+}
+
+int TestServer::connections() const
+{
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+bool TestServer::waitReadable(int fd, int timeoutMs)
+{
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    const int n = ::poll(fds, 2, timeoutMs);
+    if (n < 0 || (fds[1].revents & POLLIN))
+        return false;
+    return n > 0;
+}
+
+void TestServer::serve()
+{
+    for (;;) {
+        if (!waitReadable(listener_))
+            return;
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        {
+            std::lock_guard lock(mutex_);
+            ++connections_;
+        }
+        handle(fd);
+        ::close(fd);
+    }
+}
+
+bool TestServer::readRequest(int fd, std::string* request)
+{
+    std::size_t headEnd = std::string::npos;
+    std::size_t total = std::string::npos;
+    char buf[65536];
+    while (total == std::string::npos || request->size() < total) {
+        if (!waitReadable(fd))
+            return false;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return false;
+        request->append(buf, static_cast<std::size_t>(n));
+        if (headEnd == std::string::npos && (headEnd = request->find("\r\n\r\n")) != std::string::npos) {
+            std::size_t length = 0;
+            const std::size_t at = request->find("\r\nContent-Length: ");
+            if (at != std::string::npos && at < headEnd)
+                length = std::strtoull(request->c_str() + at + 18, nullptr, 10);
+            total = headEnd + 4 + length;
+        }
+    }
+    return true;
+}
+
+void TestServer::handle(int fd)
+{
+    for (;;) {
+        std::string request;
+        if (!readRequest(fd, &request))
+            return;
+        ScriptedReply reply{"HTTP/1.0 599 No scripted reply\r\n\r\n"};
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request);
+            if (!replies_.empty()) {
+                reply = replies_.front();
+                replies_.pop_front();
+            }
+        }
+        arrived_.notify_all();
+        if (reply.delay.count() > 0) {
+            pollfd stop{stopPipe_[0], POLLIN, 0};
+            if (::poll(&stop, 1, static_cast<int>(reply.delay.count())) != 0)
+                return;
+        }
+        SendAll(fd, reply.bytes);
+        switch (reply.then) {
+        case ScriptedReply::Then::Close:
+            return;
+        case ScriptedReply::Then::KeepOpen:
+            continue;
+        case ScriptedReply::Then::Hang: {
+            // Until the client gives up or the server stops.
+            char sink[4096];
+            while (waitReadable(fd) && ::recv(fd, sink, sizeof sink, 0) > 0) {
+            }
+            return;
+        }
+        }
+    }
+}
+
+std::string RawGet(std::uint16_t port, const std::string& target)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(port);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        SendAll(fd, "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+        char buf[65536];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+            reply.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return reply;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// A scripted HTTP server on 127.0.0.1 for the upload tests. It records every
+// request's exact bytes and answers each with the next scripted reply, one
+// connection at a time.
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <condition_variable>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct ScriptedReply {
+    enum class Then { Close, KeepOpen, Hang };
+    std::string bytes;  // sent as they are; empty sends nothing
+    Then then = Then::Close;
+    std::chrono::milliseconds delay{0};  // before answering
+};
+
+class TestServer {
+public:
+    TestServer();
+    ~TestServer();
+
+    std::uint16_t port() const { return port_; }
+    // "127.0.0.1:<port>"
+    QString host() const;
+    QString url(const char* target = "/") const;
+
+    void script(ScriptedReply reply);
+    // Shorthand: a whole reply from status line, headers and body.
+    void script(const std::string& statusLine, const std::vector<std::string>& headers,
+                const std::string& body, ScriptedReply::Then then = ScriptedReply::Then::Close);
+
+    std::vector<std::string> requests() const;
+    // Blocks until `count` requests have arrived (or a generous time passed).
+    bool waitForRequests(std::size_t count) const;
+    int connections() const;
+
+private:
+    void serve();
+    void handle(int fd);
+    bool readRequest(int fd, std::string* request);
+    // Waits for the fd or the stop pipe; false when stopping.
+    bool waitReadable(int fd, int timeoutMs = -1);
+
+
+    int listener_ = -1;
+    int stopPipe_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    std::deque<ScriptedReply> replies_;
+    std::vector<std::string> requests_;
+    int connections_ = 0;
+    std::thread thread_;
+};
+
+// A raw GET on 127.0.0.1; returns the whole reply (head and body).
+std::string RawGet(std::uint16_t port, const std::string& target);

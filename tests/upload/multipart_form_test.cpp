@@ -1,0 +1,134 @@
+#include "upload/MultipartForm.h"
+#include "upload/UploadErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+const QDateTime kFixedTime(QDate(2025, 1, 3), QTime(9, 5, 7, 42));
+
+std::string ReadWholeBody(const MultipartForm& form)
+{
+    const auto body = form.openBody();
+    std::string out;
+    char buf[100000];
+    while (const std::size_t n = body->read(buf, sizeof buf)) {
+        EXPECT_LE(n, MultipartForm::Reader::kFileBlock);
+        out.append(buf, n);
+    }
+    EXPECT_EQ(static_cast<std::int64_t>(out.size()), body->size());
+    return out;
+}
+
+class FormTest : public ::testing::Test {
+protected:
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(FormTest, BoundaryIsTheLocalTimeOfCreation)
+{
+    MultipartForm form(kFixedTime);
+    EXPECT_EQ(form.boundary(), "--------010325090507042");
+    EXPECT_EQ(form.contentType(), "multipart/form-data; boundary=--------010325090507042");
+    EXPECT_EQ(MultipartForm::BoundaryFor(QDateTime(QDate(2031, 12, 30), QTime(23, 59, 58, 999))),
+              "--------123031235958999");
+}
+
+TEST_F(FormTest, BodyHoldsThePartsInOrderAndEndsWithTheClosingLine)
+{
+    const QByteArray data("\xff\xd8\xff\0tail", 8);
+    const QString path = writeFile("a.jpg", data);
+    MultipartForm form(kFixedTime);
+    form.AddFilePart("obrazek", path, "image/jpeg");
+    form.AddTextField("autor", "");
+    form.AddTextField("where", "iframe");
+    const std::string b = "--------010325090507042";
+    const std::string expected = "--" + b + "\r\n" +
+                                 "Content-Disposition: form-data; name=\"obrazek\"; filename=\"" +
+                                 path.toStdString() + "\"\r\nContent-Type: image/jpeg\r\n\r\n" +
+                                 data.toStdString() + "\r\n" +
+                                 "--" + b + "\r\nContent-Disposition: form-data; name=\"autor\"\r\n\r\n\r\n" +
+                                 "--" + b + "\r\nContent-Disposition: form-data; name=\"where\"\r\n\r\niframe\r\n" +
+                                 "--" + b + "--\r\n";
+    EXPECT_EQ(ReadWholeBody(form), expected);
+    // The same body again from its start, as a redirect needs.
+    EXPECT_EQ(ReadWholeBody(form), expected);
+}
+
+TEST_F(FormTest, LengthOfBothHostsFormsIsKnownInAdvance)
+{
+    const QByteArray data(100000, 'x');  // several file blocks
+    const QString path = writeFile("shot 12.00.00.000 - 01-02-2025.jpg", data);
+    const auto L = path.size();
+    const auto S = data.size();
+
+    MultipartForm server0(kFixedTime);
+    server0.AddFilePart("obrazek", path, "image/jpeg");
+    server0.AddTextField("autor", "");
+    server0.AddTextField("opis", "");
+    EXPECT_EQ(server0.openBody()->size(), 300 + L + S);
+    EXPECT_EQ(static_cast<qsizetype>(ReadWholeBody(server0).size()), 300 + L + S);
+
+    MultipartForm server1(kFixedTime);
+    server1.AddFilePart("fileupload", path, "image/jpeg");
+    server1.AddTextField("where", "iframe");
+    server1.AddTextField("type", "blank");
+    server1.AddTextField("aff", "");
+    server1.AddTextField("MAX_FILE_SIZE", "1548576");
+    EXPECT_EQ(server1.openBody()->size(), 481 + L + S);
+}
+
+TEST_F(FormTest, NonAsciiCharactersOfPartTextsGoOutAsQuestionMarks)
+{
+    const QString path = writeFile(QString::fromUtf8("zdj\xc4\x99" "cie.jpg"), "x");
+    MultipartForm form(kFixedTime);
+    form.AddFilePart("obrazek", path, "image/jpeg");
+    form.AddTextField("opis", QString::fromUtf8("\xc5\xbc\xc3\xb3\xc5\x82w"));
+    const std::string body = ReadWholeBody(form);
+    EXPECT_NE(body.find("filename=\"" + QDir(dir.path()).filePath("zdj?cie.jpg").toStdString() + "\""),
+              std::string::npos);
+    EXPECT_NE(body.find("\r\n\r\n???w\r\n"), std::string::npos);
+}
+
+TEST_F(FormTest, MissingFileFailsWhenItsPartIsAdded)
+{
+    MultipartForm form(kFixedTime);
+    const QString path = dir.filePath("gone.jpg");
+    try {
+        form.AddFilePart("obrazek", path, "image/jpeg");
+        FAIL() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot open file \"" + path.toStdString() + "\". No such file or directory");
+    }
+    EXPECT_THROW(form.AddFilePart("obrazek", dir.path(), "image/jpeg"), EFOpenError);
+}
+
+TEST_F(FormTest, FileThatShrinksWhileSentEndsWithNoDataToRead)
+{
+    const QString path = writeFile("big.jpg", QByteArray(3 * 32768, 'z'));
+    MultipartForm form(kFixedTime);
+    form.AddFilePart("fileupload", path, "image/jpeg");
+    const auto body = form.openBody();
+    char buf[32768];
+    body->read(buf, sizeof buf);  // the part head
+    body->read(buf, sizeof buf);  // the first block of the file
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 32768), 0);
+    EXPECT_THROW(while (body->read(buf, sizeof buf)) {}, EIdNoDataToRead);
+}
+
+} // namespace
