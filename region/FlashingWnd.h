@@ -1,0 +1,40 @@
+#pragma once
+// The red one-pixel ring around the capture rectangle: a borderless window
+// kept above the others, shaped as a ring so everything inside stays visible,
+// and transparent for input so it never takes a click or the focus.
+
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+#include <cstdint>
+
+class TFlashingWnd : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFlashingWnd(QWidget* owner = nullptr);
+
+    // Surround the rectangle (screen pixels of the primary screen): the ring's
+    // lines lie on columns left-2 and left+width, rows top-2 and top+height.
+    // Moves, sizes and re-shapes the window only where that changes anything.
+    void PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t height);
+    // Paint the ring red; repaints only when the window's size or shape changed
+    // since the last paint (the X server keeps the pixels of a moved window).
+    void PaintFrame();
+    // Show the ring (when it has an area) and keep it above other windows.
+    void ShowOnTop();
+
+    // The area PaintFrame fills, in window coordinates: (0, 0, width, height).
+    QRect FrameRect;
+
+    // How many times the window's shape has been set; for tests and benchmarks.
+    int shapeChanges() const { return shapeChanges_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect placed_;   // window geometry last applied, global coordinates
+    QRegion ring_;   // shape last applied, window coordinates
+    bool needsPaint_ = true;
+    int shapeChanges_ = 0;
+};

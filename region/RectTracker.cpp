@@ -1,0 +1,72 @@
+#include "region/RectTracker.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "region/FlashingWnd.h"
+#include "settings/Settings.h"
+
+RectTracker::RectTracker(Settings& settings, TFlashingWnd& frame, QObject* parent)
+    : QObject(parent), settings_(settings), frame_(frame) {
+    Timer1.setInterval(10);
+    Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, &RectTracker::Timer1Timer);
+}
+
+void RectTracker::setTracking(bool on) {
+    if (on) {
+        reported_.reset();
+        Timer1.start();
+    } else {
+        Timer1.stop();
+        frame_.hide();
+    }
+}
+
+void RectTracker::Timer1Timer() {
+    TrackingInput in;
+    in.width = settings_.rectWidth();
+    in.height = settings_.rectHeight();
+    in.followMouse = settings_.followMouse();
+    if (!in.followMouse) {
+        in.x = settings_.rectX();
+        in.y = settings_.rectY();
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect g = screen->geometry();
+        in.screenWidth = g.width();
+        in.screenHeight = g.height();
+        if (in.followMouse) {
+            const QPoint p = QCursor::pos(screen) - g.topLeft();
+            in.pointerX = p.x();
+            in.pointerY = p.y();
+        }
+    }
+
+    const TrackingOutcome out = TrackRect(in);
+    if (!out.ok) {
+        // Keep the last good rectangle and ring; tell the user once per bad text.
+        BadText bad{out.failedField, out.failedText};
+        markShown_ = true;
+        if (reported_ != bad) {
+            reported_ = bad;
+            emit badRectText(QString::fromLatin1(RectFieldName(bad.field)), QString::fromStdString(bad.text));
+        }
+        return;
+    }
+    reported_.reset();
+    if (markShown_) {
+        markShown_ = false;
+        emit rectTextsValid();
+    }
+    CaptureRect = out.rect;
+
+    if (settings_.drawBorder()) {
+        frame_.PlaceFrame(out.rect.left, out.rect.top, out.rect.width, out.rect.height);
+        frame_.PaintFrame();
+        frame_.ShowOnTop();
+    } else {
+        frame_.hide();
+    }
+}

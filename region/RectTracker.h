@@ -1,0 +1,48 @@
+#pragma once
+// Rect Capture tracking: while on, a 10 ms tick reads the rectangle options,
+// follows the pointer, keeps the rectangle on the primary screen, writes the
+// global CaptureRect and keeps the red ring around it.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <optional>
+
+#include "region/Tracking.h"
+
+class Settings;
+class TFlashingWnd;
+
+class RectTracker : public QObject {
+    Q_OBJECT
+public:
+    RectTracker(Settings& settings, TFlashingWnd& frame, QObject* parent = nullptr);
+
+    QTimer Timer1;  // 10 ms, stopped until tracking is switched on
+
+    // Start or stop the tick; stopping also hides the ring. Starting again
+    // reports a bad rectangle text anew.
+    void setTracking(bool on);
+    bool tracking() const { return Timer1.isActive(); }
+
+public slots:
+    void Timer1Timer();
+
+signals:
+    // A rectangle field holds a text that is not an integer. Sent once per bad
+    // text, not per tick; meanwhile the last good rectangle and ring stay.
+    void badRectText(const QString& fieldName, const QString& text);
+    // Every field read by the tick is an integer again after a bad text.
+    void rectTextsValid();
+
+private:
+    Settings& settings_;
+    TFlashingWnd& frame_;
+    struct BadText {
+        RectField field;
+        std::string text;
+        bool operator==(const BadText&) const = default;
+    };
+    std::optional<BadText> reported_;  // the bad text the user was last told about
+    bool markShown_ = false;           // a bad text was reported and not yet cleared
+};

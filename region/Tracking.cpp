@@ -1,0 +1,64 @@
+#include "region/Tracking.h"
+
+#include "settings/Ini.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+int32_t saturate(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+const char* RectFieldName(RectField field) {
+    switch (field) {
+        case RectField::Width: return "Width";
+        case RectField::Height: return "Height";
+        case RectField::X: return "X";
+        case RectField::Y: return "Y";
+    }
+    return "";
+}
+
+TrackingOutcome TrackRect(const TrackingInput& in) {
+    TrackingOutcome out;
+    auto parse = [&out](const std::string& text, RectField field) {
+        // The options file's integer forms; the empty text is no integer.
+        auto v = ParseInteger(text);
+        if (!v) {  // the caller stops at the first failure
+            out.failedField = field;
+            out.failedText = text;
+        }
+        return v;
+    };
+    const auto width = parse(in.width, RectField::Width);
+    if (!width) return out;
+    const auto height = parse(in.height, RectField::Height);
+    if (!height) return out;
+
+    int64_t left, top;
+    if (in.followMouse) {
+        // Integer division truncates toward zero: half of -301 is -150.
+        left = int64_t{in.pointerX} - *width / 2;
+        top = int64_t{in.pointerY} - *height / 2;
+    } else {
+        const auto x = parse(in.x, RectField::X);
+        if (!x) return out;
+        const auto y = parse(in.y, RectField::Y);
+        if (!y) return out;
+        left = *x;
+        top = *y;
+    }
+    if (left + *width >= in.screenWidth) left = int64_t{in.screenWidth} - *width;
+    if (top + *height >= in.screenHeight) top = int64_t{in.screenHeight} - *height;
+    if (top < 0) top = 0;
+    if (left < 0) left = 0;
+
+    out.ok = true;
+    out.rect = TCaptureRect{saturate(left), saturate(top), *width, *height};
+    return out;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The settings window: its controls are the live holders of the options that
+// are not in the tray menu. Every change counts at once; there is no OK.
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "region/SelectionScreen.h"
+#include "settings/window/SettingsWindowHost.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TBalloonHint;
+class TFlashingWnd;
+
+class TForm3 : public QWidget, public SelectionTarget {
+    Q_OBJECT
+public:
+    explicit TForm3(SettingsWindowHost& host, QWidget* parent = nullptr);
+
+    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5;
+    QTabWidget* PageControl1;
+    QWidget *TabSheet1, *TabSheet2;
+    QGroupBox *GroupBox1, *GroupBox2;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
+    QComboBox *ComboBox1, *ComboBox2, *ComboBox3;
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5;
+    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7;
+    TBalloonHint* BalloonHint1;
+
+    // The ring window that an unticked "Draw Rect Border" hides. Set it before
+    // FormCreate, which may untick the box while loading the options.
+    void setFlashingWnd(TFlashingWnd* frame) { flashingWnd_ = frame; }
+
+    // Load the options, then bind the screen and the window hotkey.
+    void FormCreate();
+    // The texts of ComboBox1's two entries; the selected index stays.
+    void setServerHosts(const QString& server0, const QString& server1);
+
+    // The folder browser: title, initial folder (empty: none) -> chosen
+    // folder, empty when cancelled. Replaceable for tests.
+    std::function<QString(const QString& title, const QString& initial)> BrowseForFolder;
+
+    // SelectionTarget: the rectangle dragged out by hand, and back on screen.
+    void TakeSelection(int x, int y, int width, int height) override;
+    void ShowAgain() override;
+
+public slots:
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void CheckBox5Click();
+    void CheckBox7Click();
+    void ComboBox2Change(int index);
+    void ComboBox3Change(int index);
+    // Mark the rectangle field ("Width", "Height", "X", "Y") whose text the
+    // tracking cannot read; only one field is marked at a time.
+    void MarkBadRectField(const QString& fieldName);
+    void ClearRectFieldMarks();
+
+private:
+    void buildMainPage();
+    void buildRectPage();
+    void setTabOrder();
+    void rebind(int item, int index);
+
+    SettingsWindowHost& host_;
+    TFlashingWnd* flashingWnd_ = nullptr;
+    std::array<int, 2> boundIndex_{-2, -2};  // list index each hotkey was last bound with
+};
