@@ -1,0 +1,27 @@
+#pragma once
+// From a capture request to a written image file: the capture half of the
+// two hotkey handlers. Upload and link delivery follow in the caller.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "settings/Settings.h"
+
+// Where the capture's time comes from; tests fix it.
+using CaptureClock = std::function<std::chrono::system_clock::time_point()>;
+
+// Creates the folder and every missing parent. An empty text raises
+// "Unable to create directory"; a folder that cannot be created is not an
+// error here (the file write reports it).
+void ForceDirectories(const std::string& folder);
+
+// Names the file from the folder text, the time and date of the request and
+// the format's extension, and runs the grab routine that the Bitmap and
+// Rect Capture marks choose (CaptureRect read once). Returns the written
+// file's path.
+std::string CaptureToFile(bool windowOnly, const Settings& settings, const CaptureClock& clock = {});
+
+// The screen (windowOnly false) or window request up to the written file:
+// expands and creates the screenshot folder, then CaptureToFile.
+std::string CaptureRequest(bool windowOnly, const Settings& settings, const CaptureClock& clock = {});

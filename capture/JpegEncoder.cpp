@@ -1,0 +1,142 @@
+#include "capture/JpegEncoder.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// libjpeg's fatal errors arrive in a C callback; they leave through a
+// longjmp back into Compress, never through the library's C frames as a
+// C++ exception.
+struct ErrorTrap {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void OnFatalError(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->jump, 1);
+}
+void OnMessage(j_common_ptr, int) {}  // warnings and traces are not reported
+void OnOutput(j_common_ptr) {}
+
+// Collects the encoded bytes in a vector that grows by doubling.
+struct MemoryDestination {
+    jpeg_destination_mgr pub;
+    std::vector<uint8_t>* out;
+};
+
+constexpr size_t kInitialOutput = 64 * 1024;
+
+void GrowTo(j_compress_ptr cinfo, size_t used, size_t size)
+{
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    try {
+        dest->out->resize(size);
+    } catch (const std::bad_alloc&) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    }
+    dest->pub.next_output_byte = dest->out->data() + used;
+    dest->pub.free_in_buffer = size - used;
+}
+
+void InitDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    GrowTo(cinfo, 0, std::max(kInitialOutput, dest->out->capacity()));
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    const size_t size = dest->out->size();
+    GrowTo(cinfo, size, size * 2);  // libjpeg asks only when the buffer is full
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
+}
+
+void ToRgb24(const uint8_t* bgrx, uint8_t* rgb, int32_t width)
+{
+    for (int32_t x = 0; x < width; ++x, bgrx += 4, rgb += 3) {
+        rgb[0] = bgrx[2];
+        rgb[1] = bgrx[1];
+        rgb[2] = bgrx[0];
+    }
+}
+
+// The libjpeg calls proper. Returns 0, or the message code of a fatal error.
+// Only trivially destructible objects live here, so the longjmp skips nothing.
+int Compress(const Image& image, int quality, JpegInput input, MemoryDestination& dest,
+             uint8_t* rgbRow)
+{
+    jpeg_compress_struct cinfo;
+    ErrorTrap trap;
+    cinfo.err = jpeg_std_error(&trap.pub);
+    trap.pub.error_exit = OnFatalError;
+    trap.pub.emit_message = OnMessage;
+    trap.pub.output_message = OnOutput;
+    if (setjmp(trap.jump)) {
+        const int code = trap.pub.msg_code;
+        jpeg_destroy_compress(&cinfo);
+        return code;
+    }
+    jpeg_create_compress(&cinfo);
+    cinfo.dest = &dest.pub;
+    cinfo.image_width = JDIMENSION(image.width);
+    cinfo.image_height = JDIMENSION(image.height);
+    if (input == JpegInput::Bgrx) {
+        cinfo.input_components = 4;
+        cinfo.in_color_space = JCS_EXT_BGRX;
+    } else {
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+    }
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.dct_method = JDCT_FLOAT;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const uint8_t* src = image.row(int32_t(cinfo.next_scanline));
+        JSAMPROW row;
+        if (input == JpegInput::Bgrx) {
+            row = const_cast<JSAMPROW>(src);
+        } else {
+            ToRgb24(src, rgbRow, image.width);
+            row = rgbRow;
+        }
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return 0;
+}
+
+}  // namespace
+
+void EncodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out, JpegInput input)
+{
+    out.clear();
+    if (image.empty()) return;
+    std::vector<uint8_t> rgbRow(input == JpegInput::Rgb24 ? size_t(image.width) * 3 : 0);
+    MemoryDestination dest{};
+    dest.pub.init_destination = InitDestination;
+    dest.pub.empty_output_buffer = EmptyOutputBuffer;
+    dest.pub.term_destination = TermDestination;
+    dest.out = &out;
+    if (int code = Compress(image, quality, input, dest, rgbRow.data())) {
+        out.clear();
+        throw std::runtime_error("JPEG error #" + std::to_string(code));
+    }
+}

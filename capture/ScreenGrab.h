@@ -1,0 +1,42 @@
+#pragma once
+// The four grab routines and the cursor overlay. Each routine copies pixels
+// off the X screen into an image, draws the cursor when "Show cursor" is
+// checked, writes the file under exactly the name given and returns it.
+// Failures (no display, image too large, the writers' errors) raise
+// std::runtime_error.
+//
+// Coordinates: "screen" coordinates have their origin at the top-left
+// corner of the primary screen.
+
+#include <cstdint>
+#include <string>
+
+#include "capture/Image.h"
+#include "settings/Settings.h"
+
+// windowOnly false: the primary screen, cut to the work area's height when
+// "Show taskbar on screenshot" is checked. windowOnly true: the active
+// window's outer frame rectangle, wherever it lies (parts off the screen
+// stay white).
+std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Settings& settings);
+std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Settings& settings);
+
+// The rectangle (screen coordinates) cut out of the primary screen; what
+// lies outside the screen stays white. The cursor is drawn as it lies on
+// the screen before the cut.
+std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height,
+                        const std::string& fileName, const Settings& settings);
+std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height,
+                         const std::string& fileName, const Settings& settings);
+
+// Draws the current cursor at its screen position minus its hotspot minus
+// (originX, originY), clipped by the image. No window offset is ever
+// subtracted, so in a window capture the cursor is displaced by the
+// window's distance from the screen's top-left corner.
+void DrawCursor(Image& image, int32_t originX = 0, int32_t originY = 0);
+
+// The pixels the routines above would write, without writing them; the
+// image is reused from call to call by the routines themselves.
+void GrabScreen(bool windowOnly, const Settings& settings, Image& image);
+void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings,
+              Image& image);

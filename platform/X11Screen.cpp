@@ -1,0 +1,296 @@
+#include "platform/X11Screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// Waits for a reply; an X error gives an empty reply.
+template <class T, class Cookie, class Fn>
+Reply<T> Get(xcb_connection_t* c, Fn replyFn, Cookie cookie)
+{
+    xcb_generic_error_t* err = nullptr;
+    Reply<T> r(replyFn(c, cookie, &err));
+    std::free(err);
+    return r;
+}
+
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
+{
+    auto r = Get<xcb_intern_atom_reply_t>(c, xcb_intern_atom_reply,
+                                          xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name));
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+bool HasExtension(xcb_connection_t* c, xcb_extension_t* ext)
+{
+    const xcb_query_extension_reply_t* d = xcb_get_extension_data(c, ext);
+    return d && d->present;
+}
+
+}  // namespace
+
+ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b)
+{
+    const int64_t l = std::max(a.left, b.left), t = std::max(a.top, b.top);
+    const int64_t r = std::min(a.right(), b.right()), btm = std::min(a.bottom(), b.bottom());
+    if (a.empty() || b.empty() || l >= r || t >= btm) return {};
+    return {int32_t(l), int32_t(t), int32_t(r - l), int32_t(btm - t)};
+}
+
+struct X11Screen::Impl {
+    xcb_connection_t* conn = nullptr;
+    xcb_screen_t* screen = nullptr;
+    xcb_window_t root = XCB_NONE;
+    xcb_atom_t netActiveWindow = XCB_ATOM_NONE, netWorkArea = XCB_ATOM_NONE,
+               netCurrentDesktop = XCB_ATOM_NONE;
+    bool randr = false, xfixes = false, shm = false;
+
+    // The MIT-SHM segment the server writes grabbed pixels into. It grows to
+    // the largest grab seen and is kept: its pages are touched only once.
+    xcb_shm_seg_t seg = 0;
+    uint8_t* shmAddr = nullptr;
+    size_t shmSize = 0;
+
+    ~Impl()
+    {
+        releaseSegment();
+        if (conn) xcb_disconnect(conn);
+    }
+
+    void releaseSegment()
+    {
+        if (!shmAddr) return;
+        xcb_shm_detach(conn, seg);
+        xcb_flush(conn);
+        shmdt(shmAddr);
+        shmAddr = nullptr;
+        shmSize = 0;
+    }
+
+    // A segment of at least size bytes, or false when shared memory cannot
+    // be used with this server (then grabs go through GetImage for good).
+    bool ensureSegment(size_t size)
+    {
+        if (!shm) return false;
+        if (shmAddr && shmSize >= size) return true;
+        releaseSegment();
+        const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (id < 0) return shm = false;
+        void* addr = shmat(id, nullptr, 0);
+        if (addr == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return shm = false;
+        }
+        seg = xcb_generate_id(conn);
+        xcb_generic_error_t* err = xcb_request_check(conn, xcb_shm_attach_checked(conn, seg, uint32_t(id), 0));
+        // Marked for removal now: it goes away with the last user, even after a crash.
+        shmctl(id, IPC_RMID, nullptr);
+        if (err) {  // e.g. a display on another machine
+            std::free(err);
+            shmdt(addr);
+            return shm = false;
+        }
+        shmAddr = static_cast<uint8_t*>(addr);
+        shmSize = size;
+        return true;
+    }
+
+    std::vector<uint32_t> cardinals(xcb_window_t w, xcb_atom_t property, xcb_atom_t type)
+    {
+        std::vector<uint32_t> values;
+        if (property == XCB_ATOM_NONE) return values;
+        auto r = Get<xcb_get_property_reply_t>(conn, xcb_get_property_reply,
+                                               xcb_get_property(conn, 0, w, property, type, 0, 1024));
+        if (!r || r->format != 32 || r->type != type) return values;
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
+        values.assign(data, data + xcb_get_property_value_length(r.get()) / 4);
+        return values;
+    }
+};
+
+X11Screen::X11Screen(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+X11Screen::~X11Screen() = default;
+
+X11Screen& X11Screen::instance()
+{
+    static std::unique_ptr<X11Screen> current;
+    if (current && !xcb_connection_has_error(current->impl_->conn)) return *current;
+    current.reset();
+
+    auto impl = std::make_unique<Impl>();
+    int screenNumber = 0;
+    impl->conn = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(impl->conn)) {
+        const char* name = std::getenv("DISPLAY");
+        throw std::runtime_error(std::string("Cannot open the X display \"") + (name ? name : "") + "\"");
+    }
+    const xcb_setup_t* setup = xcb_get_setup(impl->conn);
+    auto it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) throw std::runtime_error("The X display has no screen " + std::to_string(screenNumber));
+    impl->screen = it.data;
+    impl->root = it.data->root;
+
+    // The capture code works on 32-bit B, G, R, X pixels only.
+    bool format32 = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == impl->screen->root_depth) format32 = f.data->bits_per_pixel == 32;
+    if (!format32 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        throw std::runtime_error("The X display's pixel format is not supported: 32 bits per pixel, "
+                                 "blue first, are needed");
+
+    impl->netActiveWindow = InternAtom(impl->conn, "_NET_ACTIVE_WINDOW");
+    impl->netWorkArea = InternAtom(impl->conn, "_NET_WORKAREA");
+    impl->netCurrentDesktop = InternAtom(impl->conn, "_NET_CURRENT_DESKTOP");
+
+    if (HasExtension(impl->conn, &xcb_randr_id))
+        impl->randr = !!Get<xcb_randr_query_version_reply_t>(impl->conn, xcb_randr_query_version_reply,
+                                                            xcb_randr_query_version(impl->conn, 1, 3));
+    if (HasExtension(impl->conn, &xcb_xfixes_id))
+        impl->xfixes = !!Get<xcb_xfixes_query_version_reply_t>(impl->conn, xcb_xfixes_query_version_reply,
+                                                              xcb_xfixes_query_version(impl->conn, 4, 0));
+    if (HasExtension(impl->conn, &xcb_shm_id))
+        impl->shm = !!Get<xcb_shm_query_version_reply_t>(impl->conn, xcb_shm_query_version_reply,
+                                                        xcb_shm_query_version(impl->conn));
+    current.reset(new X11Screen(std::move(impl)));
+    return *current;
+}
+
+bool X11Screen::usesSharedMemory() const { return impl_->shm; }
+
+ScreenRect X11Screen::rootRect()
+{
+    // Read anew: RandR may have resized the root since the connection opened.
+    auto g = Get<xcb_get_geometry_reply_t>(impl_->conn, xcb_get_geometry_reply,
+                                           xcb_get_geometry(impl_->conn, impl_->root));
+    if (g) return {0, 0, g->width, g->height};
+    return {0, 0, impl_->screen->width_in_pixels, impl_->screen->height_in_pixels};
+}
+
+ScreenRect X11Screen::primaryScreen()
+{
+    xcb_connection_t* c = impl_->conn;
+    if (impl_->randr) {
+        auto primary = Get<xcb_randr_get_output_primary_reply_t>(
+            c, xcb_randr_get_output_primary_reply, xcb_randr_get_output_primary(c, impl_->root));
+        if (primary && primary->output) {
+            auto output = Get<xcb_randr_get_output_info_reply_t>(
+                c, xcb_randr_get_output_info_reply,
+                xcb_randr_get_output_info(c, primary->output, XCB_CURRENT_TIME));
+            if (output && output->crtc) {
+                auto crtc = Get<xcb_randr_get_crtc_info_reply_t>(
+                    c, xcb_randr_get_crtc_info_reply,
+                    xcb_randr_get_crtc_info(c, output->crtc, XCB_CURRENT_TIME));
+                if (crtc && crtc->width && crtc->height) return {crtc->x, crtc->y, crtc->width, crtc->height};
+            }
+        }
+    }
+    return rootRect();
+}
+
+ScreenRect X11Screen::workArea()
+{
+    const ScreenRect primary = primaryScreen();
+    const auto areas = impl_->cardinals(impl_->root, impl_->netWorkArea, XCB_ATOM_CARDINAL);
+    const auto desktop = impl_->cardinals(impl_->root, impl_->netCurrentDesktop, XCB_ATOM_CARDINAL);
+    size_t index = desktop.empty() ? 0 : desktop[0];
+    if (areas.size() < 4 * (index + 1)) index = 0;
+    if (areas.size() < 4) return primary;
+    const ScreenRect area{int32_t(areas[4 * index]), int32_t(areas[4 * index + 1]),
+                          int32_t(areas[4 * index + 2]), int32_t(areas[4 * index + 3])};
+    const ScreenRect onPrimary = Intersect(area, primary);
+    return onPrimary.empty() ? primary : onPrimary;
+}
+
+std::optional<ScreenRect> X11Screen::activeWindowFrame()
+{
+    xcb_connection_t* c = impl_->conn;
+    const auto active = impl_->cardinals(impl_->root, impl_->netActiveWindow, XCB_ATOM_WINDOW);
+    if (active.empty() || active[0] == XCB_NONE) return std::nullopt;
+    // The window manager's frame is the ancestor that is a child of the root.
+    xcb_window_t w = active[0];
+    for (int depth = 0; depth < 64 && w != impl_->root; ++depth) {
+        auto tree = Get<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, w));
+        if (!tree) return std::nullopt;  // the window is gone
+        if (tree->parent == impl_->root || tree->parent == XCB_NONE) break;
+        w = tree->parent;
+    }
+    auto g = Get<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, w));
+    if (!g) return std::nullopt;
+    // A child of the root: x and y are its outer corner in root coordinates,
+    // width and height exclude the border on each side.
+    return ScreenRect{g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
+}
+
+bool X11Screen::copyRootArea(const ScreenRect& source, uint8_t* dst, size_t dstStride)
+{
+    if (source.empty()) return true;
+    xcb_connection_t* c = impl_->conn;
+    const size_t rowBytes = size_t(source.width) * 4;
+    const size_t bytes = rowBytes * size_t(source.height);
+    const uint8_t* src = nullptr;
+    Reply<xcb_get_image_reply_t> plain;
+    // Sized for the whole root at once, so captures of any part reuse it.
+    const ScreenRect root = rootRect();
+    if (impl_->ensureSegment(std::max(bytes, size_t(root.width) * size_t(root.height) * 4))) {
+        auto r = Get<xcb_shm_get_image_reply_t>(
+            c, xcb_shm_get_image_reply,
+            xcb_shm_get_image(c, impl_->root, int16_t(source.left), int16_t(source.top),
+                              uint16_t(source.width), uint16_t(source.height), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, impl_->seg, 0));
+        if (r) src = impl_->shmAddr;
+    } else {
+        plain = Get<xcb_get_image_reply_t>(
+            c, xcb_get_image_reply,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, impl_->root, int16_t(source.left),
+                          int16_t(source.top), uint16_t(source.width), uint16_t(source.height), ~0u));
+        if (plain && size_t(xcb_get_image_data_length(plain.get())) >= bytes)
+            src = xcb_get_image_data(plain.get());
+    }
+    if (!src) return false;
+    if (dstStride == rowBytes) {
+        std::memcpy(dst, src, bytes);
+        return true;
+    }
+    for (int32_t y = 0; y < source.height; ++y)
+        std::memcpy(dst + size_t(y) * dstStride, src + size_t(y) * rowBytes, rowBytes);
+    return true;
+}
+
+std::optional<CursorImage> X11Screen::cursor()
+{
+    if (!impl_->xfixes) return std::nullopt;
+    xcb_connection_t* c = impl_->conn;
+    auto r = Get<xcb_xfixes_get_cursor_image_reply_t>(c, xcb_xfixes_get_cursor_image_reply,
+                                                      xcb_xfixes_get_cursor_image(c));
+    if (!r) return std::nullopt;
+    CursorImage cur;
+    cur.x = r->x;
+    cur.y = r->y;
+    cur.width = r->width;
+    cur.height = r->height;
+    cur.xhot = r->xhot;
+    cur.yhot = r->yhot;
+    const uint32_t* data = xcb_xfixes_get_cursor_image_cursor_image(r.get());
+    const int n = xcb_xfixes_get_cursor_image_cursor_image_length(r.get());
+    if (n < cur.width * cur.height) return std::nullopt;
+    cur.argb.assign(data, data + size_t(cur.width) * cur.height);
+    return cur;
+}
