@@ -30,8 +30,10 @@ X11HotKeys::X11HotKeys()
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 && x11->connection()) {
         connection_ = x11->connection();
-        int screen = 0;
-        if (!xcb_parse_display(nullptr, nullptr, nullptr, &screen)) screen = 0;
+        char* host = nullptr;
+        int display = 0, screen = 0;
+        if (xcb_parse_display(nullptr, &host, &display, &screen)) std::free(host);
+        else screen = 0;
         root_ = RootOfScreen(connection_, screen);
     }
     if (QCoreApplication::instance()) QCoreApplication::instance()->installNativeEventFilter(this);

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hotkeys/HotKeys.h"
+
+namespace {
+
+// Claims combinations the way the operating system does: one holder per
+// combination, keys held by "other programs" refused, presses by key.
+struct FakeBackend : HotKeyBackend {
+    std::map<int, std::pair<TModifiers, TVirtKey>> held;
+    std::set<TVirtKey> otherPrograms;
+    bool refuseRelease = false;
+    std::vector<std::string> calls;
+
+    bool grab(int id, TModifiers m, TVirtKey k) override
+    {
+        calls.push_back("grab " + std::to_string(id) + " " + VirtKeyName(k));
+        if (otherPrograms.count(k)) return false;
+        for (auto& [other, combo] : held)
+            if (other != id && combo == std::pair(m, k)) return false;
+        held[id] = {m, k};
+        return true;
+    }
+    bool ungrab(int id) override
+    {
+        calls.push_back("ungrab " + std::to_string(id));
+        if (refuseRelease || !held.erase(id)) return false;
+        return true;
+    }
+    void press(TVirtKey k)
+    {
+        for (auto& [id, combo] : std::map(held))
+            if (combo.second == k) pressed(id);
+    }
+};
+
+std::string State(THotKeyItem& item)
+{
+    if (!item.Enabled()) return item.Registered() ? "off, still registered" : "off";
+    return item.Registered() ? "armed" : "dead";
+}
+
+struct Component {
+    FakeBackend backend;
+    TAMHotKeys hotKeys{backend};
+    std::string fired;  // IDs of the handlers run, in order
+
+    Component()
+    {
+        hotKeys.Item(0).OnHotKey = [this] { fired += "0"; };
+        hotKeys.Item(1).OnHotKey = [this] { fired += "1"; };
+    }
+    // Start-up: registration once the components exist, then FormCreate's
+    // rebinding of item 0 and item 1 from the loaded list indexes.
+    void start(int desktopKey, int windowKey)
+    {
+        hotKeys.RegisterAll();
+        RebindHotKey(hotKeys, 0, desktopKey);
+        RebindHotKey(hotKeys, 1, windowKey);
+    }
+    std::string pressAll(std::initializer_list<TVirtKey> keys)
+    {
+        fired.clear();
+        for (TVirtKey k : keys) backend.press(k);
+        return fired;
+    }
+};
+
+TEST(HotKeyItems, DesignItemsRegisterOnlyOnceTheComponentsExist)
+{
+    Component c;
+    EXPECT_TRUE(c.backend.calls.empty());
+    EXPECT_EQ(c.hotKeys.Item(0).ID(), 0);
+    EXPECT_EQ(c.hotKeys.Item(1).ID(), 1);
+    EXPECT_EQ(c.hotKeys.Item(0).VirtKey(), vkSnapshot);
+    EXPECT_EQ(c.hotKeys.Item(1).VirtKey(), vkScroll);
+    EXPECT_EQ(State(c.hotKeys.Item(0)), "dead");  // enabled, not registered yet
+    c.hotKeys.RegisterAll();
+    EXPECT_EQ(c.backend.calls, (std::vector<std::string>{"grab 0 vkSnapshot", "grab 1 vkScroll"}));
+    EXPECT_EQ(c.pressAll({vkSnapshot, vkScroll, vkF5}), "01");
+}
+
+TEST(HotKeyItems, StartUpRebindingFromStoredKeys)
+{
+    struct Case {
+        const char* name;
+        int desktopKey, windowKey;
+        const char* state0;
+        const char* state1;
+        std::string firedByPrintThenScrollThenF5;
+    };
+    const Case cases[] = {
+        {"defaults", 20, 101, "armed", "armed", "01"},
+        {"defaults swapped: only the window hotkey works, on Print Screen", 101, 20, "dead", "armed", "1"},
+        {"both on the same other key: window hotkey dead", 80, 80, "armed", "dead", "0"},
+        {"both on Print Screen", 20, 20, "armed", "dead", "0"},
+        {"both on Scroll Lock: screen hotkey dead", 101, 101, "dead", "armed", "1"},
+        {"stored -1: no key", -1, 101, "dead", "armed", "1"},
+        {"stored 103: no key", 103, 20, "dead", "armed", "1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Component c;
+        c.start(k.desktopKey, k.windowKey);
+        EXPECT_EQ(State(c.hotKeys.Item(0)), k.state0);
+        EXPECT_EQ(State(c.hotKeys.Item(1)), k.state1);
+        EXPECT_EQ(c.pressAll({vkSnapshot, vkScroll, vkF5}), k.firedByPrintThenScrollThenF5);
+    }
+}
+
+TEST(HotKeyItems, DeadItemRevivesOnlyThroughItsOwnRebinding)
+{
+    Component c;
+    c.start(80, 80);  // window hotkey dead on F5
+    RebindHotKey(c.hotKeys, 0, 81);  // the screen hotkey moves to F6, F5 is free now
+    EXPECT_EQ(State(c.hotKeys.Item(1)), "dead");
+    EXPECT_EQ(c.pressAll({vkF5, vkF6}), "0");
+    RebindHotKey(c.hotKeys, 1, 80);
+    EXPECT_EQ(State(c.hotKeys.Item(1)), "armed");
+    EXPECT_EQ(c.pressAll({vkF5, vkF6}), "10");
+}
+
+TEST(HotKeyItems, NoKeyTurnsTheHotkeyOffAndAnotherKeyOnAgain)
+{
+    Component c;
+    c.start(20, 101);
+    c.backend.calls.clear();
+    RebindHotKey(c.hotKeys, 0, 0);
+    EXPECT_EQ(c.backend.calls, (std::vector<std::string>{"ungrab 0"}));  // nothing claimed for vkNone
+    EXPECT_EQ(State(c.hotKeys.Item(0)), "dead");
+    EXPECT_EQ(c.pressAll({vkSnapshot}), "");
+    RebindHotKey(c.hotKeys, 0, 20);
+    EXPECT_EQ(State(c.hotKeys.Item(0)), "armed");
+    EXPECT_EQ(c.pressAll({vkSnapshot}), "0");
+}
+
+TEST(HotKeyItems, PropertySetters)
+{
+    Component c;
+    c.start(20, 101);
+    THotKeyItem& item = c.hotKeys.Item(0);
+    c.backend.calls.clear();
+
+    item.SetVirtKey(vkF5);  // stored, but the old key stays registered
+    item.SetEnabled(true);  // unchanged: does nothing
+    item.SetModifiers(modControl);
+    EXPECT_TRUE(c.backend.calls.empty());
+    EXPECT_EQ(item.Modifiers(), unsigned(modControl));
+    EXPECT_EQ(c.pressAll({vkSnapshot, vkF5}), "0");
+
+    item.SetEnabled(false);
+    item.SetEnabled(true);  // now the new key and modifiers count
+    EXPECT_EQ(c.backend.held.at(0), std::pair(TModifiers(modControl), vkF5));
+
+    item.SetVirtKey(vkNone);  // also disables, which releases
+    EXPECT_EQ(State(item), "off");
+    EXPECT_EQ(c.backend.calls.back(), "ungrab 0");
+    item.SetModifiers(modShift);  // no key: not stored
+    EXPECT_EQ(item.Modifiers(), unsigned(modControl));
+    item.SetEnabled(true);
+    EXPECT_EQ(State(item), "dead");
+}
+
+TEST(HotKeyItems, RefusalsAreSilentStates)
+{
+    Component c;
+    c.backend.otherPrograms = {vkSnapshot};
+    c.start(20, 101);
+    EXPECT_EQ(State(c.hotKeys.Item(0)), "dead");
+    EXPECT_EQ(State(c.hotKeys.Item(1)), "armed");
+
+    c.backend.refuseRelease = true;
+    c.hotKeys.Item(1).SetEnabled(false);
+    EXPECT_EQ(State(c.hotKeys.Item(1)), "off, still registered");
+}
+
+TEST(HotKeyItems, DispatchAndRelease)
+{
+    Component c;
+    c.start(20, 101);
+    c.hotKeys.Dispatch(0x10001);  // only the low 16 bits name the item
+    c.hotKeys.Dispatch(7);
+    EXPECT_EQ(c.fired, "1");
+    c.hotKeys.Item(0).OnHotKey = nullptr;
+    c.hotKeys.Dispatch(0);
+
+    // A further item (an ID of its own) that is dead is not released.
+    THotKeyItem& extra = c.hotKeys.Add(true, vkF5);
+    EXPECT_EQ(extra.ID(), 2);
+    c.backend.otherPrograms = {vkF6};
+    RebindHotKey(c.hotKeys, 2, 81);
+    c.backend.calls.clear();
+    c.hotKeys.Release();
+    EXPECT_EQ(c.backend.calls, (std::vector<std::string>{"ungrab 0", "ungrab 1"}));
+    EXPECT_TRUE(c.backend.held.empty());
+    EXPECT_EQ(State(c.hotKeys.Item(0)), "off");
+}
+
+TEST(HotKeyItems, DestructionReleasesTheRegistrations)
+{
+    FakeBackend backend;
+    {
+        TAMHotKeys hotKeys(backend);
+        hotKeys.RegisterAll();
+        EXPECT_EQ(backend.held.size(), 2u);
+    }
+    EXPECT_TRUE(backend.held.empty());
+}
+
+}  // namespace
