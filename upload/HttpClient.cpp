@@ -145,11 +145,12 @@ void HttpClient::sendRequest(const HttpUrl& url, MultipartForm& form)
     if (!cookieLine.empty())
         head += FoldedHeaderLine("Cookie", cookieLine);
     head += "\r\n";
-    connection_->sendAll(head.data(), head.size());
+    connection_->sendAll(head.data(), head.size(), true);
 
     char block[MultipartForm::Reader::kFileBlock];
     while (const std::size_t n = body->read(block, sizeof block))
-        connection_->sendAll(block, n);
+        connection_->sendAll(block, n, true);
+    connection_->flush();
 }
 
 ReplyHead HttpClient::readReplyHead(const HttpUrl& url)

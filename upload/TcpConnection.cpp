@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,6 +30,10 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port,
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
         ThrowSocketError(errno);
+    // Requests are sent in whole pieces (MSG_MORE joins the small ones), so
+    // Nagle's wait for an acknowledgement would only add delay.
+    const int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     try {
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             if (errno != EINPROGRESS)
@@ -69,10 +74,10 @@ bool TcpConnection::waitFor(short events, int timeoutMs)
     }
 }
 
-void TcpConnection::sendAll(const char* data, std::size_t size)
+void TcpConnection::sendAll(const char* data, std::size_t size, bool more)
 {
     while (size > 0) {
-        const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL);
+        const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
         if (sent >= 0) {
             data += sent;
             size -= static_cast<std::size_t>(sent);
@@ -82,6 +87,13 @@ void TcpConnection::sendAll(const char* data, std::size_t size)
             ThrowSocketError(errno);
         }
     }
+}
+
+void TcpConnection::flush()
+{
+    // Setting TCP_NODELAY pushes out pending data at once (tcp(7)).
+    const int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 bool TcpConnection::fill()

@@ -24,7 +24,11 @@ public:
     // False once the peer has closed its side (seen while reading).
     bool peerOpen() const { return !eof_; }
 
-    void sendAll(const char* data, std::size_t size);
+    // With `more`, the kernel may hold the bytes back to join them with
+    // the next send; the last piece of a request goes without it.
+    void sendAll(const char* data, std::size_t size, bool more = false);
+    // Sends what MSG_MORE held back.
+    void flush();
 
     // A line up to LF, without the LF and a CR before it. Throws
     // EIdConnClosedGracefully at the end of the stream and

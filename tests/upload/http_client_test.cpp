@@ -1,0 +1,412 @@
+#include "TestServer.h"
+
+#include "upload/HostClients.h"
+#include "upload/HttpClient.h"
+#include "upload/UploadErrors.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
+
+namespace {
+
+using Then = ScriptedReply::Then;
+
+const QDateTime kFixedTime(QDate(2025, 1, 3), QTime(9, 5, 7, 42));
+const std::string kBoundary = "--------010325090507042";
+const std::string kImage("\xff\xd8\xff\xe0\0\x10JFIF\r\n--fake--\r\n\xff\xd9", 26);
+
+const std::string kStart1 = "style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='";
+const std::string kStart0 = "<p><a class=\"miejsce_na_link\" href=\"/images/free";
+
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        imagePath = dir.filePath("14.05.09.042 - 03-11-2024.jpg");
+        QFile f(imagePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kImage.data(), static_cast<qint64>(kImage.size()));
+    }
+
+    // Posts a one-field form to the test server.
+    QString post(const char* target = "/")
+    {
+        MultipartForm form(kFixedTime);
+        form.AddTextField("f", "v");
+        return http.PostForm(server.url(target), form);
+    }
+
+    // The message of the failure a post ends with, empty when it succeeds.
+    std::string postError(const QString& url)
+    {
+        MultipartForm form(kFixedTime);
+        form.AddTextField("f", "v");
+        try {
+            http.PostForm(url, form);
+        } catch (const UploadError& e) {
+            return e.what();
+        }
+        return {};
+    }
+
+    static std::string Head(const std::string& request)
+    {
+        return request.substr(0, request.find("\r\n\r\n") + 4);
+    }
+    static std::string Body(const std::string& request)
+    {
+        return request.substr(request.find("\r\n\r\n") + 4);
+    }
+    static std::string RequestLine(const std::string& request)
+    {
+        return request.substr(0, request.find("\r\n"));
+    }
+
+    QTemporaryDir dir;
+    QString imagePath;
+    TestServer server;
+    HttpClient http;
+};
+
+std::string ExpectedHead(const std::string& target, std::size_t length, std::uint16_t port)
+{
+    return "POST " + target + " HTTP/1.0\r\n"
+           "Connection: keep-alive\r\n"
+           "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n"
+           "Content-Length: " + std::to_string(length) + "\r\n"
+           "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"
+           "Accept: text/html, */*\r\n"
+           "Accept-Encoding: identity\r\n"
+           "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+           "\r\n";
+}
+
+std::string TextPart(const std::string& name, const std::string& value)
+{
+    return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+           value + "\r\n";
+}
+
+std::string FilePart(const std::string& name, const QString& path)
+{
+    return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name +
+           "\"; filename=\"" + path.toStdString() + "\"\r\nContent-Type: image/jpeg\r\n\r\n" +
+           kImage + "\r\n";
+}
+
+TEST_F(HttpTest, Server1RequestIsExactAndTheLinkComesBack)
+{
+    server.script("HTTP/1.1 200 OK", {"Content-Type: text/html"},
+                  "<td " + kStart1 + "http://img.example/i/abc.jpg'>link</a></td>");
+    const UploadResult r = UploadToServer1(http, server.host(), imagePath, [] { return kFixedTime; });
+    EXPECT_EQ(r.link, "http://img.example/i/abc.jpg");
+    EXPECT_EQ(r.errorMessage, "");
+
+    const std::string body = FilePart("fileupload", imagePath) + TextPart("where", "iframe") +
+                             TextPart("type", "blank") + TextPart("aff", "") +
+                             TextPart("MAX_FILE_SIZE", "1548576") + "--" + kBoundary + "--\r\n";
+    EXPECT_EQ(body.size(), 481 + imagePath.size() + kImage.size());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0], ExpectedHead("/", body.size(), server.port()) + body);
+}
+
+TEST_F(HttpTest, Server0RequestIsExactAndTheLinkIsBuiltOnItsHost)
+{
+    server.script("HTTP/1.1 200 OK", {}, "<body>" + kStart0 + "/abc.jpg\">see</a></p>");
+    const UploadResult r = UploadToServer0(http, server.host(), imagePath, [] { return kFixedTime; });
+    EXPECT_EQ(r.link, server.url("/images/free/abc.jpg"));
+    EXPECT_EQ(r.errorMessage, "");
+
+    const std::string body = FilePart("obrazek", imagePath) + TextPart("autor", "") +
+                             TextPart("opis", "") + "--" + kBoundary + "--\r\n";
+    EXPECT_EQ(body.size(), 300 + imagePath.size() + kImage.size());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0], ExpectedHead("/.", body.size(), server.port()) + body);
+}
+
+TEST_F(HttpTest, HostClientsReturnAnEmptyLinkAndTheMessageOnFailure)
+{
+    const QString missing = dir.filePath("missing.jpg");
+    UploadResult r = UploadToServer1(http, server.host(), missing);
+    EXPECT_EQ(r.link, "");
+    EXPECT_EQ(r.errorMessage, "Cannot open file \"" + missing + "\". No such file or directory");
+    EXPECT_EQ(server.connections(), 0) << "nothing may be sent";
+
+    server.script("HTTP/1.1 500 Internal Server Error", {"Content-Length: 5"}, "oops!");
+    r = UploadToServer0(http, server.host(), imagePath);
+    EXPECT_EQ(r.link, "");
+    EXPECT_EQ(r.errorMessage, "HTTP/1.1 500 Internal Server Error");
+}
+
+TEST_F(HttpTest, HostClientsWithoutAFoundLinkReportNothing)
+{
+    server.script("HTTP/1.1 200 OK", {}, "<html>no marker here</html>");
+    EXPECT_EQ(UploadToServer1(http, server.host(), imagePath).link, "");
+    // The end marker right after the start marker: server 0 still builds its prefix.
+    server.script("HTTP/1.1 200 OK", {}, kStart0 + "\">");
+    EXPECT_EQ(UploadToServer0(http, server.host(), imagePath).link, server.url("/images/free"));
+    server.script("HTTP/1.1 200 OK", {}, kStart1 + "'>link</a>");
+    const UploadResult r = UploadToServer1(http, server.host(), imagePath);
+    EXPECT_EQ(r.link, "");
+    EXPECT_EQ(r.errorMessage, "");
+}
+
+TEST_F(HttpTest, RedirectsPostTheSameBodyToTheResolvedLocation)
+{
+    server.script("HTTP/1.1 302 Found", {"Location: /next?x=1", "Content-Length: 3"}, "abc");
+    server.script("HTTP/1.1 301 Moved", {"Location: " + server.url("/abs").toStdString()}, "");
+    server.script("HTTP/1.1 200 OK", {"Location: sub/rel"}, "ignored");
+    server.script("HTTP/1.1 200 OK", {}, "final");
+    EXPECT_EQ(post("/dir/start"), "final");
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(RequestLine(requests[0]), "POST /dir/start HTTP/1.0");
+    EXPECT_EQ(RequestLine(requests[1]), "POST /next?x=1 HTTP/1.0");
+    EXPECT_EQ(RequestLine(requests[2]), "POST /abs HTTP/1.0");
+    EXPECT_EQ(RequestLine(requests[3]), "POST /sub/rel HTTP/1.0");
+    for (const auto& r : requests) {
+        EXPECT_EQ(Body(r), Body(requests[0]));
+        EXPECT_EQ(Head(r).substr(Head(r).find("\r\n")), Head(requests[0]).substr(Head(requests[0]).find("\r\n")));
+    }
+}
+
+TEST_F(HttpTest, FifteenthRedirectInARowEndsWithTheEmptyText)
+{
+    for (int i = 0; i < 20; ++i)
+        server.script("HTTP/1.1 302 Found", {"Location: /again"}, "");
+    EXPECT_EQ(post(), "");
+    EXPECT_EQ(server.requests().size(), 15u);
+}
+
+TEST_F(HttpTest, RedirectOnAKeptConnectionReusesIt)
+{
+    server.script("HTTP/1.1 302 Found", {"Location: /second", "Content-Length: 0", "Connection: Keep-Alive"},
+                  "", Then::KeepOpen);
+    server.script("HTTP/1.1 200 OK", {"Content-Length: 2"}, "ok");
+    EXPECT_EQ(post(), "ok");
+    EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(HttpTest, RedirectsToOtherSchemesFail)
+{
+    server.script("HTTP/1.1 302 Found", {"Location: https://127.0.0.1/secure"}, "");
+    EXPECT_EQ(postError(server.url()), "IOHandler value is not valid");
+    server.script("HTTP/1.1 302 Found", {"Location: ftp://127.0.0.1/file"}, "");
+    EXPECT_EQ(postError(server.url()), "Unknown Protocol");
+}
+
+TEST_F(HttpTest, StatusesDecideBetweenTextAndFailure)
+{
+    struct Case {
+        std::string statusLine;
+        std::string body;
+        std::string text;   // when it succeeds
+        std::string error;  // when it fails
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK", "page", "page", ""},
+        {"HTTP/1.0 201 Created", "made", "made", ""},
+        {"HTTP/1.1 204 No Content", "", "", ""},
+        {"HTTP/1.1 404 Not Found", "nope", "", "HTTP/1.1 404 Not Found"},
+        {"HTTP/1.1 500 Internal Server Error", "bad", "", "HTTP/1.1 500 Internal Server Error"},
+        {"HTTP/1.1 304 Not Modified", "", "", "HTTP/1.1 304 Not Modified"},
+        {"garbage", "x", "", "garbage"},
+        {"HTTP/1.1 2OO OK", "x", "", "HTTP/1.1 2OO OK"},
+    };
+    for (const auto& c : cases) {
+        server.script(c.statusLine, {}, c.body);
+        MultipartForm form(kFixedTime);
+        try {
+            EXPECT_EQ(http.PostForm(server.url(), form).toStdString(), c.text) << c.statusLine;
+            EXPECT_EQ(c.error, "") << c.statusLine;
+        } catch (const EIdHTTPProtocolException& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+    }
+}
+
+TEST_F(HttpTest, ContinueRepliesAreSkipped)
+{
+    server.script({"HTTP/1.1 100 Continue\r\nX: y\r\n\r\nHTTP/1.1 200 OK\r\n\r\nafter continue"});
+    EXPECT_EQ(post(), "after continue");
+}
+
+TEST_F(HttpTest, BodiesAreReadByTheirFraming)
+{
+    server.script("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked"},
+                  "4\r\nWiki\r\n5;name=v\r\npedia\r\nB\r\n in\r\nchunks\r\n0\r\nTrailer: t\r\n\r\n");
+    EXPECT_EQ(post(), "Wikipedia in\r\nchunks");
+    server.script("HTTP/1.1 200 OK", {}, std::string(200000, 'c'));
+    EXPECT_EQ(post(), QString(200000, QLatin1Char('c')));
+    server.script("HTTP/1.1 200 OK", {"Content-Length: 4"}, "abcdefgh");
+    EXPECT_EQ(post(), "abcd");
+    // Closed before the announced length: what arrived is kept.
+    server.script("HTTP/1.1 200 OK", {"Content-Length: 100"}, "short");
+    EXPECT_EQ(post(), "short");
+    // A chunked body cut off is not a page.
+    server.script("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked"}, "10\r\nonly");
+    EXPECT_EQ(postError(server.url()), "Connection Closed Gracefully.");
+}
+
+TEST_F(HttpTest, TextIsDecodedByTheCharset)
+{
+    const std::string utf8 = "za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87";
+    const QString polish = QString::fromUtf8(utf8.c_str());
+    struct Case {
+        std::string contentType;
+        QString text;
+    };
+    const Case cases[] = {
+        {"text/html; charset=utf-8", polish},
+        {"text/html; charset=\"UTF8\"", polish},
+        {"text/html;charset=UTF-8;x=y", polish},
+        {"text/html; charset=iso-8859-2", QString::fromLatin1(utf8.c_str())},
+        {"text/html", QString::fromLatin1(utf8.c_str())},
+    };
+    for (const auto& c : cases) {
+        server.script("HTTP/1.1 200 OK", {"Content-Type: " + c.contentType}, utf8);
+        EXPECT_EQ(post(), c.text) << c.contentType;
+    }
+    server.script("HTTP/1.1 200 OK", {}, std::string("a\0b", 3));
+    EXPECT_EQ(post(), QString(QLatin1String("a\0b", 3)));
+}
+
+TEST_F(HttpTest, CookiesAreSentBackOnTheNextPost)
+{
+    server.script("HTTP/1.1 200 OK",
+                  {"Set-Cookie: session=abc123; Path=/", "Set-Cookie2: theme=dark; Version=1",
+                   "Set-Cookie: hidden=1; Path=/private", "Set-Cookie: safe=1; Secure"},
+                  "first");
+    server.script("HTTP/1.1 200 OK", {}, "second");
+    server.script("HTTP/1.1 200 OK", {}, "third");
+    EXPECT_EQ(post(), "first");
+    EXPECT_EQ(post(), "second");
+    EXPECT_EQ(post("/private/x"), "third");
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(Head(requests[0]).find("Cookie:"), std::string::npos);
+    const auto cookieLine = [](const std::string& head) {
+        const std::size_t at = head.find("\r\nCookie: ");
+        return at == std::string::npos ? std::string() : head.substr(at + 2, head.find("\r\n", at + 2) - at - 2);
+    };
+    const std::string second = cookieLine(Head(requests[1]));
+    EXPECT_TRUE(second == "Cookie: session=abc123; theme=dark" || second == "Cookie: theme=dark; session=abc123")
+        << second;
+    EXPECT_TRUE(Head(requests[1]).ends_with(second + "\r\n\r\n")) << "Cookie comes last";
+    EXPECT_NE(cookieLine(Head(requests[2])).find("hidden=1"), std::string::npos);
+}
+
+TEST_F(HttpTest, LongCookieHeaderIsFolded)
+{
+    std::vector<std::string> setCookies;
+    for (int i = 0; i < 80; ++i)
+        setCookies.push_back("Set-Cookie: cookie" + std::to_string(i) + "=" + std::string(20, 'v') + "; Path=/");
+    server.script("HTTP/1.1 200 OK", setCookies, "");
+    server.script("HTTP/1.1 200 OK", {}, "");
+    post();
+    post();
+    const std::string head = Head(server.requests().at(1));
+    const std::string cookie = head.substr(head.find("Cookie: "));
+    std::size_t lines = 0, pos = 0;
+    std::string unfolded;
+    while (pos < cookie.size() - 4) {
+        const std::size_t end = cookie.find("\r\n", pos);
+        const std::string line = cookie.substr(pos, end - pos);
+        EXPECT_LE(line.size(), 1024u);
+        if (lines > 0) {
+            EXPECT_EQ(line[0], ' ');
+        }
+        unfolded += line;
+        pos = end + 2;
+        ++lines;
+    }
+    EXPECT_GT(lines, 2u);
+    for (int i = 0; i < 80; ++i)
+        EXPECT_NE(unfolded.find("cookie" + std::to_string(i) + "=" + std::string(20, 'v')), std::string::npos);
+}
+
+TEST_F(HttpTest, BrokenRepliesFailWithTheirMessages)
+{
+    server.script({"", Then::Close});
+    EXPECT_EQ(postError(server.url()), "Connection Closed Gracefully.");
+    server.script({"HTTP/1.1 200 OK\r\nX-Cut: ", Then::Close});
+    EXPECT_EQ(postError(server.url()), "Connection Closed Gracefully.");
+    server.script({"HTTP/1.1 200 " + std::string(20000, 'x') + "\r\n\r\n", Then::Close});
+    EXPECT_EQ(postError(server.url()), "Max line length exceeded.");
+    server.script("HTTP/1.1 200 OK", {"X-Long: " + std::string(16384 - 8, 'y')}, "fits");
+    EXPECT_EQ(post(), "fits");
+}
+
+TEST_F(HttpTest, UnreachableHostsGiveTheWinsockCodes)
+{
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(probe);  // nothing listens there now
+    EXPECT_EQ(postError(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(a.sin_port))),
+              "Socket Error # 10061\r\nConnection refused.");
+    EXPECT_EQ(postError("http://upload.invalid/"), "Socket Error # 11001\r\nHost not found.");
+    EXPECT_EQ(postError("http://upload.invalid:8080/."), "Socket Error # 11001\r\nHost not found.");
+}
+
+TEST_F(HttpTest, ConnectGivesUpAfterItsTimeLimit)
+{
+    // A listener whose backlog is full drops further connection attempts.
+    const int full = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(full, 0), 0);
+    ::getsockname(full, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<int> waiting;
+    for (int i = 0; i < 3; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        waiting.push_back(s);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    http.setConnectTimeout(std::chrono::milliseconds(300));
+    EXPECT_EQ(postError(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(a.sin_port))), "Connect timed out.");
+    for (int s : waiting)
+        ::close(s);
+    ::close(full);
+}
+
+TEST_F(HttpTest, CancelEndsAPostThatWaitsForAnAnswer)
+{
+    server.script({"", Then::Hang});
+    auto posting = std::async(std::launch::async, [this] {
+        MultipartForm form(kFixedTime);
+        form.AddFilePart("fileupload", imagePath, "image/jpeg");
+        http.PostForm(server.url(), form);
+    });
+    ASSERT_TRUE(server.waitForRequests(1));
+    http.cancel();
+    ASSERT_EQ(posting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_THROW(posting.get(), UploadCancelled);
+
+    // The client works again once the stop request is cleared.
+    http.clearCancel();
+    server.script("HTTP/1.1 200 OK", {}, "again");
+    EXPECT_EQ(post(), "again");
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "TestServer.h"
+
+#include "upload/UploadQueue.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Then = ScriptedReply::Then;
+
+const std::string kStart1 = "style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='";
+
+std::string PageWithLink(const std::string& link)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<p " + kStart1 + link + "'>link</a>";
+}
+
+class QueueTest : public ::testing::Test {
+protected:
+    QString image(const char* name)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xff\xd8\xff jpeg");
+        return path;
+    }
+
+    // Records every result the queue reports.
+    void listen(UploadQueue& queue)
+    {
+        QObject::connect(&queue, &UploadQueue::uploadFinished,
+                         [this](const QString& path, const QString& link, const QString& error) {
+                             results.push_back({path, link, error});
+                         });
+    }
+
+    // Runs the event loop until `count` results arrived or a long time passed.
+    bool waitForResults(int count)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (results.size() < count && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return results.size() >= count;
+    }
+
+    QList<QStringList> results;
+
+    QTemporaryDir dir;
+    TestServer server;
+};
+
+TEST_F(QueueTest, UploadsQueuedDuringASlowUploadArriveInOrder)
+{
+    server.script({PageWithLink("http://h/1.jpg"), Then::Close, std::chrono::milliseconds(600)});
+    server.script({PageWithLink("http://h/2.jpg")});
+    server.script({PageWithLink("http://h/3.jpg")});
+
+    UploadQueue queue;
+    listen(queue);
+    const QString first = image("1.jpg"), second = image("2.jpg"), third = image("3.jpg");
+    queue.enqueue(1, server.host(), first);
+    ASSERT_TRUE(server.waitForRequests(1));  // the slow one is under way
+    queue.enqueue(1, server.host(), second);
+    queue.enqueue(-1, server.host(), image("local.jpg"));
+    queue.enqueue(1, server.host(), third);
+
+    ASSERT_TRUE(waitForResults(4));
+    const QList<QStringList> expected = {
+        {first, "http://h/1.jpg", ""},
+        {second, "http://h/2.jpg", ""},
+        {dir.filePath("local.jpg"), dir.filePath("local.jpg"), ""},
+        {third, "http://h/3.jpg", ""},
+    };
+    EXPECT_EQ(results, expected);
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST_F(QueueTest, FailuresComeBackAsMessagesWithAnEmptyLink)
+{
+    server.script("HTTP/1.1 404 Not Found", {}, "");
+    UploadQueue queue;
+    listen(queue);
+    queue.enqueue(0, server.host(), image("a.jpg"));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(results.at(0).at(1), "");
+    EXPECT_EQ(results.at(0).at(2), "HTTP/1.1 404 Not Found");
+}
+
+TEST_F(QueueTest, CancelAllStopsAHangingUploadWhileTheEventLoopRuns)
+{
+    server.script({"", Then::Hang});
+    auto queue = std::make_unique<UploadQueue>();
+    listen(*queue);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+
+    queue->enqueue(1, server.host(), image("hang.jpg"));
+    queue->enqueue(1, server.host(), image("queued.jpg"));
+    ASSERT_TRUE(server.waitForRequests(1));
+    QElapsedTimer hanging;
+    hanging.start();
+    while (hanging.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GE(ticks, 5) << "the timer must keep ticking while the upload hangs";
+
+    queue->cancelAll();
+    queue.reset();  // joins the worker; hangs here if the cancel did not reach it
+    QCoreApplication::processEvents();
+    EXPECT_EQ(results.size(), 0) << "cancelled and dropped uploads report nothing";
+    EXPECT_EQ(server.requests().size(), 1u) << "the queued upload was dropped";
+}
+
+TEST_F(QueueTest, QueueWorksAgainAfterCancelAll)
+{
+    server.script({"", Then::Hang});
+    server.script({PageWithLink("http://h/after.jpg")});
+    UploadQueue queue;
+    listen(queue);
+    queue.enqueue(1, server.host(), image("x.jpg"));
+    ASSERT_TRUE(server.waitForRequests(1));
+    queue.cancelAll();
+    queue.enqueue(1, server.host(), image("y.jpg"));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(results.at(0).at(1), "http://h/after.jpg");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
