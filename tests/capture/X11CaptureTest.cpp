@@ -1,0 +1,271 @@
+// Screen and rectangle captures, cursor drawing and failure paths, on an
+// X server of the test's own with a known picture as the desktop.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "capture/CaptureAction.h"
+#include "capture/CaptureChecks.h"
+#include "capture/ScreenGrab.h"
+#include "capture/XTestScreen.h"
+#include "fixtures/MemorySettings.h"
+#include "platform/ProgramFolder.h"
+
+namespace {
+
+// Every pixel differs from its neighbours in all three colours.
+uint32_t Desktop(int x, int y)
+{
+    return uint32_t((x * 13 + y * 17) & 0xFF) << 16 | uint32_t((x * 5 + y * 11) & 0xFF) << 8 |
+           uint32_t((x * 7 + y * 3) & 0xFF);
+}
+constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000;
+
+class X11CaptureTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        x = new XTestScreen;
+        x->setRootPicture(Desktop);
+        x->setRootCursor(16, 3, 5, 0xFFFF, 0, 0);  // solid red, hotspot (3, 5)
+    }
+    static void TearDownTestSuite() { delete x; }
+
+    void SetUp() override
+    {
+        settings.ScreenDir = dir.path().string() + "/";
+        settings.markFileType(false);
+        CaptureRect = {};
+        JpegQuality = 80;
+        x->setWorkArea({});
+        x->warpPointer(5, 5);
+    }
+
+    std::string capture(bool windowOnly = false)
+    {
+        return CaptureRequest(windowOnly, settings, FixedMoment);
+    }
+    std::string expectedName(const char* ext) const { return settings.ScreenDir + kFixedName + ext; }
+
+    static XTestScreen* x;
+    ScratchFolder dir;
+    MemorySettings settings;
+};
+XTestScreen* X11CaptureTest::x = nullptr;
+
+std::string ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+}  // namespace
+
+TEST_F(X11CaptureTest, ScreenBmpIsThePicturePixelForPixel)
+{
+    const std::string name = capture();
+    EXPECT_EQ(name, expectedName(".bmp"));
+    const Picture p = ReadBmp(name);
+    ASSERT_EQ(p.width, x->width());
+    ASSERT_EQ(p.height, x->height());
+    ExpectPixels(p, Desktop);
+}
+
+TEST_F(X11CaptureTest, ScreenJpegIsThePictureWithinJpegError)
+{
+    settings.markFileType(true);
+    JpegQuality = 100;
+    const std::string name = capture();
+    EXPECT_EQ(name, expectedName(".jpg"));
+    const DecodedJpeg d = DecodeJpeg(ReadFile(name));
+    ASSERT_EQ(d.width, x->width());
+    ASSERT_EQ(d.height, x->height());
+    // Chroma is halved in each direction, so compare averages of 16x16 blocks.
+    double worst = 0;
+    for (int by = 0; by + 16 <= d.height; by += 16)
+        for (int bx = 0; bx + 16 <= d.width; bx += 16)
+            for (int c = 0; c < 3; ++c) {
+                double got = 0, want = 0;
+                for (int y = by; y < by + 16; ++y)
+                    for (int xx = bx; xx < bx + 16; ++xx) {
+                        got += d.at(xx, y)[c];
+                        want += (Desktop(xx, y) >> (16 - 8 * c)) & 0xFF;
+                    }
+                worst = std::max(worst, std::abs(got - want) / 256);
+            }
+    EXPECT_LT(worst, 4.0);
+}
+
+TEST_F(X11CaptureTest, TaskbarOptionCutsTheScreenToTheWorkAreaHeightFromTheBottom)
+{
+    const uint32_t w = uint32_t(x->width()), h = uint32_t(x->height());
+    struct Case { const char* what; std::vector<uint32_t> workArea; bool option; int expectedHeight; };
+    const Case cases[] = {
+        {"taskbar at the bottom", {0, 0, w, h - 40}, true, int(h) - 40},
+        {"taskbar at the top: copy still starts at the top", {0, 40, w, h - 40}, true, int(h) - 40},
+        {"option off", {0, 0, w, h - 40}, false, int(h)},
+        {"taskbar at a side", {100, 0, w - 100, h}, true, int(h)},
+        {"no work area set", {}, true, int(h)},
+        {"second desktop's entry ignored", {0, 0, w, h - 30, 0, 0, w, h - 60}, true, int(h) - 30},
+    };
+    settings.markFileType(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x->setWorkArea(c.workArea);
+        settings.ShowTaskbar = c.option;
+        const Picture p = ReadBmp(capture());
+        EXPECT_EQ(p.width, x->width());
+        ASSERT_EQ(p.height, c.expectedHeight);
+        ExpectPixels(p, Desktop);
+    }
+}
+
+TEST_F(X11CaptureTest, RectCaptureCutsTheRectangleOutOfTheScreen)
+{
+    settings.RectCapture = true;
+    const int w = x->width(), h = x->height();
+    struct Case { TCaptureRect rect; };
+    const Case cases[] = {{{100, 50, 64, 32}}, {{0, 0, 1, 1}}, {{w - 20, h - 10, 40, 20}}, {{w + 5, 0, 10, 10}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rect.left) + "," + std::to_string(c.rect.top));
+        CaptureRect = c.rect;
+        settings.ShowTaskbar = true;  // no effect on rectangles
+        x->setWorkArea({0, 0, uint32_t(w), uint32_t(h) - 40});
+        const std::string name = capture(true);  // the window flag plays no part here
+        EXPECT_EQ(name, expectedName(".bmp"));
+        const Picture p = ReadBmp(name);
+        ASSERT_EQ(p.width, c.rect.width);
+        ASSERT_EQ(p.height, c.rect.height);
+        // Beyond the screen the image stays white.
+        ExpectPixels(p, [&](int px, int py) { return px < w && py < h ? Desktop(px, py) : kWhite; },
+                     c.rect.left, c.rect.top);
+    }
+}
+
+TEST_F(X11CaptureTest, EmptyRectangleGivesEmptyFileInEitherFormat)
+{
+    settings.RectCapture = true;
+    for (bool jpeg : {false, true}) {
+        for (TCaptureRect r : {TCaptureRect{10, 10, 0, 50}, TCaptureRect{10, 10, 50, 0}}) {
+            settings.markFileType(jpeg);
+            CaptureRect = r;
+            const std::string name = capture();
+            EXPECT_EQ(name, expectedName(jpeg ? ".jpg" : ".bmp"));
+            EXPECT_EQ(fs::file_size(name), 0u);
+        }
+    }
+}
+
+TEST_F(X11CaptureTest, CursorIsDrawnAtItsPlaceOnlyWhenAsked)
+{
+    const int w = x->width(), h = x->height();
+    // The red 16x16 square with hotspot (3, 5) at the pointer position.
+    auto withCursor = [](int cx, int cy, int screenW, int screenH) {
+        return [=](int px, int py) {
+            if (px >= screenW || py >= screenH) return kWhite;
+            const bool inCursor = px >= cx - 3 && px < cx + 13 && py >= cy - 5 && py < cy + 11;
+            return inCursor ? kRed : Desktop(px, py);
+        };
+    };
+    struct Case { const char* what; int cx, cy; bool rect; TCaptureRect r; bool on; };
+    const Case cases[] = {
+        {"screen", 200, 150, false, {}, true},
+        {"screen, option off", 200, 150, false, {}, false},
+        {"screen, cursor at the corner is clipped", w - 4, h - 4, false, {}, true},
+        {"rectangle", 200, 150, true, {190, 140, 50, 50}, true},
+        {"rectangle, option off", 200, 150, true, {190, 140, 50, 50}, false},
+        // The cursor is drawn before the cut: the screen's edge clips it
+        // even where the rectangle reaches beyond.
+        {"rectangle beyond the screen", w - 4, h - 4, true, {w - 30, h - 30, 60, 60}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x->warpPointer(c.cx, c.cy);
+        settings.DrawCursor = c.on;
+        settings.RectCapture = c.rect;
+        CaptureRect = c.r;
+        const Picture p = ReadBmp(capture());
+        ASSERT_FALSE(p.pixels.empty());
+        if (c.on)
+            ExpectPixels(p, withCursor(c.cx, c.cy, w, h), c.r.left, c.r.top);
+        else
+            ExpectPixels(p, Desktop, c.r.left, c.r.top);
+    }
+}
+
+TEST_F(X11CaptureTest, WindowCaptureWithoutAnyActiveWindowTakesTheScreen)
+{
+    // No window manager here: nothing sets _NET_ACTIVE_WINDOW.
+    settings.ShowTaskbar = true;  // not applied to window captures
+    x->setWorkArea({0, 0, uint32_t(x->width()), uint32_t(x->height()) - 40});
+    const Picture p = ReadBmp(capture(true));
+    ASSERT_EQ(p.width, x->width());
+    ASSERT_EQ(p.height, x->height());
+    ExpectPixels(p, Desktop);
+}
+
+TEST_F(X11CaptureTest, FailurePathsGiveTheirMessageAndWriteNothing)
+{
+    settings.markFileType(true);
+    std::ofstream(dir / "plainfile") << "x";
+    // Root may write anywhere on a normal disk; /sys takes no new files from
+    // anyone, so it stands for a read-only folder. Its system text is
+    // whatever creating a file there gives.
+    const std::string readOnly = "/sys/" + std::string(kFixedName) + ".jpg";
+    errno = 0;
+    const int fd = open(readOnly.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    ASSERT_LT(fd, 0) << "expected /sys to refuse new files";
+    const std::string readOnlyText = std::strerror(errno);
+
+    struct Case { std::string folder; std::string message; };
+    const Case cases[] = {
+        {"", "Unable to create directory"},
+        {dir / "plainfile/sub/",
+         "Cannot create file \"" + (dir / "plainfile/sub/") + kFixedName + ".jpg\". " + std::strerror(ENOTDIR)},
+        {"/sys/", "Cannot create file \"" + readOnly + "\". " + readOnlyText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        settings.ScreenDir = c.folder;
+        EXPECT_EQ(ErrorOf([&] { capture(); }), c.message);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "plainfile/sub"));
+    EXPECT_EQ(fs::file_size(dir.path() / "plainfile"), 1u);
+    // Nothing else appeared in the scratch folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(X11CaptureTest, ProgramTokenPutsTheCaptureBesideTheProgram)
+{
+    const std::string folder = ProgramFolder() + "/capture-test-shots";
+    fs::remove_all(folder);
+    settings.ScreenDir = "%PROGRAM%/capture-test-shots/nested/";
+    const std::string name = capture();
+    EXPECT_EQ(name, folder + "/nested/" + kFixedName + ".bmp");
+    EXPECT_TRUE(fs::exists(name));
+    fs::remove_all(folder);
+}
+
+TEST_F(X11CaptureTest, FolderTextWithoutTrailingSlashPrefixesTheName)
+{
+    settings.ScreenDir = dir / "shots";
+    const std::string name = capture();
+    EXPECT_EQ(name, (dir / "shots") + kFixedName + ".bmp");
+    EXPECT_TRUE(fs::is_directory(dir.path() / "shots"));  // made, though the file lands beside it
+    EXPECT_TRUE(fs::exists(name));
+}
+
+int main(int argc, char** argv)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,148 @@
+// Window captures under a real window manager (openbox): the image is the
+// active window's outer frame, wherever it stands.
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include "capture/CaptureAction.h"
+#include "capture/CaptureChecks.h"
+#include "capture/XTestScreen.h"
+#include "fixtures/MemorySettings.h"
+
+namespace {
+
+constexpr uint32_t kGreen = 0x00FF00, kWhite = 0xFFFFFF;
+constexpr int kClientW = 300, kClientH = 200;
+
+class X11WindowCaptureTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        x.setRootPicture([](int, int) { return 0x203040u; });
+        settings.ScreenDir = dir.path().string() + "/";
+        settings.markFileType(false);
+        win = xcb_generate_id(x.conn());
+        const uint32_t values[] = {kGreen};
+        xcb_create_window(x.conn(), XCB_COPY_FROM_PARENT, win, x.root(), 400, 300, kClientW, kClientH, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+        xcb_map_window(x.conn(), win);
+        x.sync();
+        ASSERT_TRUE(XTestScreen::waitFor([&] { return activeWindow() == win && !frameExtents().empty(); }))
+            << "openbox did not activate and frame the window";
+    }
+    void TearDown() override
+    {
+        xcb_destroy_window(x.conn(), win);
+        x.sync();
+    }
+
+    std::vector<uint32_t> property(xcb_window_t w, const char* name, xcb_atom_t type)
+    {
+        auto* r = xcb_get_property_reply(x.conn(), xcb_get_property(x.conn(), 0, w, x.atom(name), type, 0, 16), nullptr);
+        std::vector<uint32_t> v;
+        if (r && r->format == 32) {
+            auto* d = static_cast<uint32_t*>(xcb_get_property_value(r));
+            v.assign(d, d + xcb_get_property_value_length(r) / 4);
+        }
+        std::free(r);
+        return v;
+    }
+    xcb_window_t activeWindow()
+    {
+        auto v = property(x.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+        return v.empty() ? XCB_NONE : v[0];
+    }
+    // left, right, top, bottom as the window manager reports its frame.
+    std::vector<uint32_t> frameExtents() { return property(win, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL); }
+
+    // The frame's outer rectangle: the client's place on the root widened
+    // by the frame extents. Left, top, width, height.
+    std::array<int, 4> expectedFrame()
+    {
+        auto* t = xcb_translate_coordinates_reply(x.conn(), xcb_translate_coordinates(x.conn(), win, x.root(), 0, 0),
+                                                  nullptr);
+        const auto e = frameExtents();
+        std::array<int, 4> f{t->dst_x - int(e[0]), t->dst_y - int(e[2]), kClientW + int(e[0] + e[1]),
+                             kClientH + int(e[2] + e[3])};
+        std::free(t);
+        return f;
+    }
+    void moveTo(int left, int top)
+    {
+        const uint32_t pos[] = {uint32_t(left), uint32_t(top)};
+        xcb_configure_window(x.conn(), win, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, pos);
+        x.sync();
+    }
+
+    XTestScreen x;
+    ScratchFolder dir;
+    MemorySettings settings;
+    xcb_window_t win = XCB_NONE;
+};
+
+}  // namespace
+
+TEST_F(X11WindowCaptureTest, ImageIsTheFrameRectangle)
+{
+    const auto f = expectedFrame();
+    ASSERT_GT(f[3], kClientH) << "openbox should add a title bar";
+    const Picture p = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+    ASSERT_EQ(p.width, f[2]);
+    ASSERT_EQ(p.height, f[3]);
+    const auto e = frameExtents();
+    // The client area sits inside the frame at the extents' offset.
+    EXPECT_EQ(p.at(int(e[0]), int(e[2])), kGreen);
+    EXPECT_EQ(p.at(int(e[0]) + kClientW - 1, int(e[2]) + kClientH - 1), kGreen);
+    EXPECT_NE(p.at(int(e[0]) + kClientW / 2, int(e[2]) - 1), kGreen) << "title bar expected above the client";
+}
+
+TEST_F(X11WindowCaptureTest, WindowReachingBeyondTheScreenGivesTheWholeFrameWithWhiteOutside)
+{
+    moveTo(x.width() - 100, x.height() - 80);
+    ASSERT_TRUE(XTestScreen::waitFor([&] { return expectedFrame()[0] > x.width() - 200; }));
+    const auto f = expectedFrame();
+    ASSERT_GT(f[0] + f[2], x.width()) << "the window manager kept the window on screen";
+    const Picture p = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+    ASSERT_EQ(p.width, f[2]);
+    ASSERT_EQ(p.height, f[3]);
+    const auto e = frameExtents();
+    EXPECT_EQ(p.at(int(e[0]), int(e[2]) + 10), kGreen);
+    EXPECT_EQ(p.at(x.width() - f[0], int(e[2]) + 10), kWhite);  // first column off the screen
+    EXPECT_EQ(p.at(p.width - 1, p.height - 1), kWhite);
+}
+
+TEST_F(X11WindowCaptureTest, CursorIsDisplacedByTheWindowPosition)
+{
+    // The cursor's screen position is used as is, with no window offset
+    // taken off: at (50, 40) it lands at (50, 40) minus the hotspot inside
+    // the window's image, though on screen it is far from the window.
+    // The window manager picks the pointer's picture; XFixes tells which.
+    x.warpPointer(50, 40);
+    const auto f = expectedFrame();
+    ASSERT_GT(f[0], 100);
+    const auto [left, top, w, h] = x.cursorPlace();
+
+    settings.DrawCursor = false;
+    const Picture plain = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+    settings.DrawCursor = true;
+    const Picture drawn = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+    ASSERT_EQ(drawn.width, plain.width);
+    ASSERT_EQ(drawn.height, plain.height);
+    int changed = 0, outside = 0;
+    for (int py = 0; py < drawn.height; ++py)
+        for (int px = 0; px < drawn.width; ++px)
+            if (drawn.at(px, py) != plain.at(px, py)) {
+                ++changed;
+                if (px < left || px >= left + w || py < top || py >= top + h) ++outside;
+            }
+    EXPECT_GT(changed, 10);
+    EXPECT_EQ(outside, 0);
+}
+
+int main(int argc, char** argv)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
