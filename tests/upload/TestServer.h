@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <ostream>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -62,3 +64,9 @@ private:
 
 // A raw GET on 127.0.0.1; returns the whole reply (head and body).
 std::string RawGet(std::uint16_t port, const std::string& target);
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
