@@ -1,0 +1,62 @@
+// Uploads one file through the program's upload queue (worker thread, HTTP
+// client, server 1's form) and prints the time it took and the process's
+// memory before and at its peak:
+//   seconds=<s> bytes=<n> idle_rss_kb=<kb> peak_rss_kb=<kb> link=<link>
+
+#include "upload/UploadQueue.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+long StatusKb(const char* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <host:port> <file>\n", argv[0]);
+        return 2;
+    }
+    const QString host = QString::fromLocal8Bit(argv[1]);
+    const QString file = QString::fromLocal8Bit(argv[2]);
+
+    UploadQueue queue;
+    QString link, error;
+    QObject::connect(&queue, &UploadQueue::uploadFinished,
+                     [&](const QString&, const QString& l, const QString& e) {
+                         link = l;
+                         error = e;
+                         app.quit();
+                     });
+    const long idle = StatusKb("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    queue.enqueue(1, host, file);
+    app.exec();
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "upload failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("seconds=%.4f bytes=%lld idle_rss_kb=%ld peak_rss_kb=%ld link=%s\n", seconds,
+                static_cast<long long>(QFileInfo(file).size()), idle, StatusKb("VmHWM:"),
+                qPrintable(link));
+    return 0;
+}
