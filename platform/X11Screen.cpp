@@ -175,6 +175,12 @@ X11Screen& X11Screen::instance()
 
 bool X11Screen::usesSharedMemory() const { return impl_->shm; }
 
+void X11Screen::stopSharedMemory()
+{
+    impl_->releaseSegment();
+    impl_->shm = false;
+}
+
 ScreenRect X11Screen::rootRect()
 {
     // Read anew: RandR may have resized the root since the connection opened.

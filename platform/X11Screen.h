@@ -65,6 +65,9 @@ public:
     std::optional<CursorImage> cursor();
 
     bool usesSharedMemory() const;
+    // Grabs through plain GetImage from now on, as with a server that does
+    // not offer MIT-SHM (for tests and comparisons).
+    void stopSharedMemory();
 
 private:
     struct Impl;

@@ -13,6 +13,7 @@
 #include "capture/XTestScreen.h"
 #include "fixtures/MemorySettings.h"
 #include "platform/ProgramFolder.h"
+#include "platform/X11Screen.h"
 
 namespace {
 
@@ -260,6 +261,25 @@ TEST_F(X11CaptureTest, FolderTextWithoutTrailingSlashPrefixesTheName)
     EXPECT_EQ(name, (dir / "shots") + kFixedName + ".bmp");
     EXPECT_TRUE(fs::is_directory(dir.path() / "shots"));  // made, though the file lands beside it
     EXPECT_TRUE(fs::exists(name));
+}
+
+// Defined last so that it runs last: from here on the process grabs without
+// shared memory, as on a server that does not offer it.
+TEST_F(X11CaptureTest, PlainGetImageGivesTheSamePixels)
+{
+    ASSERT_TRUE(X11Screen::instance().usesSharedMemory()) << "Xvfb offers MIT-SHM";
+    X11Screen::instance().stopSharedMemory();
+    settings.RectCapture = true;
+    CaptureRect = {x->width() - 300, 7, 400, 90};  // partly off the screen
+    const Picture rect = ReadBmp(capture());
+    ASSERT_EQ(rect.width, 400);
+    ExpectPixels(rect, [&](int px, int py) { return px < x->width() ? Desktop(px, py) : kWhite; }, CaptureRect.left,
+                 CaptureRect.top);
+    settings.RectCapture = false;
+    const Picture screen = ReadBmp(capture());
+    ASSERT_EQ(screen.width, x->width());
+    ASSERT_EQ(screen.height, x->height());
+    ExpectPixels(screen, Desktop);
 }
 
 int main(int argc, char** argv)
