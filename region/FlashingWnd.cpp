@@ -14,8 +14,8 @@ const QColor kRingColor(255, 0, 0);
 // Qt leaves shape and stacking requests in the XCB output buffer; without a
 // flush the ring on screen would lag behind by seconds.
 void flushX() {
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        xcb_flush(x11->connection());
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* c = x11 ? x11->connection() : nullptr) xcb_flush(c);  // none offscreen
 }
 
 // A rectangle in 64-bit coordinates, so that huge rectangle texts cannot wrap.

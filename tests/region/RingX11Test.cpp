@@ -1,0 +1,147 @@
+// The ring on a real X server: the tracker driven by the real pointer (moved
+// by XTest), the screen read back on a connection of the test's own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "fixtures/MemorySettings.h"
+#include "region/FlashingWnd.h"
+#include "region/RectTracker.h"
+#include "region/X11Probe.h"
+
+namespace {
+
+constexpr QRgb kRed = 0xFF0000;
+
+QRgb rgbAt(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+void spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct RingCase {
+    const char* name;
+    std::string width, height;
+    int px, py;
+    TCaptureRect expected;
+};
+
+class RingX11Test : public ::testing::TestWithParam<RingCase> {
+protected:
+    static void SetUpTestSuite() { probe().setRootBackground(PatternImage(probe().width(), probe().height())); }
+    static X11Probe& probe() {
+        static X11Probe p;
+        return p;
+    }
+};
+
+TEST_P(RingX11Test, RedLinesLieJustOutsideTheRectangle) {
+    const RingCase& c = GetParam();
+    MemorySettings settings;
+    settings.Width = c.width;
+    settings.Height = c.height;
+    TFlashingWnd frame;
+    RectTracker tracker(settings, frame);
+
+    probe().movePointer(c.px, c.py);
+    tracker.setTracking(true);
+    spin(150);
+
+    const TCaptureRect r = CaptureRect;
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.width, c.expected.width);
+    EXPECT_EQ(r.height, c.expected.height);
+
+    const QImage screen = probe().grab();
+    const int W = screen.width(), H = screen.height();
+    auto onScreen = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H; };
+    const int L = r.left, T = r.top, R = r.left + r.width, B = r.top + r.height;
+    int redSeen = 0;
+    // Every pixel of the four lines (columns L-2 and R, rows T-2 and B) is red ...
+    for (int x = L - 2; x <= R; ++x)
+        for (int y : {T - 2, B})
+            if (onScreen(x, y)) {
+                ASSERT_EQ(rgbAt(screen, x, y), kRed) << x << "," << y;
+                ++redSeen;
+            }
+    for (int y = T - 2; y <= B; ++y)
+        for (int x : {L - 2, R})
+            if (onScreen(x, y)) {
+                ASSERT_EQ(rgbAt(screen, x, y), kRed) << x << "," << y;
+                ++redSeen;
+            }
+    EXPECT_GT(redSeen, 0);
+    // ... and nothing else: the gap (L-1, T-1), the rectangle itself and the
+    // pixels just outside the ring show the pattern below.
+    for (int y = T - 3; y <= B + 1; ++y)
+        for (int x = L - 3; x <= R + 1; ++x) {
+            const bool ring = (x >= L - 2 && x <= R && (y == T - 2 || y == B)) ||
+                              (y >= T - 2 && y <= B && (x == L - 2 || x == R));
+            if (ring || !onScreen(x, y)) continue;
+            ASSERT_EQ(rgbAt(screen, x, y), PatternPixel(x, y) & 0xFFFFFF) << x << "," << y;
+        }
+
+    tracker.setTracking(false);
+    spin(30);
+    const QImage after = probe().grab(QRect(std::max(L - 2, 0), std::max(T - 2, 0), 1, 1));
+    EXPECT_NE(rgbAt(after, 0, 0), kRed) << "the ring must go when tracking stops";
+}
+
+// The four pointer examples on a 1920x1080 screen.
+INSTANTIATE_TEST_SUITE_P(PointerExamples, RingX11Test,
+                         ::testing::Values(RingCase{"Centre", "300", "300", 500, 400, {350, 250, 300, 300}},
+                                           RingCase{"OddWidth", "301", "300", 500, 400, {350, 250, 301, 300}},
+                                           RingCase{"BottomRight", "300", "300", 1919, 1079, {1620, 780, 300, 300}},
+                                           RingCase{"TopLeft", "300", "300", 10, 10, {0, 0, 300, 300}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A window below the ring that records where it was pressed.
+class PressRecorder : public QWidget {
+public:
+    QPoint pressedAt{-1, -1};
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { pressedAt = e->globalPosition().toPoint(); }
+};
+
+TEST(RingInput, ClicksOnTheRingReachTheWindowBelow) {
+    PressRecorder below;
+    below.setWindowFlag(Qt::X11BypassWindowManagerHint);
+    below.setGeometry(200, 200, 400, 400);
+    below.show();
+    spin(100);
+
+    MemorySettings settings;
+    settings.FollowMouse = false;
+    settings.X = "300";
+    settings.Y = "300";
+    settings.Width = "100";
+    settings.Height = "100";
+    TFlashingWnd frame;
+    RectTracker tracker(settings, frame);
+    tracker.setTracking(true);
+    spin(100);
+    ASSERT_TRUE(frame.isVisible());
+
+    X11Probe probe;
+    probe.movePointer(298, 350);  // on the ring's left line
+    probe.press();
+    probe.release();
+    spin(100);
+    EXPECT_EQ(below.pressedAt, QPoint(298, 350));
+    EXPECT_FALSE(frame.isActiveWindow());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

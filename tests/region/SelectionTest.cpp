@@ -1,0 +1,160 @@
+// Selecting by hand, without a real screen: the release rule, what the
+// selection screen writes and where it returns, and what the redraw tick draws.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "region/Selection.h"
+#include "region/SelectionScreen.h"
+
+namespace {
+
+struct FakeTarget : SelectionTarget {
+    std::optional<TSelection> taken;
+    int shown = 0;
+    void TakeSelection(int x, int y, int w, int h) override { taken = TSelection{x, y, w, h}; }
+    void ShowAgain() override { ++shown; }
+};
+
+struct ReleaseCase {
+    const char* name;
+    TSelPoint start;
+    int x, y;
+    std::optional<TSelection> expected;
+};
+
+class ReleaseTest : public ::testing::TestWithParam<ReleaseCase> {};
+
+TEST_P(ReleaseTest, WritesOnlyStrictlyRightOfAndBelowTheStart) {
+    const ReleaseCase& c = GetParam();
+    FakeTarget target;
+    TFormSelect form(&target);
+    form.Image1MouseDown(c.start.x, c.start.y);
+    EXPECT_TRUE(Dragging);
+    form.Image1MouseMove(c.x, c.y);
+    form.Image1MouseUp(c.x, c.y);
+    EXPECT_FALSE(Dragging);
+    ASSERT_EQ(target.taken.has_value(), c.expected.has_value());
+    if (c.expected) {
+        EXPECT_EQ(target.taken->x, c.expected->x);
+        EXPECT_EQ(target.taken->y, c.expected->y);
+        EXPECT_EQ(target.taken->width, c.expected->width);
+        EXPECT_EQ(target.taken->height, c.expected->height);
+    }
+    EXPECT_EQ(target.shown, 1) << "the settings window comes back either way";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReleaseTest,
+                         ::testing::Values(ReleaseCase{"Drag", {100, 50}, 400, 250, TSelection{100, 50, 300, 200}},
+                                           ReleaseCase{"OnePixel", {7, 9}, 8, 10, TSelection{7, 9, 1, 1}},
+                                           ReleaseCase{"ClickWithoutMoving", {300, 300}, 300, 300, std::nullopt},
+                                           ReleaseCase{"TowardUpperLeft", {500, 500}, 300, 300, std::nullopt},
+                                           ReleaseCase{"SameRow", {100, 100}, 400, 100, std::nullopt},
+                                           ReleaseCase{"SameColumn", {100, 100}, 100, 400, std::nullopt},
+                                           ReleaseCase{"LeftButBelow", {100, 100}, 50, 400, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SelectionScreen, CloseButtonReturnsWithoutAChange) {
+    FakeTarget target;
+    TFormSelect form(&target);
+    form.Button1->click();
+    EXPECT_FALSE(target.taken);
+    EXPECT_EQ(target.shown, 1);
+}
+
+TEST(SelectionScreen, MovesCountOnlyWhileDragging) {
+    FakeTarget target;
+    TFormSelect form(&target);
+    Dragging = false;
+    DragPos = {1, 2};
+    form.Image1MouseMove(50, 60);
+    EXPECT_EQ(DragPos.x, 1);
+    form.Image1MouseDown(10, 10);
+    EXPECT_EQ(DragPos.x, 1) << "a press leaves DragPos as it was";
+    form.Image1MouseMove(50, 60);
+    EXPECT_EQ(DragPos.y, 60);
+    Dragging = false;
+}
+
+// The redraw tick on a plain grey picture.
+class RedrawTest : public ::testing::Test {
+protected:
+    static constexpr QRgb kGrey = 0x808080;
+    void SetUp() override {
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(QColor(kGrey));
+        form.SetPicture(picture);
+        form.resize(800, 600);
+        form.show();
+    }
+    void TearDown() override {
+        form.hide();
+        Dragging = false;
+    }
+    QRgb at(int x, int y) const { return form.Image1->Picture.pixel(x, y) & 0xFFFFFF; }
+    int countNot(QRgb colour) const {
+        int n = 0;
+        const QImage& p = form.Image1->Picture;
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x) n += (p.pixel(x, y) & 0xFFFFFF) != colour;
+        return n;
+    }
+    FakeTarget target;
+    TFormSelect form{&target};
+};
+
+TEST_F(RedrawTest, DrawsOutlineAndNumberBox) {
+    DragStart = {100, 50};
+    DragPos = {400, 250};
+    Dragging = true;
+    form.Timer1Timer();
+    // Outline: the four lines, each without its end pixel (400, 250).
+    for (auto [x, y] : {std::pair{100, 50}, {399, 50}, {400, 50}, {400, 249}, {100, 249}, {100, 250}, {399, 250}})
+        EXPECT_EQ(at(x, y), 0xFF0000u) << x << "," << y;
+    EXPECT_EQ(at(400, 250), kGrey);
+    EXPECT_EQ(at(101, 51), kGrey) << "inside stays clean";
+    // Box (405, 255)-(510, 292) exclusive: black edge, white inside.
+    for (auto [x, y] : {std::pair{405, 255}, {509, 255}, {405, 291}, {509, 291}}) EXPECT_EQ(at(x, y), 0u) << x << "," << y;
+    EXPECT_EQ(at(510, 292), kGrey);
+    EXPECT_EQ(at(406, 256), 0xFFFFFFu);
+    // Some text pixels in the number lines ("X:100" at (410, 260), "H:200" at (463, 273)).
+    int dark = 0;
+    for (int y = 260; y < 285; ++y)
+        for (int x = 410; x < 505; ++x) dark += qGray(form.Image1->Picture.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 40);
+}
+
+TEST_F(RedrawTest, DrawsNothingTowardUpperLeftAndWipesTheOldDrawing) {
+    DragStart = {100, 50};
+    DragPos = {400, 250};
+    Dragging = true;
+    form.Timer1Timer();
+    ASSERT_GT(countNot(kGrey), 0);
+    DragPos = {90, 250};  // left of the start
+    form.Timer1Timer();
+    EXPECT_EQ(countNot(kGrey), 0);
+    DragPos = {400, 250};
+    form.Timer1Timer();
+    Dragging = false;
+    form.Timer1Timer();
+    EXPECT_EQ(countNot(kGrey), 0) << "a release wipes the drawing";
+}
+
+TEST_F(RedrawTest, FollowsThePointerWithoutLeavingTraces) {
+    DragStart = {10, 10};
+    Dragging = true;
+    for (int x = 100; x < 400; x += 37) {
+        DragPos = {x, x};
+        form.Timer1Timer();
+    }
+    QImage expected(800, 600, QImage::Format_RGB32);
+    expected.fill(QColor(kGrey));
+    TFormSelect fresh{&target};
+    fresh.SetPicture(expected);
+    fresh.resize(800, 600);
+    fresh.show();
+    fresh.Timer1Timer();  // the last state drawn on a fresh copy
+    EXPECT_EQ(form.Image1->Picture, fresh.Image1->Picture);
+}
+
+}  // namespace
