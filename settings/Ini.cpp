@@ -107,7 +107,8 @@ IniFile::Line IniFile::parseLine(std::string raw)
     auto eq = line.raw.find('=');
     if (eq == std::string::npos) return line;
     line.key = std::string(Trim(std::string_view(line.raw).substr(0, eq)));
-    line.valueAt = eq + 1;
+    line.valueAt = eq + 1;  // a replaced value keeps the blanks that led it
+    while (line.valueAt < line.raw.size() && IsBlank(line.raw[line.valueAt])) ++line.valueAt;
     return line;
 }
 
@@ -121,7 +122,8 @@ IniFile::IniFile(std::string_view text)
         auto nl = text.find('\n');
         std::string_view raw = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        // CR LF ends (and stray CRs before them) go: lines are written with LF.
+        while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         lines_.push_back(parseLine(std::string(raw)));
     }
 }

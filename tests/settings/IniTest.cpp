@@ -123,6 +123,7 @@ TEST(IniWriteRules, ReplaceAppendAndKeepForeignLines)
          "[settings]\na=1", "general", "filetype", "1",
          "[settings]\na=1\n\n[general]\nfiletype=1\n"},
         {"CR LF becomes LF", "[rect]\r\nx=1\r\ny=2\r\n", "rect", "x", "5", "[rect]\nx=5\ny=2\n"},
+        {"stray CRs at line ends go too", "[a]\r\r\nz=1\r\r\n", "a", "k", "5", "[a]\nz=1\nk=5\n"},
         {"first duplicate written", "[a]\nk=1\nk=2\n[a]\nk=3\n", "A", "K", "9",
          "[a]\nk=9\nk=2\n[a]\nk=3\n"},
         {"appended to the first duplicate section", "[a]\nk=1\n[a]\nk=3\n", "a", "n", "9",
