@@ -1,0 +1,95 @@
+// The capture path on the X display the benchmark runs on: grab, encode and
+// write, against the floor of grab and encode alone (no file). Run it under
+// tests/x11/with-xvfb --size WxH (bench/capture/compare.sh does) with a
+// picture on the screen.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "capture/Image.h"
+#include "capture/JpegEncoder.h"
+#include "capture/ScreenGrab.h"
+#include "fixtures/MemorySettings.h"
+
+namespace {
+
+std::string OutputName(const char* ext)
+{
+    const char* dir = std::getenv("TW_BENCH_DIR");
+    return std::string(dir ? dir : "/tmp") + "/tw-bench" + ext;
+}
+
+void CaptureJpegToFile(benchmark::State& state)
+{
+    MemorySettings settings;
+    JpegQuality = 80;
+    const std::string name = OutputName(".jpg");
+    for (auto _ : state) SaveScreenJpeg(false, name, settings);
+    std::remove(name.c_str());
+}
+
+void CaptureBmpToFile(benchmark::State& state)
+{
+    MemorySettings settings;
+    const std::string name = OutputName(".bmp");
+    for (auto _ : state) SaveScreenBmp(false, name, settings);
+    std::remove(name.c_str());
+}
+
+// The floor: the same grab into a kept image, encoded into kept memory.
+void GrabEncodeJpegFloor(benchmark::State& state)
+{
+    MemorySettings settings;
+    Image image;
+    std::vector<uint8_t> encoded;
+    for (auto _ : state) {
+        GrabScreen(false, settings, image);
+        EncodeJpeg(image, 80, encoded);
+        benchmark::DoNotOptimize(encoded.data());
+    }
+}
+
+// A BMP needs no encoding: its floor is the grab alone.
+void GrabBmpFloor(benchmark::State& state)
+{
+    MemorySettings settings;
+    Image image;
+    for (auto _ : state) {
+        GrabScreen(false, settings, image);
+        benchmark::DoNotOptimize(image.row(0));
+    }
+}
+
+// The floor a BMP cannot go below: the grab and its bytes reaching the file
+// in one write (in screen order, so without the bottom-up row order).
+void GrabBmpWriteFloor(benchmark::State& state)
+{
+    MemorySettings settings;
+    Image image;
+    const std::string name = OutputName(".raw");
+    for (auto _ : state) {
+        GrabScreen(false, settings, image);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 || write(fd, image.row(0), image.byteSize()) != ssize_t(image.byteSize())) {
+            state.SkipWithError("cannot write the floor's file");
+            if (fd >= 0) close(fd);
+            break;
+        }
+        close(fd);
+    }
+    std::remove(name.c_str());
+}
+
+}  // namespace
+
+BENCHMARK(CaptureJpegToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(GrabEncodeJpegFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(CaptureBmpToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(GrabBmpFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(GrabBmpWriteFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
