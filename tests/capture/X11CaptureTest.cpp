@@ -237,6 +237,13 @@ TEST_F(X11CaptureTest, FailurePathsGiveTheirMessageAndWriteNothing)
         settings.ScreenDir = c.folder;
         EXPECT_EQ(ErrorOf([&] { capture(); }), c.message);
     }
+    // A rectangle too large to hold in memory.
+    settings.ScreenDir = dir.path().string() + "/";
+    settings.RectCapture = true;
+    CaptureRect = {0, 0, 100000, 100000};
+    EXPECT_EQ(ErrorOf([&] { capture(); }), "Out of system resources");
+    EXPECT_FALSE(fs::exists(expectedName(".jpg")));
+
     EXPECT_FALSE(fs::exists(dir.path() / "plainfile/sub"));
     EXPECT_EQ(fs::file_size(dir.path() / "plainfile"), 1u);
     // Nothing else appeared in the scratch folder.

@@ -27,8 +27,14 @@ protected:
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
         xcb_map_window(x.conn(), win);
         x.sync();
-        ASSERT_TRUE(XTestScreen::waitFor([&] { return activeWindow() == win && !frameExtents().empty(); }))
-            << "openbox did not activate and frame the window";
+        ASSERT_TRUE(XTestScreen::waitFor([&] { return !frameExtents().empty(); })) << "openbox did not frame the window";
+        // Openbox focuses a new window by itself, but not always at once
+        // (it may still be starting): ask as a pager would, until it is active.
+        ASSERT_TRUE(XTestScreen::waitFor([&] {
+            if (activeWindow() == win) return true;
+            requestActivation();
+            return false;
+        })) << "openbox did not activate the window";
     }
     void TearDown() override
     {
@@ -51,6 +57,20 @@ protected:
     {
         auto v = property(x.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
         return v.empty() ? XCB_NONE : v[0];
+    }
+    void requestActivation()
+    {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = win;
+        ev.type = x.atom("_NET_ACTIVE_WINDOW");
+        ev.data.data32[0] = 2;  // source: a pager
+        ev.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(x.conn(), 0, x.root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ev));
+        x.sync();
     }
     // left, right, top, bottom as the window manager reports its frame.
     std::vector<uint32_t> frameExtents() { return property(win, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL); }
@@ -120,14 +140,24 @@ TEST_F(X11WindowCaptureTest, CursorIsDisplacedByTheWindowPosition)
     x.warpPointer(50, 40);
     const auto f = expectedFrame();
     ASSERT_GT(f[0], 100);
-    const auto [left, top, w, h] = x.cursorPlace();
-
-    settings.DrawCursor = false;
-    const Picture plain = ReadBmp(CaptureRequest(true, settings, FixedMoment));
-    settings.DrawCursor = true;
-    const Picture drawn = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+    // Openbox may still change the pointer's picture or redraw its frame
+    // (focus, busy cursor): take a moment when both stay put across the pair.
+    Picture plain, drawn;
+    std::array<int, 4> place{};
+    bool steady = false;
+    for (int attempt = 0; attempt < 10 && !steady; ++attempt) {
+        place = x.cursorPlace();
+        settings.DrawCursor = false;
+        plain = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+        settings.DrawCursor = true;
+        drawn = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+        settings.DrawCursor = false;
+        steady = x.cursorPlace() == place && ReadBmp(CaptureRequest(true, settings, FixedMoment)).pixels == plain.pixels;
+    }
+    ASSERT_TRUE(steady);
     ASSERT_EQ(drawn.width, plain.width);
     ASSERT_EQ(drawn.height, plain.height);
+    const auto [left, top, w, h] = place;
     int changed = 0, outside = 0;
     for (int py = 0; py < drawn.height; ++py)
         for (int px = 0; px < drawn.width; ++px)
