@@ -50,12 +50,7 @@ TEST(CaptureNameTest, TimeAndDateText)
 TEST(CaptureNameTest, ForceDirectories)
 {
     ScratchFolder dir;
-    try {
-        ForceDirectories("");
-        ADD_FAILURE() << "no error for an empty folder text";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Unable to create directory");
-    }
+    EXPECT_EQ(ErrorOf([] { ForceDirectories(""); }), "Unable to create directory");
     ForceDirectories(dir / "a/b/c/");
     EXPECT_TRUE(fs::is_directory(dir.path() / "a/b/c"));
     ForceDirectories(dir / "a/b/c/");  // already there: fine

@@ -1,11 +1,12 @@
 #pragma once
 // Small helpers for the capture tests: a scratch folder, whole-file reads,
-// little-endian fields and a JPEG decoder to read pictures back.
+// little-endian fields, error texts and a JPEG decoder to read pictures back.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -71,4 +72,15 @@ inline DecodedJpeg DecodeJpeg(const std::vector<uint8_t>& bytes)
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
     return out;
+}
+
+// The message of the std::runtime_error that f raises, or "(no error)".
+inline std::string ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(no error)";
 }

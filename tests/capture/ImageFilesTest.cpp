@@ -34,16 +34,6 @@ std::string ExpectedCannotCreate(const std::string& name, int err)
     return "Cannot create file \"" + fs::absolute(name).lexically_normal().string() + "\". " + std::strerror(err);
 }
 
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 }  // namespace
 
 TEST(ImageTest, SizingFillsWhiteAndRefusesImpossibleSizes)

@@ -57,16 +57,6 @@ protected:
 };
 XTestScreen* X11CaptureTest::x = nullptr;
 
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 }  // namespace
 
 TEST_F(X11CaptureTest, ScreenBmpIsThePicturePixelForPixel)
