@@ -36,12 +36,6 @@ void UploadQueue::cancelAll()
         http_.cancel();
 }
 
-void UploadQueue::setConnectTimeout(std::chrono::milliseconds timeout)
-{
-    std::lock_guard lock(mutex_);
-    http_.setConnectTimeout(timeout);
-}
-
 void UploadQueue::run()
 {
     for (;;) {

@@ -33,9 +33,6 @@ public:
     // reports. Returns without waiting for the network.
     void cancelAll();
 
-    // Only for tests: the HTTP client's connect time limit.
-    void setConnectTimeout(std::chrono::milliseconds timeout);
-
 signals:
     void uploadFinished(QString filePath, QString link, QString errorMessage);
 

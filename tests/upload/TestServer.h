@@ -62,6 +62,14 @@ private:
     std::thread thread_;
 };
 
+struct sockaddr_in;
+
+// 127.0.0.1 at `port` (0: any free port when binding).
+sockaddr_in LoopbackAddress(std::uint16_t port);
+
+// A port on 127.0.0.1 that nothing listens on at the moment.
+std::uint16_t UnusedPort();
+
 // A raw GET on 127.0.0.1; returns the whole reply (head and body).
 std::string RawGet(std::uint16_t port, const std::string& target);
 

@@ -351,15 +351,7 @@ TEST_F(HttpTest, BrokenRepliesFailWithTheirMessages)
 
 TEST_F(HttpTest, UnreachableHostsGiveTheWinsockCodes)
 {
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(probe);  // nothing listens there now
-    EXPECT_EQ(postError(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(a.sin_port))),
+    EXPECT_EQ(postError(QStringLiteral("http://127.0.0.1:%1/").arg(UnusedPort())),
               "Socket Error # 10061\r\nConnection refused.");
     EXPECT_EQ(postError("http://upload.invalid/"), "Socket Error # 11001\r\nHost not found.");
     EXPECT_EQ(postError("http://upload.invalid:8080/."), "Socket Error # 11001\r\nHost not found.");
@@ -369,9 +361,7 @@ TEST_F(HttpTest, ConnectGivesUpAfterItsTimeLimit)
 {
     // A listener whose backlog is full drops further connection attempts.
     const int full = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in a = LoopbackAddress(0);
     socklen_t len = sizeof a;
     ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(::listen(full, 0), 0);
