@@ -2,6 +2,7 @@
 
 #include "upload/HostClients.h"
 #include "upload/HttpClient.h"
+#include "upload/HttpUrl.h"
 #include "upload/UploadErrors.h"
 
 #include <QFile>
@@ -397,6 +398,33 @@ TEST_F(HttpTest, CancelEndsAPostThatWaitsForAnAnswer)
     http.clearCancel();
     server.script("HTTP/1.1 200 OK", {}, "again");
     EXPECT_EQ(post(), "again");
+}
+
+TEST(HttpUrl, KeepsTheTargetAsWrittenAndShowsPortsOtherThan80)
+{
+    struct Case {
+        QString url;
+        QString target;
+        QString hostHeader;
+    };
+    const Case cases[] = {
+        {"http://img.example/.", "/.", "img.example"},
+        {"http://img.example", "/", "img.example"},
+        {"http://img.example:80/", "/", "img.example"},
+        {"http://img.example:8080/up/load.php?a=1&b", "/up/load.php?a=1&b", "img.example:8080"},
+        {"HTTP://img.example?q", "/?q", "img.example"},
+    };
+    for (const auto& c : cases) {
+        const auto url = HttpUrl::parse(c.url);
+        ASSERT_TRUE(url) << c.url.toStdString();
+        EXPECT_EQ(url->target, c.target);
+        EXPECT_EQ(url->hostHeader(), c.hostHeader);
+    }
+    EXPECT_FALSE(HttpUrl::parse("img.example/"));
+    EXPECT_FALSE(HttpUrl::parse("http://img.example:99999/"));
+    const auto base = *HttpUrl::parse("http://a.example:81/dir/page?x");
+    EXPECT_EQ(HttpUrl::resolve(base, "other")->toString(), "http://a.example:81/dir/other");
+    EXPECT_EQ(HttpUrl::resolve(base, "//b.example/x")->toString(), "http://b.example/x");
 }
 
 } // namespace
