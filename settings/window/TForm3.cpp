@@ -126,14 +126,16 @@ void TForm3::buildMainPage() {
     CheckBox3 = checkBox(g, "Show cursor", 12, 111, 85);
     Button5 = button(g, "Check For Updates", 12, 157, 117, 25);
     Label4 = label(g, "Settings:", 224, 16);
-    CheckBox2 = checkBox(g, "Show window with uploaded pic link", 224, 32, 194);
-    CheckBox1 = checkBox(g, "Copy link to clipboard", 224, 55, 125);
+    // Widened a little (194, 125, 145 in the original layout) so the
+    // captions fit in the form font.
+    CheckBox2 = checkBox(g, "Show window with uploaded pic link", 224, 32, 198);
+    CheckBox1 = checkBox(g, "Copy link to clipboard", 224, 55, 127);
     Label2 = label(g, "Screen HKey:", 224, 83);
     ComboBox2 = pickList(g, HotKeyListTexts(HotKeyList::Screen), 20, 304, 80, 105);
     Label5 = label(g, "Window HKey:", 224, 110);
     ComboBox3 = pickList(g, HotKeyListTexts(HotKeyList::Window), 101, 304, 107, 105);
     CheckBox4 = checkBox(g, "Show taskbar on screenshot", 224, 138, 161);
-    CheckBox5 = checkBox(g, "Run with windows startup", 224, 161, 145);
+    CheckBox5 = checkBox(g, "Run with windows startup", 224, 161, 147);
 }
 
 void TForm3::buildRectPage() {
@@ -151,7 +153,7 @@ void TForm3::buildRectPage() {
     Button4 = button(g, "Default", 16, 151, 133, 23);
     Label10 = label(g, "Settings:", 224, 16);
     CheckBox6 = checkBox(g, "Follow Mouse", 224, 32, 85, true);
-    CheckBox7 = checkBox(g, "Draw Rect Border", 224, 55, 105, true);
+    CheckBox7 = checkBox(g, "Draw Rect Border", 224, 55, 106, true);  // 105, widened to fit
 }
 
 void TForm3::setTabOrder() {

@@ -70,14 +70,14 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirTextsAndPlaces) {
         {f.CheckBox3, f.GroupBox1, "Show cursor", {12, 111, 85, 17}},
         {f.Button5, f.GroupBox1, "Check For Updates", {12, 157, 117, 25}},
         {f.Label4, f.GroupBox1, "Settings:", {224, 16, 0, 0}},
-        {f.CheckBox2, f.GroupBox1, "Show window with uploaded pic link", {224, 32, 194, 17}},
-        {f.CheckBox1, f.GroupBox1, "Copy link to clipboard", {224, 55, 125, 17}},
+        {f.CheckBox2, f.GroupBox1, "Show window with uploaded pic link", {224, 32, 198, 17}},
+        {f.CheckBox1, f.GroupBox1, "Copy link to clipboard", {224, 55, 127, 17}},
         {f.Label2, f.GroupBox1, "Screen HKey:", {224, 83, 0, 0}},
         {f.ComboBox2, f.GroupBox1, "", {304, 80, 105, 21}},
         {f.Label5, f.GroupBox1, "Window HKey:", {224, 110, 0, 0}},
         {f.ComboBox3, f.GroupBox1, "", {304, 107, 105, 21}},
         {f.CheckBox4, f.GroupBox1, "Show taskbar on screenshot", {224, 138, 161, 17}},
-        {f.CheckBox5, f.GroupBox1, "Run with windows startup", {224, 161, 145, 17}},
+        {f.CheckBox5, f.GroupBox1, "Run with windows startup", {224, 161, 147, 17}},
         {f.GroupBox2, f.TabSheet2, " Rect Settings ", {3, 0, 424, 194}},
         {f.Label6, f.GroupBox2, "X:", {16, 21, 0, 0}},
         {f.Edit4, f.GroupBox2, "0", {16, 36, 57, 21}},
@@ -91,7 +91,7 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirTextsAndPlaces) {
         {f.Button4, f.GroupBox2, "Default", {16, 151, 133, 23}},
         {f.Label10, f.GroupBox2, "Settings:", {224, 16, 0, 0}},
         {f.CheckBox6, f.GroupBox2, "Follow Mouse", {224, 32, 85, 17}},
-        {f.CheckBox7, f.GroupBox2, "Draw Rect Border", {224, 55, 105, 17}},
+        {f.CheckBox7, f.GroupBox2, "Draw Rect Border", {224, 55, 106, 17}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);

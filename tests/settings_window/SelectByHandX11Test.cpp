@@ -1,0 +1,224 @@
+// "Select by hand" on a real X server with a window manager: the settings
+// window goes away, the frozen screen comes up pixel for pixel, a real drag
+// (XTest) writes X, Y, Width and Height, and the settings window comes back.
+// Also leaves pictures of both settings pages and of a drag in artifacts/.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <functional>
+
+#include "region/Selection.h"
+#include "region/SelectionScreen.h"
+#include "region/X11Probe.h"
+#include "settings/window/TForm3.h"
+#include "settings_window/FakeHost.h"
+
+namespace {
+
+QString artifact(const char* name) {
+    QDir().mkpath(TW_ARTIFACTS_DIR);
+    return QStringLiteral(TW_ARTIFACTS_DIR "/%1").arg(QLatin1String(name));
+}
+
+void spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        spin(10);
+    }
+    return true;
+}
+
+QRgb rgbAt(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+class SelectByHandTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        X11Probe probe;
+        probe.setRootBackground(PatternImage(probe.width(), probe.height()));
+    }
+    void SetUp() override {
+        host.selectionScreen = &select;
+        form.show();
+        ASSERT_TRUE(waitFor([&] { return form.isVisible() && !form.visibleRegion().isEmpty(); }));
+        spin(200);
+    }
+
+    // Runs "Select by hand"; `during` runs once the selection screen is up.
+    void selectByHand(const std::function<void()>& during) {
+        bool ran = false;
+        QElapsedTimer since;
+        since.start();
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const bool up = select.isVisible() && select.isActiveWindow();
+            if (!up && since.elapsed() < 8000) return;
+            poll.stop();
+            EXPECT_TRUE(up) << "the selection screen did not come up";
+            if (up) {
+                spin(300);  // the window manager settles the full-screen window
+                during();
+            }
+            ran = true;
+            if (select.isVisible()) select.close();  // never leave the test stuck in the modal loop
+        });
+        poll.start();
+        form.Button2->click();
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(select.isVisible());
+    }
+
+    // Puts the pointer on a control and waits until the X server routes the
+    // pointer to it (a busy window manager may still be settling).
+    void pointAt(QWidget* control, QPoint at) {
+        probe.movePointer(at.x(), at.y());
+        EXPECT_TRUE(waitFor([&] { return control->underMouse(); })) << "pointer never reached the control";
+        spin(30);
+    }
+
+    void drag(QPoint from, QPoint to, const std::function<void()>& beforeRelease = {}) {
+        pointAt(select.Image1, from);
+        probe.press();
+        spin(60);
+        const QPoint mid = (from + to) / 2;
+        probe.movePointer(mid.x(), mid.y());
+        spin(60);
+        probe.movePointer(to.x(), to.y());
+        spin(150);  // a few redraw ticks
+        if (beforeRelease) beforeRelease();
+        probe.release();
+        spin(100);
+    }
+
+    QStringList rectTexts() const {
+        return {form.Edit4->text(), form.Edit5->text(), form.Edit1->text(), form.Edit3->text()};
+    }
+
+    FakeHost host;
+    TForm3 form{host};
+    TFormSelect select{&form};
+    X11Probe probe;
+};
+
+TEST_F(SelectByHandTest, SettingsPagesAreReadable) {
+    // Every caption fits its control in the form font as this X server renders it.
+    for (QAbstractButton* b : form.findChildren<QAbstractButton*>()) {
+        if (b->text().isEmpty()) continue;
+        SCOPED_TRACE(b->text().toStdString());
+        int textStart = 4;  // a push button's own margin, at least
+        if (auto* box = qobject_cast<QCheckBox*>(b)) {
+            QStyleOptionButton opt;
+            opt.initFrom(box);
+            opt.text = box->text();
+            textStart = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box).x();
+        }
+        EXPECT_LE(textStart + b->fontMetrics().horizontalAdvance(b->text()), b->width() - (textStart == 4 ? 4 : 0));
+    }
+
+    form.PageControl1->setCurrentIndex(0);
+    spin(100);
+    EXPECT_TRUE(form.grab().save(artifact("settings-main.png")));
+    form.PageControl1->setCurrentIndex(1);
+    spin(100);
+    EXPECT_TRUE(form.grab().save(artifact("settings-rect-capture.png")));
+}
+
+TEST_F(SelectByHandTest, DragWritesTheRectangleOnAFaithfulFrozenScreen) {
+    const QRect settingsArea = form.frameGeometry();
+    selectByHand([&] {
+        EXPECT_FALSE(form.isVisible()) << "the settings window is hidden while selecting";
+        EXPECT_EQ(select.geometry(), QRect(0, 0, probe.width(), probe.height()));
+        EXPECT_EQ(select.Image1->mapToGlobal(QPoint(0, 0)), QPoint(0, 0));
+        drag({100, 50}, {400, 250}, [&] {
+            const QImage screen = probe.grab();
+            screen.save(artifact("selection-drag.png"));
+            // The outline, as the redraw tick draws it.
+            for (auto [x, y] : {std::pair{100, 50}, {399, 50}, {400, 249}, {100, 249}, {399, 250}})
+                EXPECT_EQ(rgbAt(screen, x, y), 0xFF0000u) << x << "," << y;
+            EXPECT_EQ(rgbAt(screen, 406, 256), 0xFFFFFFu) << "inside the number box";
+            EXPECT_EQ(rgbAt(screen, 405, 255), 0u) << "the number box's edge";
+            // Elsewhere the frozen picture shows the screen exactly where it
+            // was: no offset, no frame, and no settings window in it.
+            int checked = 0;
+            for (int y = 0; y < screen.height(); y += 7)
+                for (int x = 0; x < screen.width(); x += 13) {
+                    const bool drawn = QRect(100, 50, 420, 250).contains(x, y);
+                    const bool button = QRect(screen.width() - 90, screen.height() - 40, 90, 40).contains(x, y);
+                    if (drawn || button) continue;
+                    ASSERT_EQ(rgbAt(screen, x, y), PatternPixel(x, y) & 0xFFFFFF) << x << "," << y;
+                    ++checked;
+                }
+            EXPECT_GT(checked, 10000);
+            EXPECT_EQ(rgbAt(screen, settingsArea.center().x(), settingsArea.center().y()),
+                      PatternPixel(settingsArea.center().x(), settingsArea.center().y()) & 0xFFFFFF);
+        });
+    });
+    EXPECT_EQ(rectTexts(), (QStringList{"100", "50", "300", "200"}));
+    EXPECT_TRUE(form.isVisible()) << "the settings window comes back";
+    EXPECT_EQ(host.calls, std::vector<std::string>{"end rect capture"});
+}
+
+TEST_F(SelectByHandTest, DragTowardUpperLeftAndPlainClickWriteNothing) {
+    form.TakeSelection(1, 2, 3, 4);
+    selectByHand([&] {
+        drag({500, 500}, {300, 300}, [&] {
+            const QImage around = probe.grab(QRect(250, 250, 300, 300));
+            for (int y = 0; y < around.height(); ++y)
+                for (int x = 0; x < around.width(); ++x)
+                    ASSERT_EQ(rgbAt(around, x, y), PatternPixel(250 + x, 250 + y) & 0xFFFFFF)
+                        << "nothing is drawn toward the upper left";
+        });
+    });
+    EXPECT_EQ(rectTexts(), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_TRUE(form.isVisible());
+
+    selectByHand([&] {
+        pointAt(select.Image1, {600, 600});
+        probe.press();
+        probe.release();
+        spin(100);
+    });
+    EXPECT_EQ(rectTexts(), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(DragStart.x, 600) << "the selection state is kept";
+    EXPECT_EQ(DragStart.y, 600);
+}
+
+TEST_F(SelectByHandTest, CloseButtonReturnsWithoutAChange) {
+    form.TakeSelection(5, 6, 7, 8);
+    selectByHand([&] {
+        const QPoint c = select.Button1->mapToGlobal(select.Button1->rect().center());
+        EXPECT_EQ(select.Button1->mapToGlobal(QPoint(75, 25)), QPoint(probe.width() - 4, probe.height() - 4));
+        pointAt(select.Button1, c);
+        probe.press();
+        probe.release();
+        spin(100);
+    });
+    EXPECT_EQ(rectTexts(), (QStringList{"5", "6", "7", "8"}));
+    EXPECT_TRUE(form.isVisible());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
