@@ -1,5 +1,6 @@
 #include "region/FlashingWnd.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,11 +12,15 @@ namespace {
 
 const QColor kRingColor(255, 0, 0);
 
+xcb_connection_t* xConnection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;  // none offscreen
+}
+
 // Qt leaves shape and stacking requests in the XCB output buffer; without a
 // flush the ring on screen would lag behind by seconds.
 void flushX() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (xcb_connection_t* c = x11 ? x11->connection() : nullptr) xcb_flush(c);  // none offscreen
+    if (xcb_connection_t* c = xConnection()) xcb_flush(c);
 }
 
 // A rectangle in 64-bit coordinates, so that huge rectangle texts cannot wrap.
@@ -41,6 +46,36 @@ TFlashingWnd::TFlashingWnd(QWidget* owner)
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(0, 16, 300, 300);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+TFlashingWnd::~TFlashingWnd() {
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+// Ask the X server to tell when another window covers part of the ring, on
+// top of the events Qt itself selected for the window.
+void TFlashingWnd::watchVisibility() {
+    xcb_connection_t* c = xConnection();
+    if (!c || watched_ == winId()) return;
+    watched_ = winId();
+    const auto window = xcb_window_t(watched_);
+    xcb_get_window_attributes_reply_t* attrs =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    if (!attrs) return;
+    const uint32_t mask = attrs->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    free(attrs);
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+bool TFlashingWnd::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t" || !watched_) return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_VISIBILITY_NOTIFY) return false;
+    auto* visibility = reinterpret_cast<xcb_visibility_notify_event_t*>(event);
+    if (visibility->window == xcb_window_t(watched_))
+        covered_ = visibility->state != XCB_VISIBILITY_UNOBSCURED;
+    return false;
 }
 
 void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -98,8 +133,16 @@ void TFlashingWnd::ShowOnTop() {
         hide();
         return;
     }
-    show();
-    raise();
+    const bool wasHidden = !isVisible();
+    if (wasHidden) {
+        show();
+        watchVisibility();
+    }
+    if (wasHidden || covered_) {
+        raise();
+        covered_ = false;
+        ++raises_;
+    }
     flushX();
 }
 

@@ -3,15 +3,17 @@
 // kept above the others, shaped as a ring so everything inside stays visible,
 // and transparent for input so it never takes a click or the focus.
 
+#include <QAbstractNativeEventFilter>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
 #include <cstdint>
 
-class TFlashingWnd : public QWidget {
+class TFlashingWnd : public QWidget, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     explicit TFlashingWnd(QWidget* owner = nullptr);
+    ~TFlashingWnd() override;
 
     // Surround the rectangle (screen pixels of the primary screen): the ring's
     // lines lie on columns left-2 and left+width, rows top-2 and top+height.
@@ -20,21 +22,31 @@ public:
     // Paint the ring red; repaints only when the window's size or shape changed
     // since the last paint (the X server keeps the pixels of a moved window).
     void PaintFrame();
-    // Show the ring (when it has an area) and keep it above other windows.
+    // Show the ring (when it has an area) and keep it above other windows:
+    // raised when shown and again whenever the X server reports another
+    // window over it, not on every tick.
     void ShowOnTop();
 
     // The area PaintFrame fills, in window coordinates: (0, 0, width, height).
     QRect FrameRect;
 
-    // How many times the window's shape has been set; for tests and benchmarks.
+    // How many times the window's shape was set and the window raised; for
+    // tests and benchmarks.
     int shapeChanges() const { return shapeChanges_; }
+    int raises() const { return raises_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    void watchVisibility();
+
     QRect placed_;   // window geometry last applied, global coordinates
     QRegion ring_;   // shape last applied, window coordinates
     bool needsPaint_ = true;
+    bool covered_ = false;     // the X server reported a window over the ring
+    WId watched_ = 0;          // native window whose visibility changes we get
     int shapeChanges_ = 0;
+    int raises_ = 0;
 };

@@ -17,11 +17,23 @@ RectTracker::RectTracker(Settings& settings, TFlashingWnd& frame, QObject* paren
 void RectTracker::setTracking(bool on) {
     if (on) {
         reported_.reset();
+        if (pointerReader_) pointerReader_->forget();
         Timer1.start();
     } else {
         Timer1.stop();
         frame_.hide();
     }
+}
+
+// The pointer in virtual desktop pixels; through Qt where the program does
+// not run on an X display (offscreen).
+QPoint RectTracker::pointer() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->connection()) {
+        if (!pointerReader_) pointerReader_.emplace();
+        if (const auto p = pointerReader_->read()) return {p->x, p->y};
+    }
+    return QCursor::pos();
 }
 
 void RectTracker::Timer1Timer() {
@@ -38,7 +50,7 @@ void RectTracker::Timer1Timer() {
         in.screenWidth = g.width();
         in.screenHeight = g.height();
         if (in.followMouse) {
-            const QPoint p = QCursor::pos(screen) - g.topLeft();
+            const QPoint p = pointer() - g.topLeft();
             in.pointerX = p.x();
             in.pointerY = p.y();
         }

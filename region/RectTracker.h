@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "region/PointerReader.h"
 #include "region/Tracking.h"
 
 class Settings;
@@ -36,8 +37,11 @@ signals:
     void rectTextsValid();
 
 private:
+    QPoint pointer();
+
     Settings& settings_;
     TFlashingWnd& frame_;
+    std::optional<PointerReader> pointerReader_;  // opened when first needed
     struct BadText {
         RectField field;
         std::string text;

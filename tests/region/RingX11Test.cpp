@@ -140,6 +140,31 @@ TEST(RingInput, ClicksOnTheRingReachTheWindowBelow) {
     EXPECT_FALSE(frame.isActiveWindow());
 }
 
+TEST(RingStacking, ComesBackOnTopWhenAnotherWindowCoversIt) {
+    X11Probe probe;
+    MemorySettings settings;
+    settings.FollowMouse = false;
+    settings.X = "700";
+    settings.Y = "300";
+    settings.Width = "100";
+    settings.Height = "100";
+    TFlashingWnd frame;
+    RectTracker tracker(settings, frame);
+    tracker.setTracking(true);
+    spin(100);
+    const int raisesBefore = frame.raises();
+    spin(200);
+    EXPECT_EQ(frame.raises(), raisesBefore) << "no restacking while nothing covers the ring";
+
+    QWidget cover;  // mapped later, so above the ring
+    cover.setWindowFlag(Qt::X11BypassWindowManagerHint);
+    cover.setGeometry(650, 250, 300, 300);
+    cover.show();
+    spin(200);
+    EXPECT_GT(frame.raises(), raisesBefore);
+    EXPECT_EQ(rgbAt(probe.grab(QRect(698, 350, 1, 1)), 0, 0), kRed) << "the ring's left line is on top again";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
