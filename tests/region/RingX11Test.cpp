@@ -26,6 +26,15 @@ void spin(int ms) {
     loop.exec();
 }
 
+// Follow Mouse off, the rectangle at a fixed place.
+void fixRect(MemorySettings& s, const char* x, const char* y, const char* width, const char* height) {
+    s.FollowMouse = false;
+    s.X = x;
+    s.Y = y;
+    s.Width = width;
+    s.Height = height;
+}
+
 struct RingCase {
     const char* name;
     std::string width, height;
@@ -120,11 +129,7 @@ TEST(RingInput, ClicksOnTheRingReachTheWindowBelow) {
     spin(100);
 
     MemorySettings settings;
-    settings.FollowMouse = false;
-    settings.X = "300";
-    settings.Y = "300";
-    settings.Width = "100";
-    settings.Height = "100";
+    fixRect(settings, "300", "300", "100", "100");
     TFlashingWnd frame;
     RectTracker tracker(settings, frame);
     tracker.setTracking(true);
@@ -143,11 +148,7 @@ TEST(RingInput, ClicksOnTheRingReachTheWindowBelow) {
 TEST(RingStacking, ComesBackOnTopWhenAnotherWindowCoversIt) {
     X11Probe probe;
     MemorySettings settings;
-    settings.FollowMouse = false;
-    settings.X = "700";
-    settings.Y = "300";
-    settings.Width = "100";
-    settings.Height = "100";
+    fixRect(settings, "700", "300", "100", "100");
     TFlashingWnd frame;
     RectTracker tracker(settings, frame);
     tracker.setTracking(true);
@@ -166,9 +167,3 @@ TEST(RingStacking, ComesBackOnTopWhenAnotherWindowCoversIt) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -320,9 +320,3 @@ TEST_F(SettingsWindowTest, TakesASelectionIntoTheRectFields) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,3 +1,4 @@
+// main() of the GUI tests: a QApplication around GoogleTest.
 #include <gtest/gtest.h>
 
 #include <QApplication>
