@@ -21,7 +21,7 @@ pids+=($!)
 for _ in $(seq 1 100); do [ -s "$dfile" ] && break; sleep 0.05; done
 export DISPLAY=":$(tr -d '[:space:]' <"$dfile")"
 rm -f "$dfile"
-openbox --sm-disable >/dev/null 2>&1 &
+openbox --sm-disable --config-file "$(pwd)/tests/x11/openbox-rc.xml" >/dev/null 2>&1 &
 pids+=($!)
 trayer --edge bottom --align right --widthtype request --height 24 --transparent false --tint 0x808080 >/dev/null 2>&1 &
 pids+=($!)

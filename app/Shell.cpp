@@ -4,6 +4,7 @@
 #include "app/LinkWindow.h"
 #include "app/MainForm.h"
 #include "app/Splash.h"
+#include "region/RectTracker.h"
 #include "region/SelectionScreen.h"
 #include "settings/window/TForm3.h"
 
@@ -16,6 +17,9 @@ ApplicationShell::ApplicationShell(const std::string& iniPath)
 
     Form3 = std::make_unique<TForm3>(*Form1);
     Form1->Form3 = Form3.get();
+    Form3->setFlashingWnd(Form1->FlashingWnd);
+    QObject::connect(Form1->Tracker, &RectTracker::badRectText, Form3.get(), &TForm3::MarkBadRectField);
+    QObject::connect(Form1->Tracker, &RectTracker::rectTextsValid, Form3.get(), &TForm3::ClearRectFieldMarks);
     Form3->setServerHosts(QString::fromStdString(Form1->Options.serverHost(0)),
                           QString::fromStdString(Form1->Options.serverHost(1)));
     // A failure while the settings window is created is shown and start-up
