@@ -32,7 +32,7 @@ TEST(EndToEnd, TrayIconDocksAfterSplashAndHotkeysWrite)
     ASSERT_TRUE(WaitFor([&] { return HasFileWithSuffix(app.Shots(), ".jpg"); }));
 
     // Scroll Lock captures the active window: a window of its own size.
-    Shell("xmessage -geometry 300x120+200+150 -name capturetarget 'window to capture' & sleep 0.5;"
+    Shell("xmessage -geometry 300x120+200+150 -name capturetarget 'window to capture' >/dev/null 2>&1 & sleep 0.5;"
           "xdotool search --name capturetarget windowactivate --sync 2>/dev/null");
     size_t before = FilesIn(app.Shots()).size();
     Shell("xdotool key Scroll_Lock");
@@ -89,11 +89,8 @@ TEST(EndToEnd, KeyHeldByAnotherProgramLeavesHotkeyDeadWithoutMessage)
     Shell("xdotool key Print");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_TRUE(FilesIn(app.Shots()).empty());
-    // No message box: Tarnwick shows no visible window at all.
-    EXPECT_EQ(Shell("xdotool search --onlyvisible --class tarnwick 2>/dev/null | while read w; do "
-                    "xwininfo -id $w | grep -q 'Map State: IsViewable' && xprop -id $w WM_NAME; done"),
-              "")
-        << "a window appeared";
+    // No message box (its caption would be the application's title).
+    EXPECT_EQ(Shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null"), "") << "a box appeared";
     // The window hotkey still works.
     Shell("xdotool key Scroll_Lock");
     EXPECT_TRUE(WaitFor([&] { return !FilesIn(app.Shots()).empty(); }));

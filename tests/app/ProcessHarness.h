@@ -68,6 +68,7 @@ struct TarnwickProcess {
         fs::copy_file(TARNWICK_EXE, dir / "tarnwick");
         fs::create_directories(dir / "config");
         fs::create_directories(dir / "run");
+        fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
     }
     ~TarnwickProcess()
     {

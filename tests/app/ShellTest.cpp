@@ -1,0 +1,207 @@
+// The program's windows built as at start-up (offscreen): the tray menu's
+// click rules on the real menu, and options loaded into the real controls
+// and saved back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/MainForm.h"
+#include "app/Shell.h"
+#include "hotkeys/HotKeys.h"
+#include "region/FlashingWnd.h"
+#include "region/RectTracker.h"
+#include "settings/window/TForm3.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ShellFixture : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/tarnwick-shell-XXXXXX";
+        dir = mkdtemp(tmpl);
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path Ini() const { return dir / "config.ini"; }
+    std::string IniText() const
+    {
+        std::ifstream f(Ini());
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+};
+
+using ShellMenu = ShellFixture;
+
+// Before: Bitmap marked?, Upload marked?; the item clicked; after: Bitmap,
+// Jpeg, Upload.
+struct ClickRow {
+    bool bitmap, upload;
+    const char* click;
+    bool bitmapAfter, jpegAfter, uploadAfter;
+};
+
+TEST_F(ShellMenu, FormatAndUploadClickTable)
+{
+    ApplicationShell shell(Ini().string());
+    TForm1& f = *shell.Form1;
+    TrayMenu& m = f.Menu;
+    const ClickRow rows[] = {
+        {false, false, "upload", false, true, true},
+        {false, true, "upload", false, true, false},
+        {true, false, "upload", true, false, false},
+        {false, true, "bitmap", true, false, false},
+        {false, false, "bitmap", true, false, false},
+        {true, false, "bitmap", true, false, false},  // clicking the marked item keeps it
+        {true, false, "jpeg", false, true, false},    // uploading does not come back
+        {false, true, "jpeg", false, true, true},     // unchanged
+        {false, false, "jpeg", false, true, false},
+    };
+    for (const ClickRow& r : rows) {
+        SCOPED_TRACE(std::string(r.click) + (r.bitmap ? " from Bitmap" : " from Jpeg") + (r.upload ? " upload on" : ""));
+        f.Options.markFileType(!r.bitmap);
+        m.UploadScreenShoot1->setChecked(r.upload);
+        QAction* a = std::string(r.click) == "upload" ? m.UploadScreenShoot1
+                     : std::string(r.click) == "bitmap" ? m.bmp1
+                                                        : m.Jpeg2;
+        a->trigger();
+        EXPECT_EQ(m.bmp1->isChecked(), r.bitmapAfter);
+        EXPECT_EQ(m.Jpeg2->isChecked(), r.jpegAfter);
+        EXPECT_EQ(m.UploadScreenShoot1->isChecked(), r.uploadAfter);
+    }
+}
+
+TEST_F(ShellMenu, QualityItemsAndRectCapture)
+{
+    ApplicationShell shell(Ini().string());
+    TForm1& f = *shell.Form1;
+    TrayMenu& m = f.Menu;
+    EXPECT_EQ(JpegQuality, 80);
+    EXPECT_TRUE(m.Quality[7]->isChecked());  // loaded default
+
+    m.Quality[2]->trigger();
+    EXPECT_EQ(JpegQuality, 30);
+    EXPECT_TRUE(m.Quality[2]->isChecked());
+    EXPECT_FALSE(m.Quality[7]->isChecked());
+    // Clicking the marked item clears every mark and keeps the quality,
+    // which is still what a save writes.
+    m.Quality[2]->trigger();
+    EXPECT_EQ(JpegQuality, 30);
+    for (QAction* q : m.Quality) EXPECT_FALSE(q->isChecked());
+    f.SaveSettings();
+    EXPECT_NE(IniText().find("compression=3\n"), std::string::npos) << IniText();
+
+    // Rect Capture runs the tracking timer exactly while marked; the window
+    // hotkey's start ends it.
+    m.RectCapture1->trigger();
+    EXPECT_TRUE(m.RectCapture1->isChecked());
+    EXPECT_TRUE(f.Tracker->tracking());
+    m.RectCapture1->trigger();
+    EXPECT_FALSE(f.Tracker->tracking());
+    m.RectCapture1->trigger();
+    f.EndRectCapture();
+    EXPECT_FALSE(m.RectCapture1->isChecked());
+    EXPECT_FALSE(f.Tracker->tracking());
+}
+
+using ShellOptions = ShellFixture;
+
+TEST_F(ShellOptions, LoadIntoControlsThenSaveKeepsForeignLines)
+{
+    std::ofstream(Ini()) << "; my notes\n"
+                            "[Settings]\n"
+                            "ScreenDir=/tmp/shots/\n"
+                            "server=1\n"
+                            "copylink=2\n"
+                            "desktopkey=103\n"
+                            "windowkey=20\n"
+                            "startwindows=0\n"
+                            "[general]\n"
+                            "compression=$A\n"
+                            "filetype=0\n"
+                            "uploadscreen=1\n"
+                            "[rect]\n"
+                            "x=0x20\n"
+                            "width=7\n"
+                            "drawborder=0\n"
+                            "[upload]\n"
+                            "server1=127.0.0.1:9999\n"
+                            "[mine]\n"
+                            "keep=this\n";
+    ApplicationShell shell(Ini().string());
+    TForm1& f = *shell.Form1;
+    TForm3& w = *shell.Form3;
+    EXPECT_EQ(w.Edit2->text(), "/tmp/shots/");
+    EXPECT_EQ(w.ComboBox1->currentIndex(), 1);
+    EXPECT_EQ(w.ComboBox1->itemText(1), "127.0.0.1:9999");
+    EXPECT_TRUE(w.CheckBox1->isChecked());
+    EXPECT_TRUE(w.CheckBox2->isChecked());  // default on
+    EXPECT_EQ(w.ComboBox2->currentIndex(), -1);
+    EXPECT_EQ(w.ComboBox3->currentIndex(), 20);
+    EXPECT_FALSE(w.CheckBox5->isChecked());
+    EXPECT_FALSE(fs::exists(dir / "config/autostart/Tarnwick.desktop"));
+    EXPECT_EQ(JpegQuality, 100);
+    EXPECT_TRUE(f.Menu.Quality[9]->isChecked());
+    EXPECT_TRUE(f.Menu.bmp1->isChecked());
+    EXPECT_TRUE(f.Menu.UploadScreenShoot1->isChecked());  // loading keeps both marks
+    EXPECT_EQ(w.Edit4->text(), "32");
+    EXPECT_EQ(w.Edit1->text(), "7");
+    EXPECT_FALSE(w.CheckBox7->isChecked());
+    // The screen hotkey has no key; the window hotkey took Print Screen.
+    EXPECT_EQ(f.AMHotKeys1->Item(0).VirtKey(), vkNone);
+    EXPECT_EQ(f.AMHotKeys1->Item(1).VirtKey(), vkSnapshot);
+
+    f.SaveSettings();
+    std::string text = IniText();
+    for (const char* line : {"; my notes\n", "[Settings]\n", "ScreenDir=/tmp/shots/\n", "desktopkey=-1\n",
+                             "windowkey=20\n", "compression=10\n", "filetype=0\n", "uploadscreen=1\n", "x=32\n",
+                             "width=7\n", "y=0\n", "height=300\n", "drawborder=0\n", "server1=127.0.0.1:9999\n",
+                             "[mine]\nkeep=this\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " missing in\n" << text;
+}
+
+TEST_F(ShellOptions, FirstStartDefaultsAndFailingSaveKeepsRunning)
+{
+    ApplicationShell shell(Ini().string());
+    TForm1& f = *shell.Form1;
+    TForm3& w = *shell.Form3;
+    EXPECT_EQ(w.Edit2->text(), "%program%/screenshots/");
+    EXPECT_EQ(w.ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(w.ComboBox2->currentText(), "vkSnapshot");
+    EXPECT_EQ(w.ComboBox3->currentText(), "vkScrollLock");
+    EXPECT_TRUE(w.CheckBox5->isChecked());
+    EXPECT_TRUE(fs::exists(dir / "config/autostart/Tarnwick.desktop"));
+    EXPECT_TRUE(f.Menu.Jpeg2->isChecked());
+
+    w.Edit1->clear();
+    try {
+        f.Exit1Click();
+        FAIL() << "an empty width must stop the exit";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "'''' is not a valid integer value");
+    }
+    EXPECT_NE(f.FlashingWnd, nullptr);  // still resident
+    std::string text = IniText();
+    EXPECT_NE(text.find("y=0\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("width="), std::string::npos) << text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
