@@ -1,0 +1,178 @@
+// Uploading as a user meets it: Print Screen with uploading on puts the
+// host's link on the clipboard and in the link window, and links of captures
+// taken during a slow upload arrive in capture order.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "ProcessHarness.h"
+
+namespace {
+
+std::string Clipboard() { return Shell("xclip -o -selection clipboard 2>/dev/null"); }
+
+std::string UploadConfig(int port)
+{
+    return "server=1\ncopylink=1\nshowwindow=1\nstartwindows=0\n"
+           "[general]\nfiletype=1\nuploadscreen=1\n"
+           "[upload]\nserver1=127.0.0.1:" + std::to_string(port) + "\n";
+}
+
+int FreePort()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+TEST(UploadEndToEnd, LinkFromReceiverReachesClipboardAndLinkWindow)
+{
+    TarnwickProcess app;
+    int port = FreePort();
+    pid_t php = fork();
+    if (php == 0) {
+        std::string run = std::string(SOURCE_DIR) + "/tools/receiver/run.sh";
+        execl(run.c_str(), run.c_str(), (app.dir / "received").c_str(), std::to_string(port).c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Shell("curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:" +
+                                           std::to_string(port) + "/") != "000"; }));
+    app.WriteConfig(UploadConfig(port));
+    app.Start();
+    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+
+    Shell("xdotool key Print");
+    ASSERT_TRUE(WaitFor([] { return Clipboard().starts_with("http://127.0.0.1:"); })) << Clipboard();
+    std::string link = Clipboard();
+    // The link serves the very file that was captured.
+    auto shots = FilesIn(app.Shots());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(Shell("curl -s '" + link + "'"), ReadFile(shots[0]));
+
+    // The link window shows the same text: select it all and read the
+    // primary selection.
+    std::string win = Shell("xdotool search --onlyvisible --name '^File URL$' | head -1");
+    win.erase(win.find_last_not_of("\n") + 1);
+    ASSERT_FALSE(win.empty());
+    Shell("xdotool windowactivate --sync " + win + " key ctrl+a");
+    EXPECT_TRUE(WaitFor([&] { return Shell("xclip -o -selection primary 2>/dev/null") == link; }))
+        << Shell("xclip -o -selection primary");
+
+    kill(php, SIGTERM);
+    waitpid(php, nullptr, 0);
+}
+
+// A host that answers each upload after a delay with a link naming the
+// uploaded file, and records the order in which files arrived.
+struct SlowHost {
+    int listener = -1;
+    int port = 0;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::vector<std::string> received;
+
+    SlowHost()
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener, 8);
+        socklen_t len = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        thread = std::thread([this] { Serve(); });
+    }
+    ~SlowHost()
+    {
+        stop = true;
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        thread.join();
+    }
+    void Serve()
+    {
+        while (!stop) {
+            int c = accept(listener, nullptr, nullptr);
+            if (c < 0) return;
+            std::string req;
+            char buf[65536];
+            size_t need = std::string::npos;
+            while (req.size() < need) {
+                ssize_t n = recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                req.append(buf, size_t(n));
+                auto head = req.find("\r\n\r\n");
+                auto cl = req.find("Content-Length: ");
+                if (head != std::string::npos && cl != std::string::npos)
+                    need = head + 4 + std::stoul(req.substr(cl + 16));
+            }
+            auto f = req.find("filename=\"");
+            std::string name = f == std::string::npos ? "?" : req.substr(f + 10, req.find('"', f + 10) - f - 10);
+            name = name.substr(name.rfind('/') + 1);
+            {
+                std::lock_guard<std::mutex> l(m);
+                received.push_back(name);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(received.size() == 1 ? 1500 : 400));
+            std::string body = "<html>style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='link:" +
+                               name + "'>link</a></html>";
+            std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + body;
+            send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            close(c);
+        }
+    }
+};
+
+TEST(UploadEndToEnd, CapturesDuringSlowUploadArriveInOrder)
+{
+    SlowHost host;
+    TarnwickProcess app;
+    app.WriteConfig(UploadConfig(host.port));
+    app.Start();
+    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+
+    // Watch the clipboard while three captures are taken, the last two while
+    // the first upload still waits for its reply.
+    std::vector<std::string> seen;
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+        while (watching) {
+            std::string c = Clipboard();
+            if (c.starts_with("link:") && (seen.empty() || seen.back() != c)) seen.push_back(c);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (int i = 0; i < 3; ++i) {
+        Shell("xdotool key Print");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    // Every capture is on disk at once, whatever the uploads do.
+    EXPECT_EQ(FilesIn(app.Shots()).size(), 3u);
+    bool allDelivered = WaitFor([&] { return seen.size() >= 3; }, 10000);
+    watching = false;
+    watcher.join();
+    ASSERT_TRUE(allDelivered) << seen.size();
+
+    auto shots = FilesIn(app.Shots());  // names sort by capture time
+    ASSERT_EQ(shots.size(), 3u);
+    std::lock_guard<std::mutex> l(host.m);
+    ASSERT_EQ(host.received.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(host.received[i], shots[i].filename().string());
+        EXPECT_EQ(seen[i], "link:" + shots[i].filename().string());
+    }
+}
+
+}  // namespace
