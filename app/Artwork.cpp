@@ -49,17 +49,20 @@ QPixmap SplashPicture()
     // A dashed selection rectangle, the tool's trade mark.
     p.setPen(QPen(QColor(0xe0, 0x30, 0x30), 2, Qt::DashLine));
     p.drawRect(QRectF(24, 24, 332, 219));
-    p.drawPixmap(40, 60, IconPixmap(96));
-    QFont title(QStringLiteral("DejaVu Sans"), 30, QFont::Bold);
+    p.drawPixmap(40, 56, IconPixmap(88));
+    QFont title(QStringLiteral("DejaVu Sans"));
+    title.setPixelSize(34);
+    title.setBold(true);
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(QRectF(150, 70, 210, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tarnwick"));
-    QFont small(QStringLiteral("DejaVu Sans"), 11);
+    p.drawText(QRectF(140, 62, 200, 48), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tarnwick"));
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(13);
     p.setFont(small);
     p.setPen(QColor(0xc8, 0xd8, 0xe8));
-    p.drawText(QRectF(152, 118, 210, 24), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("screen capture, version %1").arg(kProgramVersion));
-    p.drawText(QRectF(40, 200, 300, 24), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Print Screen: screen    Scroll Lock: window"));
+    p.drawText(QRectF(142, 108, 200, 22), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("version %1").arg(kProgramVersion));
+    p.drawText(QRectF(40, 172, 300, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Print Screen: capture the screen"));
+    p.drawText(QRectF(40, 196, 300, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Scroll Lock: capture a window"));
     return pm;
 }
