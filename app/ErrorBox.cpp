@@ -8,7 +8,12 @@
 
 QString ApplicationTitle()
 {
-    QString name = QFileInfo(QString::fromStdString(ExecutablePath())).fileName();
+    return TitleFromExecutable(QString::fromStdString(ExecutablePath()));
+}
+
+QString TitleFromExecutable(const QString& path)
+{
+    QString name = QFileInfo(path).fileName();
     int dot = name.indexOf('.');
     if (dot >= 0) name.truncate(dot);
     if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();

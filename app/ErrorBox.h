@@ -5,6 +5,7 @@
 // The application's title: the executable's file name up to its first full
 // stop, every letter after the first in lower case.
 QString ApplicationTitle();
+QString TitleFromExecutable(const QString& path);
 
 // The text an error box shows: a full stop is added when the message's last
 // character sorts after '.'.

@@ -29,15 +29,20 @@ TForm1::TForm1(std::string iniPath, QWidget* parent)
     CoolTrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
     connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this, &TForm1::TrayActivated);
 
-    connect(Menu.TitleItem, &QAction::triggered, this, &TForm1::TitleItemClick);
-    connect(Menu.RectCapture1, &QAction::triggered, this, &TForm1::RectCapture1Click);
-    connect(Menu.bmp1, &QAction::triggered, this, &TForm1::bmp1Click);
-    connect(Menu.Jpeg2, &QAction::triggered, this, &TForm1::Jpeg2Click);
+    // Every handler's failure is shown in the error box and the program
+    // carries on; no exception unwinds through Qt's own code.
+    auto on = [this](QAction* item, void (TForm1::*handler)()) {
+        connect(item, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    on(Menu.TitleItem, &TForm1::TitleItemClick);
+    on(Menu.RectCapture1, &TForm1::RectCapture1Click);
+    on(Menu.bmp1, &TForm1::bmp1Click);
+    on(Menu.Jpeg2, &TForm1::Jpeg2Click);
     for (int i = 0; i < 10; ++i)
         connect(Menu.Quality[i], &QAction::triggered, this, [this, i] { QualityClick(i); });
-    connect(Menu.UploadScreenShoot1, &QAction::triggered, this, &TForm1::UploadScreenShoot1Click);
-    connect(Menu.Uploadscreenshotsettings1, &QAction::triggered, this, &TForm1::Uploadscreenshotsettings1Click);
-    connect(Menu.Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    on(Menu.UploadScreenShoot1, &TForm1::UploadScreenShoot1Click);
+    on(Menu.Uploadscreenshotsettings1, &TForm1::Uploadscreenshotsettings1Click);
+    on(Menu.Exit1, &TForm1::Exit1Click);
 
     IdHTTP1 = new UploadQueue(this);
     connect(IdHTTP1, &UploadQueue::uploadFinished, this, &TForm1::UploadFinished);
@@ -47,10 +52,12 @@ TForm1::TForm1(std::string iniPath, QWidget* parent)
     HotKeyBackend = std::make_unique<X11HotKeys>();
     AMHotKeys1 = std::make_unique<TAMHotKeys>(*HotKeyBackend);
     AMHotKeys1->Item(0).OnHotKey = [this] {
-        QMetaObject::invokeMethod(this, &TForm1::AMHotKeys1HotKeys0HotKey, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { RunHandler([this] { AMHotKeys1HotKeys0HotKey(); }); },
+                                  Qt::QueuedConnection);
     };
     AMHotKeys1->Item(1).OnHotKey = [this] {
-        QMetaObject::invokeMethod(this, &TForm1::AMHotKeys1HotKeys1HotKey, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { RunHandler([this] { AMHotKeys1HotKeys1HotKey(); }); },
+                                  Qt::QueuedConnection);
     };
     AMHotKeys1->RegisterAll();
 

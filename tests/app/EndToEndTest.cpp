@@ -97,6 +97,23 @@ TEST(EndToEnd, KeyHeldByAnotherProgramLeavesHotkeyDeadWithoutMessage)
     xcb_disconnect(c);
 }
 
+TEST(EndToEnd, CaptureFailureIsShownAndProgramCarriesOn)
+{
+    TarnwickProcess app;
+    // The screenshot folder cannot be created: its parent is a file.
+    std::ofstream(app.dir / "afile") << "x";
+    std::ofstream(app.dir / "config.ini") << "[settings]\nstartwindows=0\nscreendir=" << (app.dir / "afile").string()
+                                          << "/shots/\n";
+    app.Start();
+    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+    Shell("xdotool key Print");
+    ASSERT_TRUE(WaitFor([] { return !Shell("xdotool search --onlyvisible --name '^tarnwick$'").empty(); }));
+    Shell("xdotool key Return");
+    EXPECT_TRUE(WaitFor([] { return Shell("xdotool search --onlyvisible --name '^tarnwick$'").empty(); }));
+    EXPECT_EQ(app.WaitExit(300), -1) << "the program must still run";
+    EXPECT_EQ(FilesIn(app.dir).size(), 5u) << "nothing written beside the folder";
+}
+
 TEST(EndToEnd, SecondCopyRefusesToStart)
 {
     TarnwickProcess first;

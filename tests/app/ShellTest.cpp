@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/ErrorBox.h"
 #include "app/MainForm.h"
 #include "app/Shell.h"
 #include "hotkeys/HotKeys.h"
@@ -195,6 +196,24 @@ TEST_F(ShellOptions, FirstStartDefaultsAndFailingSaveKeepsRunning)
     std::string text = IniText();
     EXPECT_NE(text.find("y=0\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("width="), std::string::npos) << text;
+}
+
+TEST(ErrorBox, FullStopAddedAfterLettersOnly)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"Unable to create directory", "Unable to create directory."},
+        {"Connect timed out.", "Connect timed out."},
+        {"HTTP/1.1 404 Not Found", "HTTP/1.1 404 Not Found."},
+        {"Socket Error # 10061\r\nConnection refused.", "Socket Error # 10061\r\nConnection refused."},
+        {"value (x)", "value (x)"},  // ')' sorts before '.'
+        {"", ""},
+    };
+    for (auto [in, out] : rows) EXPECT_EQ(ErrorBoxText(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+    // The executable's name up to its first full stop, the letters after
+    // the first in lower case.
+    EXPECT_EQ(TitleFromExecutable("/opt/TarnWick.bin"), "Tarnwick");
+    EXPECT_EQ(TitleFromExecutable("/usr/bin/tarnwick"), "tarnwick");
+    EXPECT_EQ(TitleFromExecutable("/x.y/MYTOOL.v2"), "Mytool");
 }
 
 }  // namespace
