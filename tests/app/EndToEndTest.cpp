@@ -36,7 +36,18 @@ TEST(EndToEnd, TrayIconDocksAfterSplashAndHotkeysWrite)
           "xdotool search --name capturetarget windowactivate --sync 2>/dev/null");
     size_t before = FilesIn(app.Shots()).size();
     Shell("xdotool key Scroll_Lock");
-    EXPECT_TRUE(WaitFor([&] { return FilesIn(app.Shots()).size() == before + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return FilesIn(app.Shots()).size() == before + 1; }));
+    // Its size is the 300 x 120 window with the window manager's frame.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string jpeg = ReadFile(FilesIn(app.Shots()).back());  // names sort by capture time
+    auto sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    int h = (uint8_t(jpeg[sof + 5]) << 8) | uint8_t(jpeg[sof + 6]);
+    int w = (uint8_t(jpeg[sof + 7]) << 8) | uint8_t(jpeg[sof + 8]);
+    EXPECT_GT(w, 300);
+    EXPECT_LT(w, 340);
+    EXPECT_GT(h, 120);
+    EXPECT_LT(h, 180);
     Shell("pkill -f capturetarget");
     EXPECT_EQ(app.WaitExit(0), -1) << "the program must still run";
 }
