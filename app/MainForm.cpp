@@ -131,9 +131,8 @@ void TForm1::RebindHotKey(int item, int listIndex)
 
 void TForm1::EndRectCapture()
 {
-    FlashingWnd->hide();
     Menu.RectCapture1->setChecked(false);
-    Tracker->setTracking(false);
+    Tracker->setTracking(false);  // stops the tick and hides the ring
 }
 
 // ---- tray menu ----
@@ -162,9 +161,7 @@ void TForm1::UploadScreenShoot1Click()
 void TForm1::RectCapture1Click()
 {
     if (!FlashingWnd) return;  // exiting: no tick may outlive the ring window
-    bool on = Menu.RectCapture1->isChecked();
-    Tracker->setTracking(on);
-    if (!on) FlashingWnd->hide();
+    Tracker->setTracking(Menu.RectCapture1->isChecked());
 }
 
 void TForm1::Uploadscreenshotsettings1Click()
@@ -201,11 +198,7 @@ void TForm1::AMHotKeys1HotKeys0HotKey()
 
 void TForm1::AMHotKeys1HotKeys1HotKey()
 {
-    if (FlashingWnd) {
-        FlashingWnd->hide();
-        Menu.RectCapture1->setChecked(false);
-        Tracker->setTracking(false);
-    }
+    if (FlashingWnd) EndRectCapture();
     CaptureAndDeliver(true);
 }
 
@@ -215,29 +208,15 @@ void TForm1::CaptureAndDeliver(bool windowOnly)
     QString path = QString::fromStdString(CaptureRequest(windowOnly, Options));
     if (!Menu.UploadScreenShoot1->isChecked()) return;
 
-    Delivery d;
-    d.filePath = path;
+    // The queue answers every capture in capture order; with no server
+    // selected the link is the file's path.
     int server = Options.server();
-    if (server == 0 || server == 1) {
-        IdHTTP1->enqueue(server, QString::fromStdString(Options.serverHost(server)), path);
-    } else {
-        d.done = true;  // no server: the link is the file's path
-        d.link = path;
-    }
-    deliveries_.push_back(d);
-    DeliverReady();
+    IdHTTP1->enqueue(server, QString::fromStdString(Options.serverHost(server)), path);
 }
 
-void TForm1::UploadFinished(const QString& filePath, const QString& link, const QString& error)
+void TForm1::UploadFinished(const QString&, const QString& link, const QString& error)
 {
-    for (Delivery& d : deliveries_) {
-        if (!d.done && d.filePath == filePath) {
-            d.done = true;
-            d.link = link;
-            d.error = error;
-            break;
-        }
-    }
+    deliveries_.push_back({link, error});
     DeliverReady();
 }
 
@@ -247,7 +226,7 @@ void TForm1::DeliverReady()
     // so that links still arrive in capture order.
     if (delivering_) return;
     delivering_ = true;
-    while (!deliveries_.empty() && deliveries_.front().done) {
+    while (!deliveries_.empty()) {
         Delivery d = deliveries_.front();
         deliveries_.pop_front();
         RunHandler([&] {

@@ -79,10 +79,9 @@ private:
     void DeliverLink(const QString& link);
     void TrayActivated(QSystemTrayIcon::ActivationReason reason);
 
-    // Captures whose link has not been delivered yet, in capture order.
+    // Finished uploads whose link has not been delivered yet, in capture
+    // order (an error box's nested event loop may let more arrive).
     struct Delivery {
-        QString filePath;
-        bool done = false;
         QString link;
         QString error;
     };
