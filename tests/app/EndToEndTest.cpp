@@ -61,12 +61,9 @@ TEST(EndToEnd, ExitFromTrayMenuOpenedByClickSavesOptions)
     ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(&icon); }, 15000));
     ASSERT_FALSE(fs::exists(app.dir / "config.ini.saved"));
 
-    Shell("xdotool mousemove " + std::to_string(icon.x + icon.w / 2) + " " + std::to_string(icon.y + icon.h / 2) +
-          " click 1");
     // The menu opens at the pointer; Up from no selection picks the last
     // item, Exit.
-    ASSERT_TRUE(WaitFor([] { return Shell("xdotool search --onlyvisible --class tarnwick").size() > 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(OpenTrayMenu(icon));
     Shell("xdotool key Up Return");
     ASSERT_EQ(app.WaitExit(10000), 0);
 

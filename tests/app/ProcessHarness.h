@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -158,4 +159,22 @@ inline bool FindDockedIcon(TreeWindow* icon)
         }
     }
     return false;
+}
+
+inline size_t VisibleTarnwickWindows()
+{
+    std::string out = Shell("xdotool search --onlyvisible --class tarnwick 2>/dev/null");
+    return size_t(std::count(out.begin(), out.end(), '\n'));
+}
+
+// Opens the tray menu with a real click on the icon and waits until the menu
+// is on screen, so that keys typed next reach it.
+inline bool OpenTrayMenu(const TreeWindow& icon)
+{
+    size_t before = VisibleTarnwickWindows();
+    Shell("xdotool mousemove " + std::to_string(icon.x + icon.w / 2) + " " + std::to_string(icon.y + icon.h / 2) +
+          " click 1");
+    bool open = WaitFor([&] { return VisibleTarnwickWindows() > before; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return open;
 }

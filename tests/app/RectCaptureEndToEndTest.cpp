@@ -71,9 +71,7 @@ TEST(RectCaptureEndToEnd, TrayMenuRingFollowsPointerAndPrintCapturesRectangle)
 
     // Open the menu with a click on the icon; the third item (after the
     // title and a separator) is Rect Capture.
-    Shell("xdotool mousemove " + std::to_string(icon.x + icon.w / 2) + " " + std::to_string(icon.y + icon.h / 2) +
-          " click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(OpenTrayMenu(icon));
     Shell("xdotool key Down Down Return");
 
     Shell("xdotool mousemove 500 400");
