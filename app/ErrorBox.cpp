@@ -29,6 +29,9 @@ QString ErrorBoxText(const QString& message)
 static void ShowBox(QMessageBox::Icon icon, const QString& text)
 {
     QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok);
+    // Messages carry hosts' status lines and reply text: never let them
+    // render as markup or links.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

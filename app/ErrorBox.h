@@ -12,7 +12,8 @@ QString TitleFromExecutable(const QString& path);
 QString ErrorBoxText(const QString& message);
 
 // Shows an error the way every handler's failure is shown: error icon,
-// application title as caption, one OK button. Modal; returns when closed.
+// application title as caption, one OK button, the text as plain text
+// (never as markup). Modal; returns when closed.
 void ShowErrorBox(const QString& message);
 
 // Shows an upload failure: the plain message box without an icon.

@@ -3,11 +3,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "region/FormFont.h"
+
 TForm4::TForm4(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("File URL"));
+    setFont(FormFont());
     setFixedSize(455, 62);
     Label1 = new QLabel(QStringLiteral("URL:"), this);
     Label1->move(8, 14);

@@ -12,8 +12,7 @@ ApplicationShell::ApplicationShell(const std::string& iniPath)
 {
     Form1 = std::make_unique<TForm1>(iniPath);
     TForm1* main = Form1.get();
-    Form2 = new TForm2([main] { main->ShowTrayIcon(); });
-    Form2->setAttribute(Qt::WA_DeleteOnClose);
+    Form2 = std::make_unique<TForm2>([main] { main->ShowTrayIcon(); });
 
     Form3 = std::make_unique<TForm3>(*Form1);
     Form1->Form3 = Form3.get();

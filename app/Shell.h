@@ -17,7 +17,7 @@ public:
     ~ApplicationShell();
 
     std::unique_ptr<TForm1> Form1;
-    TForm2* Form2 = nullptr;  // deletes itself once closed
+    std::unique_ptr<TForm2> Form2;
     std::unique_ptr<TForm3> Form3;
     std::unique_ptr<TForm4> Form4;
     std::unique_ptr<TFormSelect> FormSelect;

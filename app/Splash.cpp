@@ -23,7 +23,12 @@ TForm2::TForm2(std::function<void()> showTrayIcon, QWidget* parent)
         move(screen->geometry().center() - rect().center());
     Timer1.setInterval(10);
     connect(&Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
-    Timer1.start();
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (ProgressBar1->value() == 0 && !Timer1.isActive()) Timer1.start();
 }
 
 void TForm2::Timer1Timer()

@@ -6,7 +6,10 @@
 #include <functional>
 
 // The splash: a borderless picture that counts 50 ticks of 10 ms and then
-// makes the tray icon visible and closes.
+// makes the tray icon visible and closes (hides; it is never deleted, so a
+// start-up message box that outlasts it cannot leave a dangling window).
+// The count starts when the splash is first shown, so a box shown while
+// the windows are being created does not use up the splash's time.
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +21,9 @@ public:
 
 public slots:
     void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::function<void()> showTrayIcon_;

@@ -26,7 +26,7 @@ TrayMenu::TrayMenu(QObject* parent) : QObject(parent)
     jpeg1->setObjectName(QStringLiteral("jpeg1"));
     for (int i = 0; i < 10; ++i) {
         Quality[i] = Item(jpeg1, "", QStringLiteral("%1%").arg(QualityOf(i)), true);
-        Quality[i]->setObjectName(QStringLiteral("N%11").arg(QualityOf(i)));
+        Quality[i]->setObjectName(QStringLiteral("N%1").arg(QualityOf(i) * 10 + 1));
     }
     PopupMenu1->addSeparator();
     UploadScreenShoot1 = Item(PopupMenu1, "UploadScreenShoot1", QStringLiteral("Upload ScreenShot"), true);

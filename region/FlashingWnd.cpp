@@ -4,9 +4,12 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScreen>
 #include <algorithm>
+#include <vector>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
+
+#include "platform/PrimaryScreen.h"
 
 namespace {
 
@@ -33,6 +36,33 @@ struct Span {
     }
     bool empty() const { return w <= 0 || h <= 0; }
 };
+
+// Places and shapes the native window in the X server's pixels. Qt would
+// take logical units and scale them, which cannot express a one-pixel ring
+// at an odd pixel once the widgets are scaled.
+void placeNative(xcb_connection_t* c, xcb_window_t window, const QRect& geometry) {
+    const uint32_t values[] = {uint32_t(geometry.x()), uint32_t(geometry.y()), uint32_t(geometry.width()),
+                               uint32_t(geometry.height())};
+    xcb_configure_window(c, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+}
+
+void shapeNative(xcb_connection_t* c, xcb_window_t window, const QRegion& ring) {
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect& r : ring)
+        rects.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                         uint32_t(rects.size()), rects.data());
+}
+
+// The server fills the window red itself wherever Qt's painting (in scaled
+// units) does not reach, and at once on every exposure.
+void paintBackgroundRed(xcb_connection_t* c, xcb_window_t window) {
+    const uint32_t red = 0xFF0000;  // a 24-bit TrueColor pixel
+    xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXEL, &red);
+}
 
 }  // namespace
 
@@ -79,15 +109,15 @@ bool TFlashingWnd::nativeEventFilter(const QByteArray& eventType, void* message,
 }
 
 void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t height) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-    const QRect desk = screen ? screen->virtualGeometry() : QRect(0, 0, 1, 1);
+    const ScreenRect primary = PrimaryScreenPixels();
+    const ScreenRect desk = DesktopPixels();
     // The window is left-2, top-2, width+3, height+3. X windows cannot be
     // larger than 32767 pixels or start far off screen, so the window is cut to
     // the desktop plus a margin; the cut-off part of the ring is invisible anyway.
-    const Span outer{int64_t{origin.x()} + left - 2, int64_t{origin.y()} + top - 2, int64_t{width} + 3,
+    const Span outer{int64_t{primary.left} + left - 2, int64_t{primary.top} + top - 2, int64_t{width} + 3,
                      int64_t{height} + 3};
-    const Span window = outer.intersected({desk.x() - 8, desk.y() - 8, desk.width() + 16, desk.height() + 16});
+    const Span window =
+        outer.intersected({int64_t{desk.left} - 8, int64_t{desk.top} - 8, int64_t{desk.width} + 16, int64_t{desk.height} + 16});
     if (window.empty()) {
         FrameRect = QRect();
         return;
@@ -107,14 +137,24 @@ void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t 
     }
 
     const QRect geometry(int(window.x), int(window.y), int(window.w), int(window.h));
+    xcb_connection_t* c = xConnection();
     if (geometry.size() != placed_.size()) needsPaint_ = true;
     if (geometry != placed_) {
-        setGeometry(geometry);
+        if (c) {
+            const auto native = xcb_window_t(winId());
+            if (!placed_.isValid()) paintBackgroundRed(c, native);
+            placeNative(c, native, geometry);
+        } else {
+            setGeometry(geometry);
+        }
         placed_ = geometry;
     }
     FrameRect = QRect(0, 0, geometry.width(), geometry.height());
     if (ring != ring_) {
-        setMask(ring);
+        if (c)
+            shapeNative(c, xcb_window_t(winId()), ring);
+        else
+            setMask(ring);
         ring_ = ring;
         needsPaint_ = true;
         ++shapeChanges_;
@@ -150,5 +190,5 @@ void TFlashingWnd::paintEvent(QPaintEvent* event) {
     // Also serves the window system's repaint requests, so an uncovered ring is
     // red again at once instead of waiting for the next change.
     QPainter p(this);
-    p.fillRect(event->rect().intersected(FrameRect), kRingColor);
+    p.fillRect(event->rect(), kRingColor);
 }

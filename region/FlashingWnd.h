@@ -42,7 +42,7 @@ private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void watchVisibility();
 
-    QRect placed_;   // window geometry last applied, global coordinates
+    QRect placed_;   // window geometry last applied, desktop pixels
     QRegion ring_;   // shape last applied, window coordinates
     bool needsPaint_ = true;
     bool covered_ = false;     // the X server reported a window over the ring

@@ -1,9 +1,6 @@
 #include "region/RectTracker.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
-
+#include "platform/PrimaryScreen.h"
 #include "region/FlashingWnd.h"
 #include "settings/Settings.h"
 
@@ -25,15 +22,14 @@ void RectTracker::setTracking(bool on) {
     }
 }
 
-// The pointer in virtual desktop pixels; through Qt where the program does
-// not run on an X display (offscreen).
+// The pointer in desktop pixels; through Qt where the program does not run
+// on an X display (offscreen).
 QPoint RectTracker::pointer() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 && x11->connection()) {
+    if (OnX11()) {
         if (!pointerReader_) pointerReader_.emplace();
         if (const auto p = pointerReader_->read()) return {p->x, p->y};
     }
-    return QCursor::pos();
+    return QtPointerPixels();
 }
 
 void RectTracker::Timer1Timer() {
@@ -45,15 +41,14 @@ void RectTracker::Timer1Timer() {
         in.x = settings_.rectX();
         in.y = settings_.rectY();
     }
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect g = screen->geometry();
-        in.screenWidth = g.width();
-        in.screenHeight = g.height();
-        if (in.followMouse) {
-            const QPoint p = pointer() - g.topLeft();
-            in.pointerX = p.x();
-            in.pointerY = p.y();
-        }
+    // The screen's pixels, not Qt's scaled units: the capture uses the same.
+    const ScreenRect screen = PrimaryScreenPixels();
+    in.screenWidth = screen.width;
+    in.screenHeight = screen.height;
+    if (in.followMouse) {
+        const QPoint p = pointer() - QPoint(screen.left, screen.top);
+        in.pointerX = p.x();
+        in.pointerY = p.y();
     }
 
     const TrackingOutcome out = TrackRect(in);

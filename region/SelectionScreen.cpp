@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "platform/TaskbarEntry.h"
 #include "region/FormFont.h"
 #include "region/Selection.h"
 
@@ -54,25 +55,44 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+// The picture and the mouse are in screen pixels, one picture pixel on one
+// screen pixel, whatever Qt's scale factor; Qt's units are used only to talk
+// to Qt.
+QPoint TImage::toPixels(QPointF logical) const {
+    const qreal ratio = devicePixelRatioF();
+    return {qRound(logical.x() * ratio), qRound(logical.y() * ratio)};
+}
+
+void TImage::updatePixels(const QRect& pixels) {
+    const qreal ratio = devicePixelRatioF();
+    update(QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio)
+               .toAlignedRect());
+}
+
 void TImage::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    const QRect r = event->rect();
-    p.fillRect(r, palette().window());
-    if (!Picture.isNull()) p.drawImage(r.topLeft(), Picture, r);
+    p.fillRect(event->rect(), palette().window());
+    if (Picture.isNull()) return;
+    const qreal ratio = devicePixelRatioF();
+    p.scale(1 / ratio, 1 / ratio);
+    const QRectF r = event->rect();
+    const QRect pixels =
+        QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect();
+    p.drawImage(pixels.topLeft(), Picture, pixels);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = toPixels(event->position());
     emit MouseDown(at.x(), at.y());
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = toPixels(event->position());
     emit MouseMove(at.x(), at.y());
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = toPixels(event->position());
     emit MouseUp(at.x(), at.y());
 }
 
@@ -80,6 +100,7 @@ TFormSelect::TFormSelect(SelectionTarget* target, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), target_(target) {
     setWindowTitle(QStringLiteral("Screen"));
     setFont(FormFont());
+    KeepOffTaskbar(*this);
     setModal(true);
 
     Image2 = new TImage(this);
@@ -163,7 +184,7 @@ void TFormSelect::Timer1Timer() {
         drawnArea_ = drawSelection(canvas, DragStart, DragPos);
         dirty |= drawnArea_;
     }
-    if (!dirty.isEmpty()) Image1->update(dirty);
+    if (!dirty.isEmpty()) Image1->updatePixels(dirty);
 }
 
 void TFormSelect::showTarget() {

@@ -19,12 +19,16 @@ public:
 };
 
 // A picture control: shows its picture at natural size from the top-left
-// corner and reports mouse presses, moves and releases in picture pixels.
+// corner, one picture pixel on one screen pixel at any Qt scale factor, and
+// reports mouse presses, moves and releases in picture pixels.
 class TImage : public QWidget {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent = nullptr);
     QImage Picture;
+
+    // Repaint the area given in picture pixels.
+    void updatePixels(const QRect& pixels);
 
 signals:
     void MouseDown(int x, int y);
@@ -36,6 +40,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPoint toPixels(QPointF logical) const;
 };
 
 class TFormSelect : public QDialog {

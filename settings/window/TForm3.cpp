@@ -15,7 +15,9 @@
 #include <QTimer>
 #include <exception>
 
+#include "platform/PrimaryScreen.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TaskbarEntry.h"
 #include "region/FlashingWnd.h"
 #include "region/FormFont.h"
 #include "settings/window/BalloonHint.h"
@@ -80,6 +82,7 @@ TForm3::TForm3(SettingsWindowHost& host, QWidget* parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Settings"));
     setFont(FormFont());
+    KeepOffTaskbar(*this);
     setFixedSize(454, 276);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - QPoint(454 / 2, 276 / 2));
@@ -209,12 +212,18 @@ void TForm3::Button2Click() {
     wait.exec(QEventLoop::ExcludeUserInputEvents);
 
     TFormSelect* select = host_.SelectionScreen();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!select || !screen) {
+    QImage picture;
+    try {
+        if (select) picture = GrabPrimaryScreenPixels();
+    } catch (...) {
+        show();  // the user keeps the settings window, and is told why
+        throw;
+    }
+    if (picture.isNull()) {
         show();
         return;
     }
-    select->SetPicture(screen->grabWindow(0).toImage());
+    select->SetPicture(picture);
     select->ShowModal();
 }
 

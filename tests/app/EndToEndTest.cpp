@@ -52,6 +52,28 @@ TEST(EndToEnd, TrayIconDocksAfterSplashAndHotkeysWrite)
     EXPECT_EQ(app.WaitExit(0), -1) << "the program must still run";
 }
 
+// The autostart entry cannot be written (XDG_CONFIG_HOME is a plain file):
+// the error box comes up during start-up, and the user takes longer than the
+// splash's half second to dismiss it. Start-up must go on afterwards.
+TEST(EndToEnd, StartUpErrorBoxKeptOpenPastTheSplash)
+{
+    TarnwickProcess app;
+    app.WriteConfig();
+    app.configHome = app.dir / "config-is-a-file";
+    std::ofstream(app.configHome) << "not a folder";
+    app.Start();
+    ASSERT_TRUE(WaitFor([&] { return VisibleTarnwickWindows() == 1; })) << "the error box";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Shell("xdotool key Return");  // the window manager gave the box the focus
+    TreeWindow icon;
+    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(&icon); }, 15000)) << "exit status " << app.WaitExit(0);
+    EXPECT_TRUE(WaitFor([&] { return VisibleTarnwickWindows() == 1; }))
+        << "the icon alone: the box was shown once and the splash is gone";
+    Shell("xdotool key Print");
+    EXPECT_TRUE(WaitFor([&] { return HasFileWithSuffix(app.Shots(), ".jpg"); }));
+    EXPECT_EQ(app.WaitExit(0), -1) << "the program must still run";
+}
+
 TEST(EndToEnd, ExitFromTrayMenuOpenedByClickSavesOptions)
 {
     TarnwickProcess app;

@@ -60,6 +60,7 @@ inline std::vector<fs::path> FilesIn(const fs::path& dir)
 
 struct TarnwickProcess {
     fs::path dir;
+    fs::path configHome;  // XDG_CONFIG_HOME of the program
     pid_t pid = -1;
 
     TarnwickProcess()
@@ -68,6 +69,7 @@ struct TarnwickProcess {
         dir = mkdtemp(tmpl);
         fs::copy_file(TARNWICK_EXE, dir / "tarnwick");
         fs::create_directories(dir / "config");
+        configHome = dir / "config";
         fs::create_directories(dir / "run");
         fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
     }
@@ -87,7 +89,7 @@ struct TarnwickProcess {
     {
         pid = fork();
         if (pid == 0) {
-            setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
             std::string exe = (dir / "tarnwick").string();
             execl(exe.c_str(), exe.c_str(), (char*)nullptr);
@@ -168,13 +170,19 @@ inline size_t VisibleTarnwickWindows()
 }
 
 // Opens the tray menu with a real click on the icon and waits until the menu
-// is on screen, so that keys typed next reach it.
+// is on screen, so that keys typed next reach it. A click that lands while
+// the notification-area host is still placing the icon is lost: click again.
 inline bool OpenTrayMenu(const TreeWindow& icon)
 {
     size_t before = VisibleTarnwickWindows();
-    Shell("xdotool mousemove " + std::to_string(icon.x + icon.w / 2) + " " + std::to_string(icon.y + icon.h / 2) +
-          " click 1");
-    bool open = WaitFor([&] { return VisibleTarnwickWindows() > before; });
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+        TreeWindow now = icon;
+        FindDockedIcon(&now);
+        Shell("xdotool mousemove " + std::to_string(now.x + now.w / 2) + " " + std::to_string(now.y + now.h / 2) +
+              " click 1");
+        open = WaitFor([&] { return VisibleTarnwickWindows() > before; }, 4000);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return open;
 }

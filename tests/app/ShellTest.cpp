@@ -7,7 +7,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +22,7 @@
 #include "app/ErrorBox.h"
 #include "app/MainForm.h"
 #include "app/Shell.h"
+#include "app/Splash.h"
 #include "hotkeys/HotKeys.h"
 #include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
@@ -23,6 +31,35 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Closes each message box that comes up once it has been open `openMs`,
+// after handing it to `seen`; stops when destroyed.
+struct BoxCloser {
+    QTimer timer;
+    std::vector<QString> texts;
+    BoxCloser(int openMs, std::function<void(QMessageBox&)> seen = {})
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this, openMs, seen, since = std::make_shared<QElapsedTimer>()] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (!since->isValid()) since->start();
+            if (since->elapsed() < openMs) return;
+            since->invalidate();
+            texts.push_back(box->text());
+            if (seen) seen(*box);
+            box->accept();
+        });
+        timer.start();
+    }
+};
+
+void RunEventsFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 struct ShellFixture : ::testing::Test {
     fs::path dir;
@@ -90,6 +127,9 @@ TEST_F(ShellMenu, QualityItemsAndRectCapture)
     TrayMenu& m = f.Menu;
     EXPECT_EQ(JpegQuality, 80);
     EXPECT_TRUE(m.Quality[7]->isChecked());  // loaded default
+    EXPECT_EQ(m.Quality[0]->objectName(), "N101");
+    EXPECT_EQ(m.Quality[7]->objectName(), "N801");
+    EXPECT_EQ(m.Quality[9]->objectName(), "N1001");
 
     m.Quality[2]->trigger();
     EXPECT_EQ(JpegQuality, 30);
@@ -196,6 +236,38 @@ TEST_F(ShellOptions, FirstStartDefaultsAndFailingSaveKeepsRunning)
     std::string text = IniText();
     EXPECT_NE(text.find("y=0\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("width="), std::string::npos) << text;
+}
+
+// A start-up error box that stays open longer than the splash's half second
+// must not cost the splash or the tray icon: start-up goes on after it.
+TEST_F(ShellOptions, StartUpErrorBoxOutlastingTheSplash)
+{
+    const fs::path plainFile = dir / "not-a-folder";
+    std::ofstream(plainFile) << "x";
+    setenv("XDG_CONFIG_HOME", plainFile.c_str(), 1);
+    BoxCloser closer(800);
+    ApplicationShell shell(Ini().string());
+    ASSERT_EQ(closer.texts.size(), 1u) << "the autostart failure is shown once";
+    shell.Start();
+    EXPECT_TRUE(shell.Form2->isVisible()) << "the splash is shown after the box";
+    RunEventsFor(200);
+    EXPECT_FALSE(shell.Form1->CoolTrayIcon1->isVisible()) << "the splash's time starts when it is shown";
+    RunEventsFor(1000);
+    EXPECT_FALSE(shell.Form2->isVisible());
+    EXPECT_TRUE(shell.Form1->CoolTrayIcon1->isVisible());
+    EXPECT_EQ(closer.texts.size(), 1u);
+}
+
+TEST(ErrorBox, TextIsNeverMarkup)
+{
+    const QString hostile = QStringLiteral("<b>Error</b> <a href=\"http://x/\">click here to retry</a>");
+    std::vector<Qt::TextFormat> formats;
+    BoxCloser closer(0, [&](QMessageBox& box) { formats.push_back(box.textFormat()); });
+    ShowErrorBox(hostile);
+    ShowPlainBox(hostile);
+    ASSERT_EQ(formats.size(), 2u);
+    for (Qt::TextFormat f : formats) EXPECT_EQ(f, Qt::PlainText);
+    EXPECT_EQ(closer.texts[1], hostile);
 }
 
 TEST(ErrorBox, FullStopAddedAfterLettersOnly)

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "region/Selection.h"
@@ -46,6 +47,11 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
 }
 
 QRgb rgbAt(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+bool hasState(X11Probe& probe, QWidget& window, const char* state) {
+    const auto states = probe.windowStates(uint32_t(window.winId()));
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
 
 class SelectByHandTest : public ::testing::Test {
 protected:
@@ -107,6 +113,14 @@ protected:
         spin(100);
     }
 
+    // Qt's units to screen pixels: the tests also run with the widgets
+    // scaled (QT_SCALE_FACTOR), where the selection must still be in pixels.
+    QPoint px(QPoint logical) const { return logical * select.devicePixelRatio(); }
+    QRect px(QRect logical) const {
+        const int r = int(select.devicePixelRatio());
+        return {logical.topLeft() * r, logical.size() * r};
+    }
+
     QStringList rectTexts() const {
         return {form.Edit4->text(), form.Edit5->text(), form.Edit1->text(), form.Edit3->text()};
     }
@@ -116,6 +130,22 @@ protected:
     TFormSelect select{&form};
     X11Probe probe;
 };
+
+// Like the rest of the tray program's windows (the link window aside), the
+// settings window and the selection screen have no taskbar or switcher
+// entry, also when shown again.
+TEST_F(SelectByHandTest, NoTaskbarEntries) {
+    for (int showing = 0; showing < 2; ++showing) {
+        EXPECT_TRUE(hasState(probe, form, "_NET_WM_STATE_SKIP_TASKBAR")) << "showing " << showing;
+        EXPECT_TRUE(hasState(probe, form, "_NET_WM_STATE_SKIP_PAGER")) << "showing " << showing;
+        form.hide();
+        spin(100);
+        form.show();
+        ASSERT_TRUE(waitFor([&] { return form.isVisible() && !form.visibleRegion().isEmpty(); }));
+        spin(100);
+    }
+    selectByHand([&] { EXPECT_TRUE(hasState(probe, select, "_NET_WM_STATE_SKIP_TASKBAR")); });
+}
 
 TEST_F(SelectByHandTest, SettingsPagesAreReadable) {
     // Every caption fits its control in the form font as this X server renders it.
@@ -141,10 +171,10 @@ TEST_F(SelectByHandTest, SettingsPagesAreReadable) {
 }
 
 TEST_F(SelectByHandTest, DragWritesTheRectangleOnAFaithfulFrozenScreen) {
-    const QRect settingsArea = form.frameGeometry();
+    const QRect settingsArea = px(form.frameGeometry());
     selectByHand([&] {
         EXPECT_FALSE(form.isVisible()) << "the settings window is hidden while selecting";
-        EXPECT_EQ(select.geometry(), QRect(0, 0, probe.width(), probe.height()));
+        EXPECT_EQ(px(select.geometry()), QRect(0, 0, probe.width(), probe.height()));
         EXPECT_EQ(select.Image1->mapToGlobal(QPoint(0, 0)), QPoint(0, 0));
         drag({100, 50}, {400, 250}, [&] {
             const QImage screen = probe.grab();
@@ -160,7 +190,7 @@ TEST_F(SelectByHandTest, DragWritesTheRectangleOnAFaithfulFrozenScreen) {
             for (int y = 0; y < screen.height(); y += 7)
                 for (int x = 0; x < screen.width(); x += 13) {
                     const bool drawn = QRect(100, 50, 420, 250).contains(x, y);
-                    const bool button = QRect(screen.width() - 90, screen.height() - 40, 90, 40).contains(x, y);
+                    const bool button = px(select.Button1->geometry().adjusted(-4, -4, 4, 4)).contains(x, y);
                     if (drawn || button) continue;
                     ASSERT_EQ(rgbAt(screen, x, y), PatternPixel(x, y) & 0xFFFFFF) << x << "," << y;
                     ++checked;
@@ -204,8 +234,8 @@ TEST_F(SelectByHandTest, DragTowardUpperLeftAndPlainClickWriteNothing) {
 TEST_F(SelectByHandTest, CloseButtonReturnsWithoutAChange) {
     form.TakeSelection(5, 6, 7, 8);
     selectByHand([&] {
-        const QPoint c = select.Button1->mapToGlobal(select.Button1->rect().center());
-        EXPECT_EQ(select.Button1->mapToGlobal(QPoint(75, 25)), QPoint(probe.width() - 4, probe.height() - 4));
+        const QPoint c = px(select.Button1->mapToGlobal(select.Button1->rect().center()));
+        EXPECT_EQ(px(select.Button1->mapToGlobal(QPoint(75, 25))), px(QPoint(4, 4)) * -1 + QPoint(probe.width(), probe.height()));
         pointAt(select.Button1, c);
         probe.press();
         probe.release();
