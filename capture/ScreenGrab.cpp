@@ -71,7 +71,10 @@ void GrabScreen(bool windowOnly, const Settings& settings, Image& image)
         area.height = x11.workArea().height;
     }
     CopyFromRoot(x11, area, limit, image);
-    if (settings.drawCursor()) DrawCursorClipped(x11, image, 0, 0, {0, 0, image.width, image.height});
+    // The image starts at the area's corner (a window's frame), not at the screen's: the cursor is placed relative to it.
+    if (settings.drawCursor())
+        DrawCursorClipped(x11, image, int64_t(area.left) - primary.left, int64_t(area.top) - primary.top,
+                          {0, 0, image.width, image.height});
 }
 
 void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings,
