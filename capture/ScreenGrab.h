@@ -14,11 +14,11 @@
 #include "capture/Image.h"
 #include "settings/Settings.h"
 
-// windowOnly false: the primary screen, cut to the work area's height when
-// "Show taskbar on screenshot" is checked. windowOnly true: the active
-// window's outer frame rectangle, wherever it lies (parts off the screen
-// stay white). The cursor is drawn where it stands relative to the image's
-// top-left corner.
+// windowOnly false: the primary screen; when "Show taskbar on screenshot"
+// is checked, only the work area's rows of it (from the work area's top to
+// its bottom, full screen width). windowOnly true: the active window's outer
+// frame rectangle, wherever it lies (parts off the screen stay white). The
+// cursor is drawn where it stands relative to the image's top-left corner.
 std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Settings& settings);
 std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Settings& settings);
 
