@@ -67,11 +67,18 @@ void GrabScreen(bool windowOnly, const Settings& settings, Image& image)
         area = x11.activeWindowFrame().value_or(primary);
         limit = x11.rootRect();
     } else if (settings.showTaskbar()) {
-        // Cut from the bottom: the copy always starts at the screen's top.
-        area.height = x11.workArea().height;
+        // The work area's rows: panels along the top and bottom edges are
+        // left out, while one along a side stays (the width is the screen's).
+        const ScreenRect work = x11.workArea();
+        area.top = work.top;
+        area.height = work.height;
     }
     CopyFromRoot(x11, area, limit, image);
-    if (settings.drawCursor()) DrawCursorClipped(x11, image, 0, 0, {0, 0, image.width, image.height});
+    // The image starts at the area's corner (a window's frame, or below a
+    // top panel), not at the screen's: the cursor is placed relative to it.
+    if (settings.drawCursor())
+        DrawCursorClipped(x11, image, int64_t(area.left) - primary.left, int64_t(area.top) - primary.top,
+                          {0, 0, image.width, image.height});
 }
 
 void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings,

@@ -14,10 +14,11 @@
 #include "capture/Image.h"
 #include "settings/Settings.h"
 
-// windowOnly false: the primary screen, cut to the work area's height when
-// "Show taskbar on screenshot" is checked. windowOnly true: the active
-// window's outer frame rectangle, wherever it lies (parts off the screen
-// stay white).
+// windowOnly false: the primary screen; when "Show taskbar on screenshot"
+// is checked, only the work area's rows of it (from the work area's top to
+// its bottom, full screen width). windowOnly true: the active window's outer
+// frame rectangle, wherever it lies (parts off the screen stay white). The
+// cursor is drawn where it stands relative to the image's top-left corner.
 std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Settings& settings);
 std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Settings& settings);
 
@@ -29,10 +30,9 @@ std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height
 std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height,
                          const std::string& fileName, const Settings& settings);
 
-// Draws the current cursor at its screen position minus its hotspot minus
-// (originX, originY), clipped by the image. No window offset is ever
-// subtracted, so in a window capture the cursor is displaced by the
-// window's distance from the screen's top-left corner.
+// Draws the current cursor with its hotspot at the pointer's position
+// relative to the image's origin, clipped by the image. (originX, originY)
+// is that origin, the image's top-left corner, in screen coordinates.
 void DrawCursor(Image& image, int32_t originX = 0, int32_t originY = 0);
 
 // The pixels the routines above would write, without writing them; the

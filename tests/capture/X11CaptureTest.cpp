@@ -94,17 +94,18 @@ TEST_F(X11CaptureTest, ScreenJpegIsThePictureWithinJpegError)
     EXPECT_LT(worst, 4.0);
 }
 
-TEST_F(X11CaptureTest, TaskbarOptionCutsTheScreenToTheWorkAreaHeightFromTheBottom)
+TEST_F(X11CaptureTest, TaskbarOptionKeepsTheWorkAreasRowsAtFullScreenWidth)
 {
     const uint32_t w = uint32_t(x->width()), h = uint32_t(x->height());
-    struct Case { const char* what; std::vector<uint32_t> workArea; bool option; int expectedHeight; };
+    struct Case { const char* what; std::vector<uint32_t> workArea; bool option; int expectedTop, expectedHeight; };
     const Case cases[] = {
-        {"taskbar at the bottom", {0, 0, w, h - 40}, true, int(h) - 40},
-        {"taskbar at the top: copy still starts at the top", {0, 40, w, h - 40}, true, int(h) - 40},
-        {"option off", {0, 0, w, h - 40}, false, int(h)},
-        {"taskbar at a side", {100, 0, w - 100, h}, true, int(h)},
-        {"no work area set", {}, true, int(h)},
-        {"second desktop's entry ignored", {0, 0, w, h - 30, 0, 0, w, h - 60}, true, int(h) - 30},
+        {"panel at the bottom", {0, 0, w, h - 40}, true, 0, int(h) - 40},
+        {"panel at the top", {0, 40, w, h - 40}, true, 40, int(h) - 40},
+        {"panels at the top and the bottom", {0, 25, w, h - 65}, true, 25, int(h) - 65},
+        {"option off", {0, 40, w, h - 40}, false, 0, int(h)},
+        {"panel at a side", {100, 0, w - 100, h}, true, 0, int(h)},
+        {"no work area set", {}, true, 0, int(h)},
+        {"second desktop's entry ignored", {0, 0, w, h - 30, 0, 60, w, h - 60}, true, 0, int(h) - 30},
     };
     settings.markFileType(false);
     for (const Case& c : cases) {
@@ -114,7 +115,7 @@ TEST_F(X11CaptureTest, TaskbarOptionCutsTheScreenToTheWorkAreaHeightFromTheBotto
         const Picture p = ReadBmp(capture());
         EXPECT_EQ(p.width, x->width());
         ASSERT_EQ(p.height, c.expectedHeight);
-        ExpectPixels(p, Desktop);
+        ExpectPixels(p, Desktop, 0, c.expectedTop);
     }
 }
 
@@ -165,29 +166,35 @@ TEST_F(X11CaptureTest, CursorIsDrawnAtItsPlaceOnlyWhenAsked)
             return inCursor ? kRed : Desktop(px, py);
         };
     };
-    struct Case { const char* what; int cx, cy; bool rect; TCaptureRect r; bool on; };
+    // topPanel: rows of a panel along the top edge, left out by the taskbar option.
+    struct Case { const char* what; int cx, cy; bool rect; TCaptureRect r; bool on; int topPanel; };
     const Case cases[] = {
-        {"screen", 200, 150, false, {}, true},
-        {"screen, option off", 200, 150, false, {}, false},
-        {"screen, cursor at the corner is clipped", w - 4, h - 4, false, {}, true},
-        {"rectangle", 200, 150, true, {190, 140, 50, 50}, true},
-        {"rectangle, option off", 200, 150, true, {190, 140, 50, 50}, false},
+        {"screen", 200, 150, false, {}, true, 0},
+        {"screen, option off", 200, 150, false, {}, false, 0},
+        {"screen, cursor at the corner is clipped", w - 4, h - 4, false, {}, true, 0},
+        {"screen below a top panel", 200, 150, false, {}, true, 40},
+        {"screen below a top panel, cursor on the panel's edge is clipped", 200, 42, false, {}, true, 40},
+        {"rectangle", 200, 150, true, {190, 140, 50, 50}, true, 0},
+        {"rectangle, option off", 200, 150, true, {190, 140, 50, 50}, false, 0},
         // The cursor is drawn before the cut: the screen's edge clips it
         // even where the rectangle reaches beyond.
-        {"rectangle beyond the screen", w - 4, h - 4, true, {w - 30, h - 30, 60, 60}, true},
+        {"rectangle beyond the screen", w - 4, h - 4, true, {w - 30, h - 30, 60, 60}, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         x->warpPointer(c.cx, c.cy);
         settings.DrawCursor = c.on;
         settings.RectCapture = c.rect;
+        settings.ShowTaskbar = c.topPanel > 0;
+        x->setWorkArea({0, uint32_t(c.topPanel), uint32_t(w), uint32_t(h - c.topPanel)});
         CaptureRect = c.r;
         const Picture p = ReadBmp(capture());
         ASSERT_FALSE(p.pixels.empty());
+        const int top = c.rect ? c.r.top : c.topPanel;
         if (c.on)
-            ExpectPixels(p, withCursor(c.cx, c.cy, w, h), c.r.left, c.r.top);
+            ExpectPixels(p, withCursor(c.cx, c.cy, w, h), c.r.left, top);
         else
-            ExpectPixels(p, Desktop, c.r.left, c.r.top);
+            ExpectPixels(p, Desktop, c.r.left, top);
     }
 }
 

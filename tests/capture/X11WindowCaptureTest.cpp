@@ -131,42 +131,61 @@ TEST_F(X11WindowCaptureTest, WindowReachingBeyondTheScreenGivesTheWholeFrameWith
     EXPECT_EQ(p.at(p.width - 1, p.height - 1), kWhite);
 }
 
-TEST_F(X11WindowCaptureTest, CursorIsDisplacedByTheWindowPosition)
+TEST_F(X11WindowCaptureTest, CursorIsDrawnAtThePointerRelativeToTheFrame)
 {
-    // The cursor's screen position is used as is, with no window offset
-    // taken off: at (50, 40) it lands at (50, 40) minus the hotspot inside
-    // the window's image, though on screen it is far from the window.
-    // The window manager picks the pointer's picture; XFixes tells which.
-    x.warpPointer(50, 40);
     const auto f = expectedFrame();
-    ASSERT_GT(f[0], 100);
-    // Openbox may still change the pointer's picture or redraw its frame
-    // (focus, busy cursor): take a moment when both stay put across the pair.
-    Picture plain, drawn;
-    std::array<int, 4> place{};
-    bool steady = false;
-    for (int attempt = 0; attempt < 10 && !steady; ++attempt) {
-        place = x.cursorPlace();
-        settings.DrawCursor = false;
-        plain = ReadBmp(CaptureRequest(true, settings, FixedMoment));
-        settings.DrawCursor = true;
-        drawn = ReadBmp(CaptureRequest(true, settings, FixedMoment));
-        settings.DrawCursor = false;
-        steady = x.cursorPlace() == place && ReadBmp(CaptureRequest(true, settings, FixedMoment)).pixels == plain.pixels;
+    ASSERT_GT(f[0], 150);
+    ASSERT_GT(f[1], 150);
+    // Over the root the pointer shows a solid 16x16 square centred on it;
+    // over the frame, whatever the window manager picks.
+    x.setRootCursor(16, 8, 8, 0xFFFF, 0, 0);
+    // Pointer places on the screen; minChanged: the fewest pixels the drawn
+    // cursor must change (0: none may change).
+    struct Case { const char* what; int x, y; int minChanged; };
+    const Case cases[] = {
+        {"inside the frame", f[0] + 150, f[1] + 100, 10},
+        {"just off the frame's corner: clipped by the image", f[0] - 3, f[1] - 3, 25},
+        // Near the screen's corner: inside the image if the frame's place were ignored.
+        {"away from the window: not in the image", 60, 50, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x.warpPointer(c.x, c.y);
+        // The window manager picks the pointer's picture (XFixes tells which)
+        // and may still change it or redraw its frame (focus, busy cursor):
+        // take a moment when both stay put across the pair.
+        Picture plain, drawn;
+        std::array<int, 4> place{};
+        bool steady = false;
+        for (int attempt = 0; attempt < 10 && !steady; ++attempt) {
+            place = x.cursorPlace();
+            settings.DrawCursor = false;
+            plain = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+            settings.DrawCursor = true;
+            drawn = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+            settings.DrawCursor = false;
+            steady = x.cursorPlace() == place &&
+                     ReadBmp(CaptureRequest(true, settings, FixedMoment)).pixels == plain.pixels;
+        }
+        ASSERT_TRUE(steady);
+        ASSERT_EQ(drawn.width, f[2]);
+        ASSERT_EQ(drawn.height, f[3]);
+        ASSERT_EQ(plain.pixels.size(), drawn.pixels.size());
+        // Where the pointer's picture covers the screen, moved into the image.
+        const int left = place[0] - f[0], top = place[1] - f[1], w = place[2], h = place[3];
+        int changed = 0, outside = 0;
+        for (int py = 0; py < drawn.height; ++py)
+            for (int px = 0; px < drawn.width; ++px)
+                if (drawn.at(px, py) != plain.at(px, py)) {
+                    ++changed;
+                    if (px < left || px >= left + w || py < top || py >= top + h) ++outside;
+                }
+        if (c.minChanged > 0)
+            EXPECT_GE(changed, c.minChanged);
+        else
+            EXPECT_EQ(changed, 0);
+        EXPECT_EQ(outside, 0);
     }
-    ASSERT_TRUE(steady);
-    ASSERT_EQ(drawn.width, plain.width);
-    ASSERT_EQ(drawn.height, plain.height);
-    const auto [left, top, w, h] = place;
-    int changed = 0, outside = 0;
-    for (int py = 0; py < drawn.height; ++py)
-        for (int px = 0; px < drawn.width; ++px)
-            if (drawn.at(px, py) != plain.at(px, py)) {
-                ++changed;
-                if (px < left || px >= left + w || py < top || py >= top + h) ++outside;
-            }
-    EXPECT_GT(changed, 10);
-    EXPECT_EQ(outside, 0);
 }
 
 int main(int argc, char** argv)
