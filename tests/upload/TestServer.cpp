@@ -10,21 +10,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace {
-
-void SendAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-} // namespace
-
 TestServer::TestServer()
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -200,18 +185,45 @@ std::uint16_t UnusedPort()
     return ntohs(a.sin_port);
 }
 
-std::string RawGet(std::uint16_t port, const std::string& target)
+void SendAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+int LoopbackConnection(std::uint16_t port, int receiveBuffer)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a = LoopbackAddress(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+std::string RawGet(std::uint16_t port, const std::string& target)
+{
+    return RawRequest(port, "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+}
+
+std::string RawRequest(std::uint16_t port, const std::string& request)
+{
+    const int fd = LoopbackConnection(port);
     std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        SendAll(fd, "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    if (fd >= 0) {
+        SendAll(fd, request);
         char buf[65536];
         ssize_t n;
         while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
             reply.append(buf, static_cast<std::size_t>(n));
+        ::close(fd);
     }
-    ::close(fd);
     return reply;
 }

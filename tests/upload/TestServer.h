@@ -70,8 +70,18 @@ sockaddr_in LoopbackAddress(std::uint16_t port);
 // A port on 127.0.0.1 that nothing listens on at the moment.
 std::uint16_t UnusedPort();
 
+// A connected socket to 127.0.0.1 at `port`, or -1. A `receiveBuffer` size
+// (bytes, set before connecting so the window stays that small) makes a
+// reader that takes data slowly.
+int LoopbackConnection(std::uint16_t port, int receiveBuffer = 0);
+
+// Sends all of `bytes`; stops quietly when the peer has gone.
+void SendAll(int fd, const std::string& bytes);
+
 // A raw GET on 127.0.0.1; returns the whole reply (head and body).
 std::string RawGet(std::uint16_t port, const std::string& target);
+// Sends the request's bytes as they are; returns the whole reply.
+std::string RawRequest(std::uint16_t port, const std::string& request);
 
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString& s, std::ostream* os)

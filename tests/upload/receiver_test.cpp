@@ -1,6 +1,9 @@
-// The shipped PHP receiver under PHP's own server: its multipart parser must
-// read every field and the file exactly as Tarnwick sends them.
+// The shipped PHP receiver under each of its launchers (PHP's own server and
+// Caddy with PHP-FPM): its multipart parser must read every field and the
+// file exactly as Tarnwick sends them, and the link it hands out must be the
+// one Tarnwick's host client cuts out of the page.
 
+#include "ReceiverProcess.h"
 #include "TestServer.h"
 
 #include "upload/HostClients.h"
@@ -11,57 +14,33 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
 constexpr int kLimit = 200000;
 
-bool Accepts(std::uint16_t port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = LoopbackAddress(port);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
-
-class ReceiverTest : public ::testing::Test {
+class ReceiverTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
         store = root.filePath("store");
-        port = UnusedPort();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TARNWICK_RECEIVER_ECHO", "1");
-        env.insert("TARNWICK_RECEIVER_MAX_BYTES", QString::number(kLimit));
-        php.setProcessEnvironment(env);
-        php.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        php.start(TW_SOURCE_DIR "/tools/receiver/run.sh", {store, QString::number(port)});
-        ASSERT_TRUE(php.waitForStarted());
-        for (int i = 0; i < 200 && !Accepts(port); ++i)
-            QThread::msleep(25);
-        ASSERT_TRUE(Accepts(port)) << "the receiver did not start";
+        receiver = start({});
+        ASSERT_TRUE(receiver->ready()) << "the receiver did not start";
     }
 
-    void TearDown() override
+    std::unique_ptr<ReceiverProcess> start(ReceiverProcess::Settings settings)
     {
-        php.terminate();
-        php.waitForFinished();
+        settings.emplace_back("TARNWICK_RECEIVER_MAX_BYTES", QString::number(kLimit));
+        return std::make_unique<ReceiverProcess>(GetParam(), store, settings);
     }
 
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+    QString host() const { return receiver->host(); }
 
     QString writeFile(const char* name, const QByteArray& bytes)
     {
@@ -72,32 +51,17 @@ protected:
         return path;
     }
 
-    // A JPEG-looking file full of bytes a multipart parser could trip on.
-    static QByteArray Image(int size)
-    {
-        QByteArray bytes("\xff\xd8\xff\xe0", 4);
-        const QByteArray traps("\r\n--\r\n\r\n\0\"--------", 20);
-        while (bytes.size() < size) {
-            bytes += traps;
-            for (int i = 0; i < 200; ++i)
-                bytes += static_cast<char>(QRandomGenerator::global()->bounded(256));
-        }
-        bytes.truncate(size);
-        return bytes;
-    }
-
     QStringList stored() const { return QDir(store).entryList(QDir::Files); }
 
     QTemporaryDir root;
     QString store;
-    std::uint16_t port = 0;
-    QProcess php;
+    std::unique_ptr<ReceiverProcess> receiver;
     HttpClient http;
 };
 
-TEST_F(ReceiverTest, ReadsEveryFieldAndTheFileAndSendsTheLinkBack)
+TEST_P(ReceiverTest, ReadsEveryFieldAndTheFileAndSendsTheLinkBack)
 {
-    const QByteArray image = Image(150000);
+    const QByteArray image = JpegLikeBytes(150000);
     const QString path = writeFile("10.11.12.013 - 03-11-2024.jpg", image);
 
     // The reply page itself, to see what PHP's parser read.
@@ -126,40 +90,96 @@ TEST_F(ReceiverTest, ReadsEveryFieldAndTheFileAndSendsTheLinkBack)
     // The host client finds the link, and the link serves the same bytes.
     const UploadResult r = UploadToServer1(http, host(), path);
     EXPECT_EQ(r.errorMessage, "");
-    EXPECT_TRUE(QRegularExpression("^http://127\\.0\\.0\\.1:" + QString::number(port) + "/i/[0-9a-f]{32}\\.jpg$")
-                    .match(r.link).hasMatch())
-        << r.link.toStdString();
-    const std::string served = RawGet(port, r.link.mid(r.link.indexOf("/i/")).toStdString());
+    const QString linkPattern = "^http://127\\.0\\.0\\.1:" + QString::number(receiver->port()) + "/i/[0-9a-f]{32}\\.jpg$";
+    EXPECT_TRUE(QRegularExpression(linkPattern).match(r.link).hasMatch()) << r.link.toStdString();
+    const std::string served = RawGet(receiver->port(), r.link.mid(r.link.indexOf("/i/")).toStdString());
     const std::size_t bodyAt = served.find("\r\n\r\n");
     ASSERT_NE(bodyAt, std::string::npos);
     EXPECT_NE(served.substr(0, bodyAt).find("Content-Type: image/jpeg"), std::string::npos);
     EXPECT_EQ(served.substr(bodyAt + 4), image.toStdString());
 }
 
-TEST_F(ReceiverTest, RefusesWhatIsNotAJpegOrTooLarge)
+TEST_P(ReceiverTest, RefusesWhatIsNotAJpegOrTooLarge)
 {
     UploadResult r = UploadToServer1(http, host(), writeFile("fake.jpg", "<?php echo 1; ?>"));
     EXPECT_EQ(r.link, "");
     EXPECT_EQ(r.errorMessage, "HTTP/1.0 415 Unsupported Media Type");
 
-    r = UploadToServer1(http, host(), writeFile("big.jpg", Image(kLimit + 1)));
+    r = UploadToServer1(http, host(), writeFile("big.jpg", JpegLikeBytes(kLimit + 1)));
     EXPECT_EQ(r.link, "");
     EXPECT_TRUE(r.errorMessage.startsWith("HTTP/1.0 413 ")) << r.errorMessage.toStdString();
 
     // Far over PHP's own limit too.
-    r = UploadToServer1(http, host(), writeFile("huge.jpg", Image(3 * kLimit + 2000000)));
+    r = UploadToServer1(http, host(), writeFile("huge.jpg", JpegLikeBytes(3 * kLimit + 2000000)));
     EXPECT_TRUE(r.errorMessage.startsWith("HTTP/1.0 413 ")) << r.errorMessage.toStdString();
 
     EXPECT_EQ(stored(), QStringList());
 }
 
-TEST_F(ReceiverTest, ServesOnlyStoredNames)
+TEST_P(ReceiverTest, ServesOnlyStoredNames)
 {
-    ASSERT_EQ(UploadToServer1(http, host(), writeFile("a.jpg", Image(1000))).errorMessage, "");
-    for (const char* target : {"/i/../index.php", "/index.php", "/run.sh", "/i/%2e%2e/index.php",
+    ASSERT_EQ(UploadToServer1(http, host(), writeFile("a.jpg", JpegLikeBytes(1000))).errorMessage, "");
+    for (const char* target : {"/i/../index.php", "/index.php", "/run.sh", "/serve.sh", "/i/%2e%2e/index.php",
                                "/i/0123456789abcdef0123456789abcdef.jpg", "/i/x.jpg"})
-        EXPECT_EQ(RawGet(port, target).substr(0, 22), "HTTP/1.0 404 Not Found") << target;
+        EXPECT_EQ(RawGet(receiver->port(), target).substr(0, 22), "HTTP/1.0 404 Not Found") << target;
 }
+
+TEST_P(ReceiverTest, TheLinkIsTheConfiguredBaseUrlAsItIs)
+{
+    // The host client takes the text between its markers as it stands, so
+    // nothing in it may be HTML-escaped. A base URL that is not made of URL
+    // characters could end the markers or open a tag: it is refused.
+    const struct {
+        const char* base;
+        const char* linkStart;  // nullptr: the receiver refuses to work with it
+    } cases[] = {
+        {"http://shots.example/a&b", "http://shots.example/a&b/i/"},
+        {"http://shots.example/it's/", "http://shots.example/it's/i/"},
+        {"https://shots.example:8443/p?x=1&y='2'#%41;$", "https://shots.example:8443/p?x=1&y='2'#%41;$/i/"},
+        {"http://shots.example/'>link</a><script>", nullptr},
+        {"http://shots.example/a b", nullptr},
+        {"javascript:alert(1)//", nullptr},
+    };
+    receiver.reset();
+    const QString image = writeFile("a.jpg", JpegLikeBytes(1000));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        const auto configured = start({{"TARNWICK_RECEIVER_URL", c.base}});
+        ASSERT_TRUE(configured->ready());
+        const QStringList before = stored();
+        const UploadResult r = UploadToServer1(http, configured->host(), image);
+        if (c.linkStart == nullptr) {
+            EXPECT_EQ(r.link, "");
+            EXPECT_EQ(r.errorMessage, "HTTP/1.0 500 Internal Server Error");
+            EXPECT_EQ(stored(), before);
+            continue;
+        }
+        EXPECT_EQ(r.errorMessage, "");
+        ASSERT_TRUE(r.link.startsWith(c.linkStart)) << r.link.toStdString();
+        const QString name = r.link.mid(static_cast<int>(strlen(c.linkStart)));
+        EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}\\.jpg$").match(name).hasMatch()) << name.toStdString();
+        EXPECT_TRUE(stored().contains(name));
+    }
+}
+
+TEST_P(ReceiverTest, AHostHeaderThatIsNoPlainNameNeverReachesThePage)
+{
+    // Without a configured base URL the link is built on the request's Host.
+    const std::string body = "--b\r\nContent-Disposition: form-data; name=\"fileupload\"; filename=\"a.jpg\"\r\n"
+                             "Content-Type: image/jpeg\r\n\r\n" + JpegLikeBytes(100).toStdString() + "\r\n--b--\r\n";
+    const std::string reply = RawRequest(
+        receiver->port(), "POST / HTTP/1.0\r\nHost: shots.example'onclick='x\r\n"
+                          "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(reply.find("onclick", reply.find("\r\n\r\n")), std::string::npos) << reply;
+    // Refused, or linked on the address the server itself listens on.
+    EXPECT_TRUE(reply.starts_with("HTTP/1.0 400 ") ||
+                reply.find("href='http://127.0.0.1:" + std::to_string(receiver->port()) + "/i/") != std::string::npos)
+        << reply;
+}
+
+INSTANTIATE_TEST_SUITE_P(Launchers, ReceiverTest, ::testing::Values("run.sh", "serve.sh"),
+                         [](const auto& info) { return QString(info.param).section('.', 0, 0).toStdString(); });
 
 } // namespace
 

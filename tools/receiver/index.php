@@ -1,9 +1,10 @@
 <?php
-// A small image receiver for Tarnwick's "server 1" upload form, meant to run
-// under PHP's built-in server (see run.sh). Everything it receives is treated
-// as hostile: stored names are generated, nothing from the request is used
-// as a path, only JPEG files are kept, and stored files are served back only
-// through this script as image/jpeg, never executed.
+// A small image receiver for Tarnwick's "server 1" upload form, hosted behind
+// Caddy and PHP-FPM (serve.sh) or, for a quick try, under PHP's built-in
+// server (run.sh). Everything it receives is treated as hostile: stored names
+// are generated, nothing from the request is used as a path, only JPEG files
+// are kept, and stored files are served back only under their generated
+// names as image/jpeg, never executed.
 //
 // Environment:
 //   TARNWICK_RECEIVER_DIR        folder for stored images (required; keep it
@@ -11,7 +12,8 @@
 //   TARNWICK_RECEIVER_MAX_BYTES  largest accepted file, default 20 MB
 //   TARNWICK_RECEIVER_URL        public base URL for links, e.g.
 //                                http://shots.example.org:8080 (default: the
-//                                request's Host, when it is a plain host[:port])
+//                                request's Host, when it is a plain host[:port]);
+//                                it must be an http(s) URL of URL characters
 //   TARNWICK_RECEIVER_ECHO       "1" adds the received fields to the reply page
 //                                as JSON (for tests only)
 
@@ -42,19 +44,37 @@ function maxBytes(): int
     return ($limit !== false && ctype_digit($limit)) ? (int)$limit : 20 * 1024 * 1024;
 }
 
-function baseUrl(): string
+const HOST_PORT = '/^(?:[A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(?::[0-9]{1,5})?$/';
+// Only the characters a URL may hold: none of them can close the reply's
+// link markers or open a tag.
+const BASE_URL = '~^https?://[A-Za-z0-9\-._\~:/?#\[\]@!$&\'()*+,;=%]+$~';
+
+// The public base of the links. When none can be told safely, answers the
+// request with the reason and returns null.
+function baseUrlOrRefuse(): ?string
 {
     $configured = getenv('TARNWICK_RECEIVER_URL');
     if ($configured !== false && $configured !== '') {
-        return rtrim($configured, '/');
+        if (preg_match(BASE_URL, $configured)) {
+            return rtrim($configured, '/');
+        }
+        error_log('TARNWICK_RECEIVER_URL is not an http(s) URL of URL characters: '
+                  . json_encode($configured, JSON_UNESCAPED_SLASHES));
+        finish(500, 'The receiver\'s TARNWICK_RECEIVER_URL is not an http(s) URL of URL characters.');
+        return null;
     }
     // The Host header comes from the client: use it only when it is a plain
-    // name or address with an optional port.
+    // name or address with an optional port. Behind some servers the server
+    // name is the Host header again, so it is checked the same way.
     $host = $_SERVER['HTTP_HOST'] ?? '';
-    if (!preg_match('/^(?:[A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(?::[0-9]{1,5})?$/', $host)) {
-        $host = $_SERVER['SERVER_NAME'] . ':' . $_SERVER['SERVER_PORT'];
+    if (!preg_match(HOST_PORT, $host)) {
+        $host = ($_SERVER['SERVER_NAME'] ?? '') . ':' . ($_SERVER['SERVER_PORT'] ?? '');
     }
-    return 'http://' . $host;
+    if (preg_match(HOST_PORT, $host)) {
+        return 'http://' . $host;
+    }
+    finish(400, 'The Host header is not a plain host name.');
+    return null;
 }
 
 function serveImage(string $name): void
@@ -77,6 +97,10 @@ function receiveUpload(): void
     $dir = storageDir();
     if ($dir === null) {
         finish(500, 'The receiver has no storage folder (TARNWICK_RECEIVER_DIR).');
+        return;
+    }
+    $base = baseUrlOrRefuse();
+    if ($base === null) {
         return;
     }
     $limit = maxBytes();
@@ -121,8 +145,14 @@ function receiveUpload(): void
     }
     chmod($target, 0644);
 
-    $link = htmlspecialchars(baseUrl() . '/i/' . $name, ENT_QUOTES | ENT_HTML5);
+    // The client cuts the link out between fixed markers and does not
+    // unescape it, so it goes into the page as it is; BASE_URL keeps it free
+    // of anything that ends the markers or opens a tag. A quote in it could
+    // still end the attribute for a browser, so the page may run nothing.
+    $link = $base . '/i/' . $name;
     header('Content-Type: text/html; charset=utf-8');
+    header('X-Content-Type-Options: nosniff');
+    header("Content-Security-Policy: default-src 'none'; sandbox");
     echo "<!DOCTYPE html>\n<html><head><title>Image stored</title></head><body>\n";
     echo "<p style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='", $link, "'>link</a></p>\n";
     if (getenv('TARNWICK_RECEIVER_ECHO') === '1') {

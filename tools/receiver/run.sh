@@ -1,24 +1,15 @@
 #!/bin/sh
-# Runs the image receiver under PHP's built-in server.
+# Runs the image receiver under PHP's built-in server, for a quick try on
+# one's own machine: that server takes one request at a time and reads whole
+# bodies into memory. Host it for others with serve.sh.
 #   run.sh <storage folder> [port]
 # Listens on 127.0.0.1 unless TARNWICK_RECEIVER_BIND names another address.
 # TARNWICK_RECEIVER_MAX_BYTES (default 20 MB) limits the file size; PHP's own
 # upload limits are raised to match. See index.php for the other settings.
 set -eu
 
-if [ $# -lt 1 ]; then
-    echo "usage: $0 <storage folder> [port]" >&2
-    exit 2
-fi
-port=${2:-8080}
-bind=${TARNWICK_RECEIVER_BIND:-127.0.0.1}
-max=${TARNWICK_RECEIVER_MAX_BYTES:-20971520}
 here=$(cd "$(dirname "$0")" && pwd)
-
-mkdir -p "$1"
-TARNWICK_RECEIVER_DIR=$(cd "$1" && pwd)
-TARNWICK_RECEIVER_MAX_BYTES=$max
-export TARNWICK_RECEIVER_DIR TARNWICK_RECEIVER_MAX_BYTES
+. "$here/settings.sh"
 
 # The router script answers every request itself and never hands one back
 # to the built-in server, so nothing from the document root is served.

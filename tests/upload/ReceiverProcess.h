@@ -1,0 +1,56 @@
+#pragma once
+// Runs one of the receiver's launch scripts from tools/receiver (run.sh:
+// PHP's built-in server; serve.sh: Caddy with PHP-FPM) on 127.0.0.1 at a
+// free port for a test, and stops it again. The constructor returns once the
+// receiver itself answers (not just a listener), or after a generous wait;
+// ready() tells which. The destructor stops whatever still runs.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class ReceiverProcess {
+public:
+    using Settings = std::vector<std::pair<QString, QString>>;
+
+    // `settings` are environment variables on top of the test's own.
+    ReceiverProcess(const QString& script, const QString& storageFolder, const Settings& settings = {});
+    ~ReceiverProcess();
+    ReceiverProcess(const ReceiverProcess&) = delete;
+    ReceiverProcess& operator=(const ReceiverProcess&) = delete;
+
+    bool ready() const { return ready_; }
+    std::uint16_t port() const { return port_; }
+    QString host() const;  // "127.0.0.1:<port>"
+    bool running() const { return process_.state() == QProcess::Running; }
+
+    // Every process the script started, and theirs, as they are now.
+    std::vector<pid_t> descendants() const;
+    // The script's own process and its descendants.
+    std::vector<pid_t> processes() const;
+
+    // Sends `signal` to the script and waits for it to end; returns its exit
+    // code, or -1 when it did not end.
+    int stop(int signal);
+
+private:
+    QProcess process_;
+    std::uint16_t port_ = 0;
+    bool ready_ = false;
+};
+
+// Peak resident memory of the given processes added up, in KiB (those that
+// are gone count nothing).
+long PeakResidentKiB(const std::vector<pid_t>& pids);
+
+// True while the process exists (and is no zombie).
+bool ProcessAlive(pid_t pid);
+
+// A JPEG-looking file body full of bytes a multipart parser could trip on.
+QByteArray JpegLikeBytes(int size);
