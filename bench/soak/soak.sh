@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 count=${1:-500}
 exe=$(pwd)/build/tarnwick
 [ -x "$exe" ] || { echo "build first: cmake --build build --target tarnwick" >&2; exit 1; }
-receiver=$(pwd)/tools/receiver/run.sh
+receiver=$(pwd)/tools/receiver/serve.sh
 
 exec tests/x11/with-xvfb --wm --tray -- bash -c '
   set -euo pipefail
