@@ -11,7 +11,7 @@
 #include "app/LinkWindow.h"
 #include "capture/CaptureAction.h"
 #include "hotkeys/HotKeys.h"
-#include "hotkeys/X11HotKeys.h"
+#include "platform/DisplaySystem.h"
 #include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
 #include "settings/Autostart.h"
@@ -19,8 +19,8 @@
 #include "settings/window/TForm3.h"
 #include "upload/UploadQueue.h"
 
-TForm1::TForm1(std::string iniPath, QWidget* parent)
-    : QWidget(parent), Options(Form3, Menu), iniPath_(std::move(iniPath))
+TForm1::TForm1(std::string iniPath, DisplaySystem& display, QWidget* parent)
+    : QWidget(parent), Options(Form3, Menu), display_(display), iniPath_(std::move(iniPath))
 {
     setObjectName(QStringLiteral("Form1"));
     setGeometry(332, 260, 239, 155);
@@ -49,8 +49,8 @@ TForm1::TForm1(std::string iniPath, QWidget* parent)
 
     // The presses arrive inside the X event reader; the capture runs from
     // the event loop so that its errors reach the error box like any other.
-    HotKeyBackend = std::make_unique<X11HotKeys>();
-    AMHotKeys1 = std::make_unique<TAMHotKeys>(*HotKeyBackend);
+    KeyGrabs = display_.openHotKeys();
+    AMHotKeys1 = std::make_unique<TAMHotKeys>(*KeyGrabs);
     AMHotKeys1->Item(0).OnHotKey = [this] {
         QMetaObject::invokeMethod(this, [this] { RunHandler([this] { AMHotKeys1HotKeys0HotKey(); }); },
                                   Qt::QueuedConnection);
@@ -62,8 +62,8 @@ TForm1::TForm1(std::string iniPath, QWidget* parent)
     AMHotKeys1->RegisterAll();
 
     // FormCreate: the ring window.
-    FlashingWnd = new TFlashingWnd();
-    Tracker = new RectTracker(Options, *FlashingWnd, this);
+    FlashingWnd = new TFlashingWnd(display_);
+    Tracker = new RectTracker(Options, *FlashingWnd, display_, this);
     connect(Tracker, &RectTracker::badRectText, this, [this](const QString& field, const QString& text) {
         ShowErrorBox(QStringLiteral("''%1'' is not a valid integer value in \"%2\"; the last valid rectangle stays in use")
                          .arg(text, field));
@@ -127,6 +127,11 @@ void TForm1::ShowError(const QString& message)
 void TForm1::RebindHotKey(int item, int listIndex)
 {
     ::RebindHotKey(*AMHotKeys1, item, listIndex);
+}
+
+void TForm1::HideRing()
+{
+    if (FlashingWnd) FlashingWnd->hide();
 }
 
 void TForm1::EndRectCapture()
@@ -205,7 +210,7 @@ void TForm1::AMHotKeys1HotKeys1HotKey()
 void TForm1::CaptureAndDeliver(bool windowOnly)
 {
     if (!FlashingWnd) return;  // exiting
-    QString path = QString::fromStdString(CaptureRequest(windowOnly, Options));
+    QString path = QString::fromStdString(CaptureRequest(windowOnly, Options, display_.screen()));
     if (!Menu.UploadScreenShoot1->isChecked()) return;
 
     // The queue answers every capture in capture order; with no server

@@ -10,8 +10,9 @@
 #include "app/TrayMenu.h"
 #include "settings/window/SettingsWindowHost.h"
 
+class DisplaySystem;
+class HotKeyBackend;
 class TAMHotKeys;
-class X11HotKeys;
 class UploadQueue;
 class TFlashingWnd;
 class RectTracker;
@@ -27,12 +28,13 @@ inline constexpr const char* kHomePage = "https://tarnwick.example.org/";
 class TForm1 : public QWidget, public SettingsWindowHost {
     Q_OBJECT
 public:
-    explicit TForm1(std::string iniPath, QWidget* parent = nullptr);
+    // Captures, the ring and the key grabs go through `display`.
+    TForm1(std::string iniPath, DisplaySystem& display, QWidget* parent = nullptr);
     ~TForm1() override;
 
     TrayMenu Menu;
     QSystemTrayIcon* CoolTrayIcon1;
-    std::unique_ptr<X11HotKeys> HotKeyBackend;
+    std::unique_ptr<HotKeyBackend> KeyGrabs;  // the display system's, under AMHotKeys1
     std::unique_ptr<TAMHotKeys> AMHotKeys1;
     UploadQueue* IdHTTP1;
     TFlashingWnd* FlashingWnd;
@@ -49,6 +51,7 @@ public:
     void SetAutostart(bool enabled) override;
     void RebindHotKey(int item, int listIndex) override;
     void EndRectCapture() override;
+    void HideRing() override;
     TFormSelect* SelectionScreen() override { return FormSelect; }
     void ShowError(const QString& message) override;
 
@@ -88,6 +91,7 @@ private:
     std::deque<Delivery> deliveries_;
     bool delivering_ = false;
 
+    DisplaySystem& display_;
     std::string iniPath_;
     bool loading_ = false;
     bool loadErrorShown_ = false;

@@ -4,19 +4,20 @@
 #include "app/LinkWindow.h"
 #include "app/MainForm.h"
 #include "app/Splash.h"
+#include "platform/DisplaySystem.h"
 #include "region/RectTracker.h"
 #include "region/SelectionScreen.h"
 #include "settings/window/TForm3.h"
 
 ApplicationShell::ApplicationShell(const std::string& iniPath)
 {
-    Form1 = std::make_unique<TForm1>(iniPath);
+    Display = OpenDisplaySystem();
+    Form1 = std::make_unique<TForm1>(iniPath, *Display);
     TForm1* main = Form1.get();
     Form2 = std::make_unique<TForm2>([main] { main->ShowTrayIcon(); });
 
-    Form3 = std::make_unique<TForm3>(*Form1);
+    Form3 = std::make_unique<TForm3>(*Form1, *Display);
     Form1->Form3 = Form3.get();
-    Form3->setFlashingWnd(Form1->FlashingWnd);
     QObject::connect(Form1->Tracker, &RectTracker::badRectText, Form3.get(), &TForm3::MarkBadRectField);
     QObject::connect(Form1->Tracker, &RectTracker::rectTextsValid, Form3.get(), &TForm3::ClearRectFieldMarks);
     Form3->setServerHosts(QString::fromStdString(Form1->Options.serverHost(0)),
@@ -27,7 +28,7 @@ ApplicationShell::ApplicationShell(const std::string& iniPath)
 
     Form4 = std::make_unique<TForm4>();
     Form1->Form4 = Form4.get();
-    FormSelect = std::make_unique<TFormSelect>(Form3.get());
+    FormSelect = std::make_unique<TFormSelect>(Form3.get(), Display->windows());
     Form1->FormSelect = FormSelect.get();
 }
 

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+class DisplaySystem;
 class TForm1;
 class TForm2;
 class TForm3;
@@ -13,9 +14,11 @@ class TFormSelect;
 // and binds the hotkeys), link window, selection screen.
 class ApplicationShell {
 public:
+    // On the display system Qt runs on (OpenDisplaySystem).
     explicit ApplicationShell(const std::string& iniPath);
     ~ApplicationShell();
 
+    std::unique_ptr<DisplaySystem> Display;  // first made, last gone
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;
     std::unique_ptr<TForm3> Form3;

@@ -15,7 +15,7 @@ void ForceDirectories(const std::string& folder)
     std::filesystem::create_directories(folder, ignored);
 }
 
-std::string CaptureToFile(bool windowOnly, const Settings& settings, const CaptureClock& clock)
+std::string CaptureToFile(bool windowOnly, const Settings& settings, ScreenSource& screen, const CaptureClock& clock)
 {
     // One reading of the clock for both time and date: two readings could
     // straddle midnight and name a capture a day off.
@@ -24,15 +24,15 @@ std::string CaptureToFile(bool windowOnly, const Settings& settings, const Captu
     const bool bitmap = settings.bitmapMarked();
     if (settings.rectCapture()) {
         const TCaptureRect r = CaptureRect;
-        return bitmap ? SaveRectBmp(r.left, r.top, r.width, r.height, name + ".bmp", settings)
-                      : SaveRectJpeg(r.left, r.top, r.width, r.height, name + ".jpg", settings);
+        return bitmap ? SaveRectBmp(r.left, r.top, r.width, r.height, name + ".bmp", settings, screen)
+                      : SaveRectJpeg(r.left, r.top, r.width, r.height, name + ".jpg", settings, screen);
     }
-    return bitmap ? SaveScreenBmp(windowOnly, name + ".bmp", settings)
-                  : SaveScreenJpeg(windowOnly, name + ".jpg", settings);
+    return bitmap ? SaveScreenBmp(windowOnly, name + ".bmp", settings, screen)
+                  : SaveScreenJpeg(windowOnly, name + ".jpg", settings, screen);
 }
 
-std::string CaptureRequest(bool windowOnly, const Settings& settings, const CaptureClock& clock)
+std::string CaptureRequest(bool windowOnly, const Settings& settings, ScreenSource& screen, const CaptureClock& clock)
 {
     ForceDirectories(ExpandProgramFolder(settings.screenDir(), ProgramFolder()));
-    return CaptureToFile(windowOnly, settings, clock);
+    return CaptureToFile(windowOnly, settings, screen, clock);
 }

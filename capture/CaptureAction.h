@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/ScreenSource.h"
 #include "settings/Settings.h"
 
 // Where the capture's time comes from; tests fix it.
@@ -19,9 +20,11 @@ void ForceDirectories(const std::string& folder);
 // Names the file from the folder text, the time and date of the request and
 // the format's extension, and runs the grab routine that the Bitmap and
 // Rect Capture marks choose (CaptureRect read once). Returns the written
-// file's path.
-std::string CaptureToFile(bool windowOnly, const Settings& settings, const CaptureClock& clock = {});
+// file's path. The pixels come from `screen`.
+std::string CaptureToFile(bool windowOnly, const Settings& settings, ScreenSource& screen,
+                          const CaptureClock& clock = {});
 
 // The screen (windowOnly false) or window request up to the written file:
 // expands and creates the screenshot folder, then CaptureToFile.
-std::string CaptureRequest(bool windowOnly, const Settings& settings, const CaptureClock& clock = {});
+std::string CaptureRequest(bool windowOnly, const Settings& settings, ScreenSource& screen,
+                           const CaptureClock& clock = {});

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "capture/Image.h"
-#include "platform/X11Screen.h"
+#include "platform/ScreenSource.h"
 
 // Draws the picture with its top-left corner at (x, y) of the image, mixed
 // by its (premultiplied) alpha, and only inside clip (image coordinates).

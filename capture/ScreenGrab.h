@@ -1,6 +1,6 @@
 #pragma once
 // The four grab routines and the cursor overlay. Each routine copies pixels
-// off the X screen into an image, draws the cursor when "Show cursor" is
+// off the screen source it is given into an image, draws the cursor when "Show cursor" is
 // checked, writes the file under exactly the name given and returns it.
 // Failures (no display, image too large, the writers' errors) raise
 // std::runtime_error.
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "capture/Image.h"
+#include "platform/ScreenSource.h"
 #include "settings/Settings.h"
 
 // windowOnly false: the primary screen; when "Show taskbar on screenshot"
@@ -19,24 +20,21 @@
 // its bottom, full screen width). windowOnly true: the active window's outer
 // frame rectangle, wherever it lies (parts off the screen stay white). The
 // cursor is drawn where it stands relative to the image's top-left corner.
-std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Settings& settings);
-std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Settings& settings);
+std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Settings& settings,
+                          ScreenSource& screen);
+std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Settings& settings,
+                           ScreenSource& screen);
 
 // The rectangle (screen coordinates) cut out of the primary screen; what
 // lies outside the screen stays white. The cursor is drawn as it lies on
 // the screen before the cut.
 std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height,
-                        const std::string& fileName, const Settings& settings);
+                        const std::string& fileName, const Settings& settings, ScreenSource& screen);
 std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height,
-                         const std::string& fileName, const Settings& settings);
-
-// Draws the current cursor with its hotspot at the pointer's position
-// relative to the image's origin, clipped by the image. (originX, originY)
-// is that origin, the image's top-left corner, in screen coordinates.
-void DrawCursor(Image& image, int32_t originX = 0, int32_t originY = 0);
+                         const std::string& fileName, const Settings& settings, ScreenSource& screen);
 
 // The pixels the routines above would write, without writing them; the
 // image is reused from call to call by the routines themselves.
-void GrabScreen(bool windowOnly, const Settings& settings, Image& image);
+void GrabScreen(bool windowOnly, const Settings& settings, ScreenSource& screen, Image& image);
 void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings,
-              Image& image);
+              ScreenSource& screen, Image& image);

@@ -1,30 +1,14 @@
 #include "region/FlashingWnd.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
-#include <vector>
-#include <xcb/shape.h>
-#include <xcb/xcb.h>
 
-#include "platform/PrimaryScreen.h"
+#include "platform/DisplaySystem.h"
 
 namespace {
 
 const QColor kRingColor(255, 0, 0);
-
-xcb_connection_t* xConnection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;  // none offscreen
-}
-
-// Qt leaves shape and stacking requests in the XCB output buffer; without a
-// flush the ring on screen would lag behind by seconds.
-void flushX() {
-    if (xcb_connection_t* c = xConnection()) xcb_flush(c);
-}
 
 // A rectangle in 64-bit coordinates, so that huge rectangle texts cannot wrap.
 struct Span {
@@ -37,80 +21,27 @@ struct Span {
     bool empty() const { return w <= 0 || h <= 0; }
 };
 
-// Places and shapes the native window in the X server's pixels. Qt would
-// take logical units and scale them, which cannot express a one-pixel ring
-// at an odd pixel once the widgets are scaled.
-void placeNative(xcb_connection_t* c, xcb_window_t window, const QRect& geometry) {
-    const uint32_t values[] = {uint32_t(geometry.x()), uint32_t(geometry.y()), uint32_t(geometry.width()),
-                               uint32_t(geometry.height())};
-    xcb_configure_window(c, window,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                             XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
-}
-
-void shapeNative(xcb_connection_t* c, xcb_window_t window, const QRegion& ring) {
-    std::vector<xcb_rectangle_t> rects;
-    for (const QRect& r : ring)
-        rects.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
-                         uint32_t(rects.size()), rects.data());
-}
-
-// The server fills the window red itself wherever Qt's painting (in scaled
-// units) does not reach, and at once on every exposure.
-void paintBackgroundRed(xcb_connection_t* c, xcb_window_t window) {
-    const uint32_t red = 0xFF0000;  // a 24-bit TrueColor pixel
-    xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXEL, &red);
-}
-
 }  // namespace
 
-TFlashingWnd::TFlashingWnd(QWidget* owner)
+TFlashingWnd::TFlashingWnd(DisplaySystem& display, QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                          Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
-                         Qt::WindowTransparentForInput) {
+                         Qt::WindowTransparentForInput),
+      display_(display) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(0, 16, 300, 300);
-    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-TFlashingWnd::~TFlashingWnd() {
-    QCoreApplication::instance()->removeNativeEventFilter(this);
-}
-
-// Ask the X server to tell when another window covers part of the ring, on
-// top of the events Qt itself selected for the window.
-void TFlashingWnd::watchVisibility() {
-    xcb_connection_t* c = xConnection();
-    if (!c || watched_ == winId()) return;
-    watched_ = winId();
-    const auto window = xcb_window_t(watched_);
-    xcb_get_window_attributes_reply_t* attrs =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-    if (!attrs) return;
-    const uint32_t mask = attrs->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
-    free(attrs);
-    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
-}
-
-bool TFlashingWnd::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t" || !watched_) return false;
-    auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_VISIBILITY_NOTIFY) return false;
-    auto* visibility = reinterpret_cast<xcb_visibility_notify_event_t*>(event);
-    if (visibility->window == xcb_window_t(watched_))
-        covered_ = visibility->state != XCB_VISIBILITY_UNOBSCURED;
-    return false;
-}
+TFlashingWnd::~TFlashingWnd() = default;
 
 void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t height) {
-    const ScreenRect primary = PrimaryScreenPixels();
-    const ScreenRect desk = DesktopPixels();
+    ScreenSource& screen = display_.screen();
+    const ScreenRect primary = screen.primaryScreen();
+    const ScreenRect desk = screen.rootRect();
     // The window is left-2, top-2, width+3, height+3. X windows cannot be
     // larger than 32767 pixels or start far off screen, so the window is cut to
     // the desktop plus a margin; the cut-off part of the ring is invisible anyway.
@@ -137,29 +68,22 @@ void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t 
     }
 
     const QRect geometry(int(window.x), int(window.y), int(window.w), int(window.h));
-    xcb_connection_t* c = xConnection();
+    WindowSystem& windows = display_.windows();
     if (geometry.size() != placed_.size()) needsPaint_ = true;
     if (geometry != placed_) {
-        if (c) {
-            const auto native = xcb_window_t(winId());
-            if (!placed_.isValid()) paintBackgroundRed(c, native);
-            placeNative(c, native, geometry);
-        } else {
-            setGeometry(geometry);
-        }
+        windows.placeWindow(*this, geometry, kRingColor.rgb() & 0xFFFFFF);
         placed_ = geometry;
     }
     FrameRect = QRect(0, 0, geometry.width(), geometry.height());
     if (ring != ring_) {
-        if (c)
-            shapeNative(c, xcb_window_t(winId()), ring);
-        else
-            setMask(ring);
+        windows.shapeWindow(*this, ring);
         ring_ = ring;
         needsPaint_ = true;
         ++shapeChanges_;
     }
-    flushX();
+    // Shape and stacking requests would otherwise wait in the output buffer
+    // and the ring on screen lag behind by seconds.
+    windows.flush();
 }
 
 void TFlashingWnd::PaintFrame() {
@@ -173,17 +97,17 @@ void TFlashingWnd::ShowOnTop() {
         hide();
         return;
     }
+    WindowSystem& windows = display_.windows();
     const bool wasHidden = !isVisible();
     if (wasHidden) {
         show();
-        watchVisibility();
+        windows.watchCovered(*this);
     }
-    if (wasHidden || covered_) {
+    if (windows.takeCovered(*this) || wasHidden) {
         raise();
-        covered_ = false;
         ++raises_;
     }
-    flushX();
+    windows.flush();
 }
 
 void TFlashingWnd::paintEvent(QPaintEvent* event) {

@@ -3,16 +3,18 @@
 // kept above the others, shaped as a ring so everything inside stays visible,
 // and transparent for input so it never takes a click or the focus.
 
-#include <QAbstractNativeEventFilter>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
 #include <cstdint>
 
-class TFlashingWnd : public QWidget, private QAbstractNativeEventFilter {
+class DisplaySystem;
+
+class TFlashingWnd : public QWidget {
     Q_OBJECT
 public:
-    explicit TFlashingWnd(QWidget* owner = nullptr);
+    // Placed, shaped and watched through `display`, in its pixels.
+    explicit TFlashingWnd(DisplaySystem& display, QWidget* owner = nullptr);
     ~TFlashingWnd() override;
 
     // Surround the rectangle (screen pixels of the primary screen): the ring's
@@ -39,14 +41,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-    void watchVisibility();
-
+    DisplaySystem& display_;
     QRect placed_;   // window geometry last applied, desktop pixels
     QRegion ring_;   // shape last applied, window coordinates
     bool needsPaint_ = true;
-    bool covered_ = false;     // the X server reported a window over the ring
-    WId watched_ = 0;          // native window whose visibility changes we get
     int shapeChanges_ = 0;
     int raises_ = 0;
 };

@@ -1,11 +1,11 @@
 #include "region/RectTracker.h"
 
-#include "platform/PrimaryScreen.h"
+#include "platform/DisplaySystem.h"
 #include "region/FlashingWnd.h"
 #include "settings/Settings.h"
 
-RectTracker::RectTracker(Settings& settings, TFlashingWnd& frame, QObject* parent)
-    : QObject(parent), settings_(settings), frame_(frame) {
+RectTracker::RectTracker(Settings& settings, TFlashingWnd& frame, DisplaySystem& display, QObject* parent)
+    : QObject(parent), settings_(settings), frame_(frame), display_(display) {
     Timer1.setInterval(10);
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &RectTracker::Timer1Timer);
@@ -14,22 +14,12 @@ RectTracker::RectTracker(Settings& settings, TFlashingWnd& frame, QObject* paren
 void RectTracker::setTracking(bool on) {
     if (on) {
         reported_.reset();
-        if (pointerReader_) pointerReader_->forget();
+        display_.pointer().forget();
         Timer1.start();
     } else {
         Timer1.stop();
         frame_.hide();
     }
-}
-
-// The pointer in desktop pixels; through Qt where the program does not run
-// on an X display (offscreen).
-QPoint RectTracker::pointer() {
-    if (OnX11()) {
-        if (!pointerReader_) pointerReader_.emplace();
-        if (const auto p = pointerReader_->read()) return {p->x, p->y};
-    }
-    return QtPointerPixels();
 }
 
 void RectTracker::Timer1Timer() {
@@ -42,11 +32,13 @@ void RectTracker::Timer1Timer() {
         in.y = settings_.rectY();
     }
     // The screen's pixels, not Qt's scaled units: the capture uses the same.
-    const ScreenRect screen = PrimaryScreenPixels();
+    const ScreenRect screen = display_.screen().primaryScreen();
     in.screenWidth = screen.width;
     in.screenHeight = screen.height;
     if (in.followMouse) {
-        const QPoint p = pointer() - QPoint(screen.left, screen.top);
+        // A pointer that cannot be read counts as the screen's corner.
+        const QPoint p = display_.pointer().read().value_or(QPoint(screen.left, screen.top)) -
+                         QPoint(screen.left, screen.top);
         in.pointerX = p.x();
         in.pointerY = p.y();
     }

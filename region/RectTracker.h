@@ -8,16 +8,17 @@
 #include <QTimer>
 #include <optional>
 
-#include "region/PointerReader.h"
 #include "region/Tracking.h"
 
+class DisplaySystem;
 class Settings;
 class TFlashingWnd;
 
 class RectTracker : public QObject {
     Q_OBJECT
 public:
-    RectTracker(Settings& settings, TFlashingWnd& frame, QObject* parent = nullptr);
+    // The screen and the pointer come from `display`, in its pixels.
+    RectTracker(Settings& settings, TFlashingWnd& frame, DisplaySystem& display, QObject* parent = nullptr);
 
     QTimer Timer1;  // 10 ms, stopped until tracking is switched on
 
@@ -37,11 +38,9 @@ signals:
     void rectTextsValid();
 
 private:
-    QPoint pointer();
-
     Settings& settings_;
     TFlashingWnd& frame_;
-    std::optional<PointerReader> pointerReader_;  // opened when first needed
+    DisplaySystem& display_;
     struct BadText {
         RectField field;
         std::string text;

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "platform/TaskbarEntry.h"
-#include "region/FormFont.h"
+#include "platform/DisplaySystem.h"
+#include "ui/FormFont.h"
 #include "region/Selection.h"
 
 namespace {
@@ -96,11 +96,11 @@ void TImage::mouseReleaseEvent(QMouseEvent* event) {
     emit MouseUp(at.x(), at.y());
 }
 
-TFormSelect::TFormSelect(SelectionTarget* target, QWidget* parent)
+TFormSelect::TFormSelect(SelectionTarget* target, WindowSystem& windows, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), target_(target) {
     setWindowTitle(QStringLiteral("Screen"));
     setFont(FormFont());
-    KeepOffTaskbar(*this);
+    windows.keepOffTaskbar(*this);
     setModal(true);
 
     Image2 = new TImage(this);

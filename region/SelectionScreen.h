@@ -8,6 +8,7 @@
 #include <QTimer>
 
 class QPushButton;
+class WindowSystem;
 
 // The window a selection returns to (the settings window): it takes the
 // selected rectangle into its X, Y, Width and Height fields and is shown again.
@@ -48,8 +49,9 @@ private:
 class TFormSelect : public QDialog {
     Q_OBJECT
 public:
-    // The target is shown again when the selection ends by a release or "Close".
-    explicit TFormSelect(SelectionTarget* target, QWidget* parent = nullptr);
+    // The target is shown again when the selection ends by a release or
+    // "Close". `windows` keeps the screen off the taskbar.
+    TFormSelect(SelectionTarget* target, WindowSystem& windows, QWidget* parent = nullptr);
 
     TImage* Image1;        // the picture on screen, with the selection drawn on it
     TImage* Image2;        // never visible: the clean frozen picture

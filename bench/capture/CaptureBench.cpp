@@ -15,6 +15,7 @@
 #include "capture/JpegEncoder.h"
 #include "capture/ScreenGrab.h"
 #include "fixtures/MemorySettings.h"
+#include "fixtures/TestScreen.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void CaptureJpegToFile(benchmark::State& state)
     MemorySettings settings;
     JpegQuality = 80;
     const std::string name = OutputName(".jpg");
-    for (auto _ : state) SaveScreenJpeg(false, name, settings);
+    for (auto _ : state) SaveScreenJpeg(false, name, settings, TestScreen());
     std::remove(name.c_str());
 }
 
@@ -37,7 +38,7 @@ void CaptureBmpToFile(benchmark::State& state)
 {
     MemorySettings settings;
     const std::string name = OutputName(".bmp");
-    for (auto _ : state) SaveScreenBmp(false, name, settings);
+    for (auto _ : state) SaveScreenBmp(false, name, settings, TestScreen());
     std::remove(name.c_str());
 }
 
@@ -48,7 +49,7 @@ void GrabEncodeJpegFloor(benchmark::State& state)
     Image image;
     std::vector<uint8_t> encoded;
     for (auto _ : state) {
-        GrabScreen(false, settings, image);
+        GrabScreen(false, settings, TestScreen(), image);
         EncodeJpeg(image, 80, encoded);
         benchmark::DoNotOptimize(encoded.data());
     }
@@ -60,7 +61,7 @@ void GrabBmpFloor(benchmark::State& state)
     MemorySettings settings;
     Image image;
     for (auto _ : state) {
-        GrabScreen(false, settings, image);
+        GrabScreen(false, settings, TestScreen(), image);
         benchmark::DoNotOptimize(image.row(0));
     }
 }
@@ -73,7 +74,7 @@ void GrabBmpWriteFloor(benchmark::State& state)
     Image image;
     const std::string name = OutputName(".raw");
     for (auto _ : state) {
-        GrabScreen(false, settings, image);
+        GrabScreen(false, settings, TestScreen(), image);
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0 || write(fd, image.row(0), image.byteSize()) != ssize_t(image.byteSize())) {
             state.SkipWithError("cannot write the floor's file");

@@ -13,6 +13,7 @@
 
 #include "capture/CaptureAction.h"
 #include "fixtures/MemorySettings.h"
+#include "platform/x11/X11Screen.h"
 
 int main(int argc, char** argv)
 {
@@ -26,11 +27,12 @@ int main(int argc, char** argv)
     settings.ScreenDir = std::string(argv[3]) + "/";
     settings.markFileType(format == "jpeg");
     JpegQuality = 80;
+    X11Screen screen;
     std::vector<double> ms;
     try {
         for (int i = 0; i < runs; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            const std::string name = CaptureRequest(false, settings);
+            const std::string name = CaptureRequest(false, settings, screen);
             const auto end = std::chrono::steady_clock::now();
             std::remove(name.c_str());  // outside the timing, keeps the disk use flat
             if (i > 0) ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());

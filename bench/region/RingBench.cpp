@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include "region/FlashingWnd.h"
+#include "platform/DisplaySystem.h"
 #include "region/RectTracker.h"
 #include "settings/Settings.h"
 
@@ -85,8 +86,9 @@ int main(int argc, char** argv) {
     const bool naive = argc > 2 && std::strcmp(argv[2], "--naive") == 0;
 
     BenchSettings settings;
-    TFlashingWnd frame;
-    RectTracker tracker(settings, frame);
+    const auto display = OpenDisplaySystem();
+    TFlashingWnd frame(*display);
+    RectTracker tracker(settings, frame, *display);
     if (naive)
         QObject::connect(&tracker.Timer1, &QTimer::timeout, &frame, [&] {
             if (frame.isVisible()) naiveTick(frame);

@@ -11,6 +11,7 @@ public:
     virtual void SetAutostart(bool enabled) = 0;             // may throw std::runtime_error
     virtual void RebindHotKey(int item, int listIndex) = 0;  // the three-step rebinding
     virtual void EndRectCapture() = 0;                       // hide FlashingWnd, clear RectCapture1, stop Timer1
+    virtual void HideRing() = 0;                             // hide FlashingWnd until the next tracking tick
     virtual TFormSelect* SelectionScreen() = 0;              // FormSelect
     virtual void ShowError(const QString& message) = 0;      // the application-wide error box
 };

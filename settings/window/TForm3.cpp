@@ -15,11 +15,10 @@
 #include <QTimer>
 #include <exception>
 
-#include "platform/PrimaryScreen.h"
+#include "platform/DisplaySystem.h"
+#include "platform/ScreenPicture.h"
 #include "platform/ProgramFolder.h"
-#include "platform/TaskbarEntry.h"
-#include "region/FlashingWnd.h"
-#include "region/FormFont.h"
+#include "ui/FormFont.h"
 #include "settings/window/BalloonHint.h"
 #include "settings/window/DigitsOnly.h"
 #include "settings/window/HotKeyListTexts.h"
@@ -76,13 +75,13 @@ QString expandProgramFolder(QString text) {
 
 }  // namespace
 
-TForm3::TForm3(SettingsWindowHost& host, QWidget* parent)
+TForm3::TForm3(SettingsWindowHost& host, DisplaySystem& display, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      host_(host) {
+      host_(host), display_(display) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Settings"));
     setFont(FormFont());
-    KeepOffTaskbar(*this);
+    display_.windows().keepOffTaskbar(*this);
     setFixedSize(454, 276);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - QPoint(454 / 2, 276 / 2));
@@ -214,7 +213,7 @@ void TForm3::Button2Click() {
     TFormSelect* select = host_.SelectionScreen();
     QImage picture;
     try {
-        if (select) picture = GrabPrimaryScreenPixels();
+        if (select) picture = PrimaryScreenPicture(display_.screen());
     } catch (...) {
         show();  // the user keeps the settings window, and is told why
         throw;
@@ -247,7 +246,7 @@ void TForm3::CheckBox5Click() {
 }
 
 void TForm3::CheckBox7Click() {
-    if (!CheckBox7->isChecked() && flashingWnd_) flashingWnd_->hide();
+    if (!CheckBox7->isChecked()) host_.HideRing();
 }
 
 void TForm3::TakeSelection(int x, int y, int width, int height) {

@@ -17,12 +17,13 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class TBalloonHint;
-class TFlashingWnd;
+class DisplaySystem;
 
 class TForm3 : public QWidget, public SelectionTarget {
     Q_OBJECT
 public:
-    explicit TForm3(SettingsWindowHost& host, QWidget* parent = nullptr);
+    // The screen picture for "Select by hand" and the window hints come from `display`.
+    TForm3(SettingsWindowHost& host, DisplaySystem& display, QWidget* parent = nullptr);
 
     QPushButton *Button1, *Button2, *Button3, *Button4, *Button5;
     QTabWidget* PageControl1;
@@ -36,7 +37,6 @@ public:
 
     // The ring window that an unticked "Draw Rect Border" hides. Set it before
     // FormCreate, which may untick the box while loading the options.
-    void setFlashingWnd(TFlashingWnd* frame) { flashingWnd_ = frame; }
 
     // Load the options, then bind the screen and the window hotkey.
     void FormCreate();
@@ -72,6 +72,6 @@ private:
     void rebind(int item, int index);
 
     SettingsWindowHost& host_;
-    TFlashingWnd* flashingWnd_ = nullptr;
+    DisplaySystem& display_;
     std::array<int, 2> boundIndex_{-2, -2};  // list index each hotkey was last bound with
 };

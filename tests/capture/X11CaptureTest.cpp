@@ -13,7 +13,7 @@
 #include "capture/XTestScreen.h"
 #include "fixtures/MemorySettings.h"
 #include "platform/ProgramFolder.h"
-#include "platform/X11Screen.h"
+#include "fixtures/TestScreen.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ protected:
 
     std::string capture(bool windowOnly = false)
     {
-        return CaptureRequest(windowOnly, settings, FixedMoment);
+        return CaptureRequest(windowOnly, settings, TestScreen(), FixedMoment);
     }
     std::string expectedName(const char* ext) const { return settings.ScreenDir + kFixedName + ext; }
 
@@ -271,8 +271,8 @@ TEST_F(X11CaptureTest, FolderTextWithoutTrailingSlashPrefixesTheName)
 // shared memory, as on a server that does not offer it.
 TEST_F(X11CaptureTest, PlainGetImageGivesTheSamePixels)
 {
-    ASSERT_TRUE(X11Screen::instance().usesSharedMemory()) << "Xvfb offers MIT-SHM";
-    X11Screen::instance().stopSharedMemory();
+    ASSERT_TRUE(TestScreen().usesSharedMemory()) << "Xvfb offers MIT-SHM";
+    TestScreen().stopSharedMemory();
     settings.RectCapture = true;
     CaptureRect = {x->width() - 300, 7, 400, 90};  // partly off the screen
     const Picture rect = ReadBmp(capture());

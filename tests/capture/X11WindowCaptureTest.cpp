@@ -8,6 +8,7 @@
 #include "capture/CaptureChecks.h"
 #include "capture/XTestScreen.h"
 #include "fixtures/MemorySettings.h"
+#include "fixtures/TestScreen.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST_F(X11WindowCaptureTest, ImageIsTheFrameRectangle)
 {
     const auto f = expectedFrame();
     ASSERT_GT(f[3], kClientH) << "openbox should add a title bar";
-    const Picture p = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+    const Picture p = ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment));
     ASSERT_EQ(p.width, f[2]);
     ASSERT_EQ(p.height, f[3]);
     const auto e = frameExtents();
@@ -122,7 +123,7 @@ TEST_F(X11WindowCaptureTest, WindowReachingBeyondTheScreenGivesTheWholeFrameWith
     ASSERT_TRUE(XTestScreen::waitFor([&] { return expectedFrame()[0] > x.width() - 200; }));
     const auto f = expectedFrame();
     ASSERT_GT(f[0] + f[2], x.width()) << "the window manager kept the window on screen";
-    const Picture p = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+    const Picture p = ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment));
     ASSERT_EQ(p.width, f[2]);
     ASSERT_EQ(p.height, f[3]);
     const auto e = frameExtents();
@@ -160,12 +161,12 @@ TEST_F(X11WindowCaptureTest, CursorIsDrawnAtThePointerRelativeToTheFrame)
         for (int attempt = 0; attempt < 10 && !steady; ++attempt) {
             place = x.cursorPlace();
             settings.DrawCursor = false;
-            plain = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+            plain = ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment));
             settings.DrawCursor = true;
-            drawn = ReadBmp(CaptureRequest(true, settings, FixedMoment));
+            drawn = ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment));
             settings.DrawCursor = false;
             steady = x.cursorPlace() == place &&
-                     ReadBmp(CaptureRequest(true, settings, FixedMoment)).pixels == plain.pixels;
+                     ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment)).pixels == plain.pixels;
         }
         ASSERT_TRUE(steady);
         ASSERT_EQ(drawn.width, f[2]);

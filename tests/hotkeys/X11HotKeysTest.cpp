@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "hotkeys/HotKeys.h"
-#include "hotkeys/X11HotKeys.h"
+#include "platform/x11/X11HotKeys.h"
 
 namespace {
 

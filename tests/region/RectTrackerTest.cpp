@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "fixtures/MemorySettings.h"
+#include "fixtures/TestDisplay.h"
 #include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
 
@@ -27,8 +28,8 @@ protected:
         CaptureRect = {};
     }
     MemorySettings settings;
-    TFlashingWnd frame;
-    RectTracker tracker{settings, frame};
+    TFlashingWnd frame{TestDisplay()};
+    RectTracker tracker{settings, frame, TestDisplay()};
 };
 
 TEST_F(RectTrackerTest, TickWritesTheRectangleAndPlacesTheRing) {
@@ -137,7 +138,7 @@ class PlaceFrameTest : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlaceFrameTest, GivesTheWindowAndShape) {
     const PlaceCase& c = GetParam();
-    TFlashingWnd frame;
+    TFlashingWnd frame(TestDisplay());
     frame.PlaceFrame(c.l, c.t, c.w, c.h);
     frame.PaintFrame();
     frame.ShowOnTop();

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "fixtures/MemorySettings.h"
+#include "fixtures/TestDisplay.h"
 #include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
 #include "region/X11Probe.h"
@@ -56,8 +57,8 @@ TEST_P(RingX11Test, RedLinesLieJustOutsideTheRectangle) {
     MemorySettings settings;
     settings.Width = c.width;
     settings.Height = c.height;
-    TFlashingWnd frame;
-    RectTracker tracker(settings, frame);
+    TFlashingWnd frame(TestDisplay());
+    RectTracker tracker(settings, frame, TestDisplay());
 
     probe().movePointer(c.px, c.py);
     tracker.setTracking(true);
@@ -130,8 +131,8 @@ TEST(RingInput, ClicksOnTheRingReachTheWindowBelow) {
 
     MemorySettings settings;
     fixRect(settings, "300", "300", "100", "100");
-    TFlashingWnd frame;
-    RectTracker tracker(settings, frame);
+    TFlashingWnd frame(TestDisplay());
+    RectTracker tracker(settings, frame, TestDisplay());
     tracker.setTracking(true);
     spin(100);
     ASSERT_TRUE(frame.isVisible());
@@ -149,8 +150,8 @@ TEST(RingStacking, ComesBackOnTopWhenAnotherWindowCoversIt) {
     X11Probe probe;
     MemorySettings settings;
     fixRect(settings, "700", "300", "100", "100");
-    TFlashingWnd frame;
-    RectTracker tracker(settings, frame);
+    TFlashingWnd frame(TestDisplay());
+    RectTracker tracker(settings, frame, TestDisplay());
     tracker.setTracking(true);
     spin(100);
     const int raisesBefore = frame.raises();

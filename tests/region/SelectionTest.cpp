@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 
+#include "fixtures/TestDisplay.h"
 #include "region/Selection.h"
 #include "region/SelectionScreen.h"
 
@@ -28,7 +29,7 @@ class ReleaseTest : public ::testing::TestWithParam<ReleaseCase> {};
 TEST_P(ReleaseTest, WritesOnlyStrictlyRightOfAndBelowTheStart) {
     const ReleaseCase& c = GetParam();
     FakeTarget target;
-    TFormSelect form(&target);
+    TFormSelect form(&target, TestDisplay().windows());
     form.Image1MouseDown(c.start.x, c.start.y);
     EXPECT_TRUE(Dragging);
     form.Image1MouseMove(c.x, c.y);
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReleaseTest,
 
 TEST(SelectionScreen, CloseButtonReturnsWithoutAChange) {
     FakeTarget target;
-    TFormSelect form(&target);
+    TFormSelect form(&target, TestDisplay().windows());
     form.Button1->click();
     EXPECT_FALSE(target.taken);
     EXPECT_EQ(target.shown, 1);
@@ -64,7 +65,7 @@ TEST(SelectionScreen, CloseButtonReturnsWithoutAChange) {
 
 TEST(SelectionScreen, MovesCountOnlyWhileDragging) {
     FakeTarget target;
-    TFormSelect form(&target);
+    TFormSelect form(&target, TestDisplay().windows());
     Dragging = false;
     DragPos = {1, 2};
     form.Image1MouseMove(50, 60);
@@ -100,7 +101,7 @@ protected:
         return n;
     }
     FakeTarget target;
-    TFormSelect form{&target};
+    TFormSelect form{&target, TestDisplay().windows()};
 };
 
 TEST_F(RedrawTest, DrawsOutlineAndNumberBox) {
@@ -149,7 +150,7 @@ TEST_F(RedrawTest, FollowsThePointerWithoutLeavingTraces) {
     }
     QImage expected(800, 600, QImage::Format_RGB32);
     expected.fill(QColor(kGrey));
-    TFormSelect fresh{&target};
+    TFormSelect fresh{&target, TestDisplay().windows()};
     fresh.SetPicture(expected);
     fresh.resize(800, 600);
     fresh.show();

@@ -27,6 +27,7 @@ struct FakeHost : SettingsWindowHost {
         calls.push_back("rebind " + std::to_string(item) + " " + std::to_string(listIndex));
     }
     void EndRectCapture() override { calls.push_back("end rect capture"); }
+    void HideRing() override { calls.push_back("hide ring"); }
     TFormSelect* SelectionScreen() override { return selectionScreen; }
     void ShowError(const QString& message) override { errors.push_back(message); }
 };

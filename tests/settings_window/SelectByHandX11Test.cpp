@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "fixtures/TestDisplay.h"
 #include "region/Selection.h"
 #include "region/SelectionScreen.h"
 #include "region/X11Probe.h"
@@ -126,8 +127,8 @@ protected:
     }
 
     FakeHost host;
-    TForm3 form{host};
-    TFormSelect select{&form};
+    TForm3 form{host, TestDisplay()};
+    TFormSelect select{&form, TestDisplay().windows()};
     X11Probe probe;
 };
 

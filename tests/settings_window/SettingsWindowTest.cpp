@@ -14,8 +14,8 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "fixtures/TestDisplay.h"
 #include "platform/ProgramFolder.h"
-#include "region/FlashingWnd.h"
 #include "settings/window/BalloonHint.h"
 #include "settings/window/TForm3.h"
 #include "settings_window/FakeHost.h"
@@ -25,7 +25,7 @@ namespace {
 class SettingsWindowTest : public ::testing::Test {
 protected:
     FakeHost host;
-    TForm3 form{host};
+    TForm3 form{host, TestDisplay()};
 };
 
 QString textOf(QWidget* w) {
@@ -229,16 +229,12 @@ TEST_F(SettingsWindowTest, RunAtStartupFollowsEveryChangeAndShowsFailures) {
 }
 
 TEST_F(SettingsWindowTest, UntickingDrawRectBorderHidesTheRingAtOnce) {
-    TFlashingWnd frame;
-    form.setFlashingWnd(&frame);
-    frame.show();
     form.CheckBox7->click();
-    EXPECT_FALSE(frame.isVisible());
+    EXPECT_EQ(host.calls, std::vector<std::string>{"hide ring"});
     form.CheckBox7->click();
-    EXPECT_FALSE(frame.isVisible()) << "ticking shows nothing until the next tracking tick";
-    frame.show();
+    EXPECT_EQ(host.calls.size(), 1u) << "ticking shows nothing until the next tracking tick";
     form.CheckBox7->setChecked(false);  // as loading an off value does
-    EXPECT_FALSE(frame.isVisible());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"hide ring", "hide ring"}));
 }
 
 TEST_F(SettingsWindowTest, FolderButtonBrowsesFromTheExpandedFolder) {

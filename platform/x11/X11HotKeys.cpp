@@ -1,5 +1,6 @@
-#include "hotkeys/X11HotKeys.h"
+#include "platform/x11/X11HotKeys.h"
 
+#include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <X11/keysym.h>
 
@@ -39,7 +40,7 @@ X11HotKeys::X11HotKeys()
     if (QCoreApplication::instance()) QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-X11HotKeys::X11HotKeys(xcb_connection_t* connection, xcb_window_t root)
+X11HotKeys::X11HotKeys(xcb_connection_t* connection, uint32_t root)
     : connection_(connection), root_(root)
 {
     if (QCoreApplication::instance()) QCoreApplication::instance()->installNativeEventFilter(this);
@@ -51,7 +52,7 @@ X11HotKeys::~X11HotKeys()
     while (!grabs_.empty()) ungrab(grabs_.begin()->first);
 }
 
-std::vector<xcb_keycode_t> X11HotKeys::keycodesOf(uint32_t keysym)
+std::vector<X11HotKeys::Keycode> X11HotKeys::keycodesOf(uint32_t keysym)
 {
     std::vector<xcb_keycode_t> out;
     xcb_key_symbols_t* syms = xcb_key_symbols_alloc(connection_);
@@ -162,8 +163,9 @@ bool X11HotKeys::ungrab(int id)
     return ok;
 }
 
-bool X11HotKeys::handleEvent(const xcb_generic_event_t* event)
+bool X11HotKeys::handleEvent(const void* xcbEvent)
 {
+    auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
     if (!event || (event->response_type & 0x7f) != XCB_KEY_PRESS) return false;
     auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
     if (press->event != root_) return false;
@@ -178,5 +180,5 @@ bool X11HotKeys::handleEvent(const xcb_generic_event_t* event)
 bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t") return false;
-    return handleEvent(static_cast<const xcb_generic_event_t*>(message));
+    return handleEvent(message);
 }

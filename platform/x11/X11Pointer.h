@@ -4,30 +4,27 @@
 // Qt's X threads; here the query for the next tick is sent at the end of this
 // one on a connection of our own and its reply is picked up at the next tick,
 // so a tick never waits. The position is thus at most one tick old.
-#include <optional>
+
+#include "platform/DisplaySystem.h"
 
 struct xcb_connection_t;
 
-class PointerReader {
+class X11Pointer : public PointerSource {
 public:
-    PointerReader();
-    ~PointerReader();
-    PointerReader(const PointerReader&) = delete;
-    PointerReader& operator=(const PointerReader&) = delete;
+    X11Pointer();
+    ~X11Pointer() override;
+    X11Pointer(const X11Pointer&) = delete;
+    X11Pointer& operator=(const X11Pointer&) = delete;
 
-    struct Position {
-        int x, y;  // root window pixels
-    };
-    // The pointer position, or nothing when no X display can be reached.
-    std::optional<Position> read();
-    // Drop the query in flight, so the next read asks afresh (after a pause,
-    // its answer would be old).
-    void forget();
+    // Root window pixels; nothing when no X display can be reached.
+    std::optional<QPoint> read() override;
+    void forget() override;
 
 private:
+    void connect();
     void sendQuery();
 
-    xcb_connection_t* c_ = nullptr;
+    xcb_connection_t* c_ = nullptr;  // opened at the first read
     unsigned root_ = 0;
     unsigned pending_ = 0;  // sequence of the query in flight, 0 = none
 };

@@ -1,4 +1,4 @@
-#include "platform/X11Screen.h"
+#include "platform/x11/X11Screen.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,21 +46,33 @@ bool HasExtension(xcb_connection_t* c, xcb_extension_t* ext)
 
 }  // namespace
 
-ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b)
-{
-    const int64_t l = std::max(a.left, b.left), t = std::max(a.top, b.top);
-    const int64_t r = std::min(a.right(), b.right()), btm = std::min(a.bottom(), b.bottom());
-    if (a.empty() || b.empty() || l >= r || t >= btm) return {};
-    return {int32_t(l), int32_t(t), int32_t(r - l), int32_t(btm - t)};
-}
-
 struct X11Screen::Impl {
     xcb_connection_t* conn = nullptr;
     xcb_screen_t* screen = nullptr;
-    xcb_window_t root = XCB_NONE;
+    xcb_window_t root_window = XCB_NONE;
     xcb_atom_t netActiveWindow = XCB_ATOM_NONE, netWorkArea = XCB_ATOM_NONE,
                netCurrentDesktop = XCB_ATOM_NONE;
     bool randr = false, xfixes = false, shm = false;
+    uint8_t randrEvents = 0;  // RandR's first event code
+
+    // The root's and the primary output's rectangles, asked once and again
+    // only after the server reported a change: the tracking tick asks for
+    // them every 10 ms, and each fresh answer is several round trips.
+    std::optional<ScreenRect> root, primary;
+
+    // Drops the kept rectangles when the server reported a change of the
+    // screen layout since the last look. Never waits.
+    void noteLayoutChanges()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(conn)) {
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == XCB_CONFIGURE_NOTIFY || (randr && type >= randrEvents && type < randrEvents + 2)) {
+                root.reset();
+                primary.reset();
+            }
+            std::free(e);
+        }
+    }
 
     // The MIT-SHM segment the server writes grabbed pixels into. It grows to
     // the largest grab seen and is kept: its pages are touched only once.
@@ -125,14 +137,13 @@ struct X11Screen::Impl {
     }
 };
 
-X11Screen::X11Screen(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+X11Screen::X11Screen() = default;
 X11Screen::~X11Screen() = default;
 
-X11Screen& X11Screen::instance()
+X11Screen::Impl& X11Screen::impl()
 {
-    static std::unique_ptr<X11Screen> current;
-    if (current && !xcb_connection_has_error(current->impl_->conn)) return *current;
-    current.reset();
+    if (impl_ && !xcb_connection_has_error(impl_->conn)) return *impl_;
+    impl_.reset();
 
     auto impl = std::make_unique<Impl>();
     int screenNumber = 0;
@@ -146,7 +157,7 @@ X11Screen& X11Screen::instance()
     for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
     if (!it.rem) throw std::runtime_error("The X display has no screen " + std::to_string(screenNumber));
     impl->screen = it.data;
-    impl->root = it.data->root;
+    impl->root_window = it.data->root;
 
     // The capture code works on 32-bit B, G, R, X pixels only.
     bool format32 = false;
@@ -163,39 +174,60 @@ X11Screen& X11Screen::instance()
     if (HasExtension(impl->conn, &xcb_randr_id))
         impl->randr = !!Get<xcb_randr_query_version_reply_t>(impl->conn, xcb_randr_query_version_reply,
                                                             xcb_randr_query_version(impl->conn, 1, 3));
+    // Layout changes arrive as events on this connection (see noteLayoutChanges).
+    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(impl->conn, impl->root_window, XCB_CW_EVENT_MASK, &structure);
+    if (impl->randr) {
+        impl->randrEvents = xcb_get_extension_data(impl->conn, &xcb_randr_id)->first_event;
+        xcb_randr_select_input(impl->conn, impl->root_window,
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
+    }
     if (HasExtension(impl->conn, &xcb_xfixes_id))
         impl->xfixes = !!Get<xcb_xfixes_query_version_reply_t>(impl->conn, xcb_xfixes_query_version_reply,
                                                               xcb_xfixes_query_version(impl->conn, 4, 0));
     if (HasExtension(impl->conn, &xcb_shm_id))
         impl->shm = !!Get<xcb_shm_query_version_reply_t>(impl->conn, xcb_shm_query_version_reply,
                                                         xcb_shm_query_version(impl->conn));
-    current.reset(new X11Screen(std::move(impl)));
-    return *current;
+    impl_ = std::move(impl);
+    return *impl_;
 }
 
-bool X11Screen::usesSharedMemory() const { return impl_->shm; }
+bool X11Screen::usesSharedMemory() { return impl().shm; }
 
 void X11Screen::stopSharedMemory()
 {
-    impl_->releaseSegment();
-    impl_->shm = false;
+    impl().releaseSegment();
+    impl().shm = false;
 }
 
 ScreenRect X11Screen::rootRect()
 {
-    // Read anew: RandR may have resized the root since the connection opened.
-    auto g = Get<xcb_get_geometry_reply_t>(impl_->conn, xcb_get_geometry_reply,
-                                           xcb_get_geometry(impl_->conn, impl_->root));
-    if (g) return {0, 0, g->width, g->height};
-    return {0, 0, impl_->screen->width_in_pixels, impl_->screen->height_in_pixels};
+    Impl& d = impl();
+    d.noteLayoutChanges();
+    if (!d.root) {
+        // RandR may have resized the root since the connection opened.
+        auto g = Get<xcb_get_geometry_reply_t>(d.conn, xcb_get_geometry_reply, xcb_get_geometry(d.conn, d.root_window));
+        d.root = g ? ScreenRect{0, 0, g->width, g->height}
+                   : ScreenRect{0, 0, d.screen->width_in_pixels, d.screen->height_in_pixels};
+    }
+    return *d.root;
 }
 
 ScreenRect X11Screen::primaryScreen()
 {
-    xcb_connection_t* c = impl_->conn;
-    if (impl_->randr) {
+    Impl& d = impl();
+    d.noteLayoutChanges();
+    if (!d.primary) d.primary = primaryOutput();
+    return *d.primary;
+}
+
+ScreenRect X11Screen::primaryOutput()
+{
+    xcb_connection_t* c = impl().conn;
+    if (impl().randr) {
         auto primary = Get<xcb_randr_get_output_primary_reply_t>(
-            c, xcb_randr_get_output_primary_reply, xcb_randr_get_output_primary(c, impl_->root));
+            c, xcb_randr_get_output_primary_reply, xcb_randr_get_output_primary(c, impl().root_window));
         if (primary && primary->output) {
             auto output = Get<xcb_randr_get_output_info_reply_t>(
                 c, xcb_randr_get_output_info_reply,
@@ -214,8 +246,8 @@ ScreenRect X11Screen::primaryScreen()
 ScreenRect X11Screen::workArea()
 {
     const ScreenRect primary = primaryScreen();
-    const auto areas = impl_->cardinals(impl_->root, impl_->netWorkArea, XCB_ATOM_CARDINAL);
-    const auto desktop = impl_->cardinals(impl_->root, impl_->netCurrentDesktop, XCB_ATOM_CARDINAL);
+    const auto areas = impl().cardinals(impl().root_window, impl().netWorkArea, XCB_ATOM_CARDINAL);
+    const auto desktop = impl().cardinals(impl().root_window, impl().netCurrentDesktop, XCB_ATOM_CARDINAL);
     size_t index = desktop.empty() ? 0 : desktop[0];
     if (areas.size() < 4 * (index + 1)) index = 0;
     if (areas.size() < 4) return primary;
@@ -227,15 +259,15 @@ ScreenRect X11Screen::workArea()
 
 std::optional<ScreenRect> X11Screen::activeWindowFrame()
 {
-    xcb_connection_t* c = impl_->conn;
-    const auto active = impl_->cardinals(impl_->root, impl_->netActiveWindow, XCB_ATOM_WINDOW);
+    xcb_connection_t* c = impl().conn;
+    const auto active = impl().cardinals(impl().root_window, impl().netActiveWindow, XCB_ATOM_WINDOW);
     if (active.empty() || active[0] == XCB_NONE) return std::nullopt;
     // The window manager's frame is the ancestor that is a child of the root.
     xcb_window_t w = active[0];
-    for (int depth = 0; depth < 64 && w != impl_->root; ++depth) {
+    for (int depth = 0; depth < 64 && w != impl().root_window; ++depth) {
         auto tree = Get<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, w));
         if (!tree) return std::nullopt;  // the window is gone
-        if (tree->parent == impl_->root || tree->parent == XCB_NONE) break;
+        if (tree->parent == impl().root_window || tree->parent == XCB_NONE) break;
         w = tree->parent;
     }
     auto g = Get<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, w));
@@ -245,27 +277,27 @@ std::optional<ScreenRect> X11Screen::activeWindowFrame()
     return ScreenRect{g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
 }
 
-bool X11Screen::copyRootArea(const ScreenRect& source, uint8_t* dst, size_t dstStride)
+bool X11Screen::copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride)
 {
     if (source.empty()) return true;
-    xcb_connection_t* c = impl_->conn;
+    xcb_connection_t* c = impl().conn;
     const size_t rowBytes = size_t(source.width) * 4;
     const size_t bytes = rowBytes * size_t(source.height);
     const uint8_t* src = nullptr;
     Reply<xcb_get_image_reply_t> plain;
     // Sized for the whole root at once, so captures of any part reuse it.
     const ScreenRect root = rootRect();
-    if (impl_->ensureSegment(std::max(bytes, size_t(root.width) * size_t(root.height) * 4))) {
+    if (impl().ensureSegment(std::max(bytes, size_t(root.width) * size_t(root.height) * 4))) {
         auto r = Get<xcb_shm_get_image_reply_t>(
             c, xcb_shm_get_image_reply,
-            xcb_shm_get_image(c, impl_->root, int16_t(source.left), int16_t(source.top),
+            xcb_shm_get_image(c, impl().root_window, int16_t(source.left), int16_t(source.top),
                               uint16_t(source.width), uint16_t(source.height), ~0u,
-                              XCB_IMAGE_FORMAT_Z_PIXMAP, impl_->seg, 0));
-        if (r) src = impl_->shmAddr;
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, impl().seg, 0));
+        if (r) src = impl().shmAddr;
     } else {
         plain = Get<xcb_get_image_reply_t>(
             c, xcb_get_image_reply,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, impl_->root, int16_t(source.left),
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, impl().root_window, int16_t(source.left),
                           int16_t(source.top), uint16_t(source.width), uint16_t(source.height), ~0u));
         if (plain && size_t(xcb_get_image_data_length(plain.get())) >= bytes)
             src = xcb_get_image_data(plain.get());
@@ -282,8 +314,8 @@ bool X11Screen::copyRootArea(const ScreenRect& source, uint8_t* dst, size_t dstS
 
 std::optional<CursorImage> X11Screen::cursor()
 {
-    if (!impl_->xfixes) return std::nullopt;
-    xcb_connection_t* c = impl_->conn;
+    if (!impl().xfixes) return std::nullopt;
+    xcb_connection_t* c = impl().conn;
     auto r = Get<xcb_xfixes_get_cursor_image_reply_t>(c, xcb_xfixes_get_cursor_image_reply,
                                                       xcb_xfixes_get_cursor_image(c));
     if (!r) return std::nullopt;

@@ -1,10 +1,16 @@
-#include "region/PointerReader.h"
+#include "platform/x11/X11Pointer.h"
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 
-PointerReader::PointerReader() {
+X11Pointer::X11Pointer() = default;
+
+X11Pointer::~X11Pointer() {
+    if (c_) xcb_disconnect(c_);  // also right after a failed connect
+}
+
+void X11Pointer::connect() {
     int screen = 0;
     c_ = xcb_connect(nullptr, &screen);
     if (xcb_connection_has_error(c_)) return;
@@ -13,27 +19,24 @@ PointerReader::PointerReader() {
     if (it.rem) root_ = it.data->root;
 }
 
-PointerReader::~PointerReader() {
-    if (c_) xcb_disconnect(c_);  // also right after a failed connect
-}
-
-void PointerReader::sendQuery() {
+void X11Pointer::sendQuery() {
     pending_ = xcb_query_pointer(c_, root_).sequence;
     xcb_flush(c_);
 }
 
-void PointerReader::forget() {
+void X11Pointer::forget() {
     if (pending_ && c_) xcb_discard_reply(c_, pending_);
     pending_ = 0;
 }
 
-std::optional<PointerReader::Position> PointerReader::read() {
+std::optional<QPoint> X11Pointer::read() {
+    if (!c_) connect();
     if (xcb_connection_has_error(c_) || !root_) return std::nullopt;
     if (!pending_) sendQuery();  // the first read waits for its answer
     xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c_, xcb_query_pointer_cookie_t{pending_}, nullptr);
     sendQuery();
     if (!reply) return std::nullopt;
-    const Position p{reply->root_x, reply->root_y};
+    const QPoint p{reply->root_x, reply->root_y};
     std::free(reply);
     return p;
 }

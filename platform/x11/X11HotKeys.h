@@ -4,14 +4,15 @@
 // whatever the lock state; presses are picked out of the application's X
 // event stream by a native event filter.
 
-#include <xcb/xcb.h>
-
 #include <QAbstractNativeEventFilter>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "hotkeys/HotKeys.h"
+
+struct xcb_connection_t;
 
 class X11HotKeys : public HotKeyBackend, public QAbstractNativeEventFilter {
 public:
@@ -19,7 +20,7 @@ public:
     X11HotKeys();
     // On a given connection and root window (the filter is still installed
     // when a Qt application exists).
-    X11HotKeys(xcb_connection_t* connection, xcb_window_t root);
+    X11HotKeys(xcb_connection_t* connection, uint32_t root);
     ~X11HotKeys() override;  // releases every grab
 
     // Fails when the key has no keycode in the current keyboard map, when
@@ -29,14 +30,15 @@ public:
     bool grab(int id, TModifiers modifiers, TVirtKey key) override;
     bool ungrab(int id) override;
 
-    // A key press on the root window that one of our grabs caught is
-    // announced by ID; returns whether the event was ours.
-    bool handleEvent(const xcb_generic_event_t* event);
+    // An XCB event: a key press on the root window that one of our grabs
+    // caught is announced by ID; returns whether the event was ours.
+    bool handleEvent(const void* xcbEvent);
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    using Keycode = uint8_t;
     struct Combination {
-        xcb_keycode_t keycode;
+        Keycode keycode;
         uint16_t mask;  // modifiers without the lock bits
         bool operator<(const Combination& o) const
         {
@@ -44,12 +46,12 @@ private:
         }
     };
     std::vector<uint16_t> lockVariants();
-    std::vector<xcb_keycode_t> keycodesOf(uint32_t keysym);
+    std::vector<Keycode> keycodesOf(uint32_t keysym);
 
     xcb_connection_t* connection_ = nullptr;
-    xcb_window_t root_ = XCB_NONE;
-    uint16_t lockBits_ = XCB_MOD_MASK_LOCK;
-    std::map<Combination, int> owners_;                   // combination -> ID
-    std::map<int, std::vector<Combination>> held_;        // ID -> its combinations
-    std::map<int, std::vector<std::pair<xcb_keycode_t, uint16_t>>> grabs_;  // ID -> X grabs
+    uint32_t root_ = 0;
+    uint16_t lockBits_ = 2;  // the CapsLock bit until the keyboard map is read
+    std::map<Combination, int> owners_;                             // combination -> ID
+    std::map<int, std::vector<Combination>> held_;                  // ID -> its combinations
+    std::map<int, std::vector<std::pair<Keycode, uint16_t>>> grabs_;  // ID -> X grabs
 };

@@ -1,0 +1,64 @@
+#pragma once
+// Everything the program needs from the display system it runs on, as a few
+// small interfaces: the screen, the pointer for the tracking tick, the
+// special needs of its own windows (the ring, windows kept off the taskbar)
+// and the global key grabs. One implementation per display system, chosen at
+// start-up by OpenDisplaySystem(); nothing outside platform/ talks to a
+// display server directly.
+
+#include <QPoint>
+#include <memory>
+#include <optional>
+
+#include "platform/ScreenSource.h"
+
+class HotKeyBackend;
+class QRect;
+class QRegion;
+class QWidget;
+
+// The pointer position for the 10 ms tracking tick, cheap to read often.
+class PointerSource {
+public:
+    virtual ~PointerSource() = default;
+    // Desktop pixels; none when it cannot be read.
+    virtual std::optional<QPoint> read() = 0;
+    // The next read asks afresh (after a pause an answer kept ready is old).
+    virtual void forget() = 0;
+};
+
+// What the program's own windows need beyond what Qt offers everywhere.
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+    // Places a top-level window and sets its visible shape, both in desktop
+    // pixels (Qt's units scale and cannot express a one-pixel line at an odd
+    // pixel then). Areas Qt does not paint are filled with `fill`.
+    virtual void placeWindow(QWidget& window, const QRect& pixels, unsigned fillRgb) = 0;
+    virtual void shapeWindow(QWidget& window, const QRegion& pixels) = 0;
+    // From now on, remembers when another window covers part of the window.
+    virtual void watchCovered(QWidget& window) = 0;
+    // Whether the window was covered since the last call.
+    virtual bool takeCovered(QWidget& window) = 0;
+    // Sends what is buffered for the display server now.
+    virtual void flush() = 0;
+    // Every time the window is shown, it asks for no taskbar and no
+    // window-switcher entry.
+    virtual void keepOffTaskbar(QWidget& window) = 0;
+};
+
+class DisplaySystem {
+public:
+    virtual ~DisplaySystem() = default;
+    virtual ScreenSource& screen() = 0;
+    virtual PointerSource& pointer() = 0;
+    virtual WindowSystem& windows() = 0;
+    // The global key grabs; a backend that refuses every key where the
+    // display system has none.
+    virtual std::unique_ptr<HotKeyBackend> openHotKeys() = 0;
+};
+
+// The display system Qt runs on: X11 on Qt's xcb platform, otherwise (the
+// offscreen platform of tests, or none) the Qt-only one, which answers from
+// Qt's screens and grabs no keys. Needs a QGuiApplication.
+std::unique_ptr<DisplaySystem> OpenDisplaySystem();

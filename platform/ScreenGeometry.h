@@ -1,0 +1,23 @@
+#pragma once
+// Rectangles in the display server's pixels and the arithmetic every user of
+// them shares. Sums are taken in 64 bits, so huge rectangle texts cannot wrap.
+
+#include <cstdint>
+
+struct ScreenRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+
+    int64_t right() const { return int64_t(left) + width; }
+    int64_t bottom() const { return int64_t(top) + height; }
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// The overlap of two rectangles; empty (all 0) when they do not meet.
+ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b);
+
+// A wide value pinned into the 32-bit range.
+int32_t Clamp32(int64_t v);

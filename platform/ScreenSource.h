@@ -1,0 +1,42 @@
+#pragma once
+// What captures, the tracking tick, the ring and the selection screen need to
+// know about the screen, in the display server's own pixels whatever Qt's
+// scale factor. One source answers for all of them, so they agree on every
+// pixel. Implemented per display system (platform/x11, and a Qt-only one for
+// where no display system of ours is in use).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/ScreenGeometry.h"
+
+// The pointer's picture.
+struct CursorImage {
+    int32_t x = 0, y = 0;  // pointer position, desktop pixels
+    int32_t width = 0, height = 0;
+    int32_t xhot = 0, yhot = 0;  // the point of the picture that sits at (x, y)
+    std::vector<uint32_t> argb;  // premultiplied ARGB, rows top first
+};
+
+class ScreenSource {
+public:
+    virtual ~ScreenSource() = default;
+
+    // The whole desktop (every screen); its top-left corner is (0, 0).
+    virtual ScreenRect rootRect() = 0;
+    // The primary screen, desktop pixels.
+    virtual ScreenRect primaryScreen() = 0;
+    // The part of the primary screen not covered by panels and docks.
+    virtual ScreenRect workArea() = 0;
+    // The active window's outer frame (title bar and border included);
+    // none when no window is active.
+    virtual std::optional<ScreenRect> activeWindowFrame() = 0;
+    // Copies `source`, which lies inside rootRect(), into dst as B, G, R, X
+    // bytes (dst's first pixel is the source's top-left). False, with dst
+    // untouched, when the screen cannot be read there.
+    virtual bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) = 0;
+    // The pointer's picture and position; none when it cannot be had.
+    virtual std::optional<CursorImage> cursor() = 0;
+};

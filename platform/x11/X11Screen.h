@@ -1,0 +1,44 @@
+#pragma once
+// The X11 screen as a ScreenSource: the RandR primary output and the work
+// area, the active window's frame (EWMH), pixels of the root window and the
+// XFixes cursor image. All rectangles are in root window pixels.
+//
+// One connection of its own, opened at first use (and again after it was
+// lost) and kept for the life of the object, together with the MIT-SHM
+// segment it grabs through: a resident program pays their set-up once.
+// Every call raises std::runtime_error when there is no usable X display.
+
+#include <memory>
+
+#include "platform/ScreenSource.h"
+
+class X11Screen : public ScreenSource {
+public:
+    X11Screen();
+    ~X11Screen() override;
+    X11Screen(const X11Screen&) = delete;
+    X11Screen& operator=(const X11Screen&) = delete;
+
+    ScreenRect rootRect() override;
+    // The whole root when no output is marked primary (or RandR is missing).
+    ScreenRect primaryScreen() override;
+    // _NET_WORKAREA of the current desktop intersected with the primary
+    // screen; the primary screen when the window manager sets none.
+    ScreenRect workArea() override;
+    // The top-level frame of the window that _NET_ACTIVE_WINDOW names.
+    std::optional<ScreenRect> activeWindowFrame() override;
+    bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override;
+    // None when XFixes is missing.
+    std::optional<CursorImage> cursor() override;
+
+    bool usesSharedMemory();
+    // Grabs through plain GetImage from now on, as with a server that does
+    // not offer MIT-SHM (for tests and comparisons).
+    void stopSharedMemory();
+
+private:
+    struct Impl;
+    Impl& impl();
+    ScreenRect primaryOutput();  // asked of the server  // the connection, opened now if it is not (or no longer)
+    std::unique_ptr<Impl> impl_;
+};
