@@ -1,0 +1,138 @@
+// Which pixels each capture takes, against a made-up screen: a desktop whose
+// every pixel tells its own coordinates, a primary screen anywhere on it, a
+// grab the server may refuse and a cursor of one opaque pixel. No display
+// needed.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "capture/Image.h"
+#include "capture/ScreenGrab.h"
+#include "fixtures/MemorySettings.h"
+
+namespace {
+
+// The desktop's pixel at (x, y): distinct everywhere, never white.
+uint32_t DesktopPixel(int32_t x, int32_t y) { return (uint32_t(x) << 12 | uint32_t(y)) & 0x00FFFFFE; }
+
+constexpr uint32_t kCursorPixel = 0xFF00FF00;  // opaque green, premultiplied
+
+struct PixelAt {
+    int32_t x, y;
+};
+
+struct FakeScreen : ScreenSource {
+    ScreenRect root{0, 0, 400, 300};
+    ScreenRect primary{0, 0, 400, 300};
+    std::optional<ScreenRect> work;
+    std::optional<ScreenRect> activeFrame;
+    std::optional<PixelAt> pointer = std::nullopt;
+    bool refuseGrabs = false;
+    int copies = 0;
+
+    ScreenRect rootRect() override { return root; }
+    ScreenRect primaryScreen() override { return primary; }
+    ScreenRect workArea() override { return work.value_or(primary); }
+    std::optional<ScreenRect> activeWindowFrame() override { return activeFrame; }
+    bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override {
+        ++copies;
+        EXPECT_EQ(Intersect(source, root), source) << "a copy must stay inside the desktop";
+        if (refuseGrabs) return false;
+        for (int32_t y = 0; y < source.height; ++y)
+            for (int32_t x = 0; x < source.width; ++x)
+                reinterpret_cast<uint32_t*>(dst + size_t(y) * dstStride)[x] =
+                    DesktopPixel(source.left + x, source.top + y);
+        return true;
+    }
+    std::optional<CursorImage> cursor() override {
+        if (!pointer) return std::nullopt;
+        CursorImage c;
+        c.x = pointer->x;
+        c.y = pointer->y;
+        c.width = c.height = 1;
+        c.argb = {kCursorPixel};
+        return c;
+    }
+};
+
+struct AreaCase {
+    const char* name;
+    ScreenRect primary;
+    std::optional<ScreenRect> work;           // none: the whole primary screen
+    std::optional<ScreenRect> activeFrame;    // for window captures
+    std::optional<ScreenRect> rect;           // a Rect Capture rectangle (screen coordinates)
+    bool window, showTaskbar, refuse;
+    ScreenRect expected;                      // desktop area the image shows, size of the image
+    ScreenRect copied;                        // the part of it that holds desktop pixels
+    std::optional<PixelAt> pointer = std::nullopt;
+    std::optional<PixelAt> cursorAt = std::nullopt;  // image pixel of the cursor
+};
+
+class CaptureAreaTest : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(CaptureAreaTest, TakesTheRightPixels) {
+    const AreaCase& c = GetParam();
+    FakeScreen screen;
+    screen.primary = c.primary;
+    screen.work = c.work;
+    screen.activeFrame = c.activeFrame;
+    screen.refuseGrabs = c.refuse;
+    screen.pointer = c.pointer;
+    MemorySettings settings;
+    settings.ShowTaskbar = c.showTaskbar;
+    settings.DrawCursor = c.pointer.has_value();
+    Image image;
+    if (c.rect)
+        GrabRect(c.rect->left, c.rect->top, c.rect->width, c.rect->height, settings, screen, image);
+    else
+        GrabScreen(c.window, settings, screen, image);
+
+    ASSERT_EQ(image.width, c.expected.width);
+    ASSERT_EQ(image.height, c.expected.height);
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x) {
+            const int32_t dx = c.expected.left + x, dy = c.expected.top + y;
+            uint32_t want = Image::kWhite;
+            if (!c.refuse && dx >= c.copied.left && dx < c.copied.right() && dy >= c.copied.top &&
+                dy < c.copied.bottom())
+                want = DesktopPixel(dx, dy);
+            if (c.cursorAt && x == c.cursorAt->x && y == c.cursorAt->y) want = kCursorPixel & 0x00FFFFFF;
+            ASSERT_EQ(image.pixel(x, y) & 0x00FFFFFF, want) << "image pixel " << x << "," << y;
+        }
+}
+
+const ScreenRect kLeftScreen{0, 0, 400, 300};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureAreaTest,
+    ::testing::Values(
+        AreaCase{"WholePrimaryScreen", kLeftScreen, {}, {}, {}, false, false, false, {0, 0, 400, 300}, {0, 0, 400, 300}},
+        AreaCase{"PrimaryNotAtTheOrigin", {100, 50, 200, 150}, {}, {}, {}, false, false, false,
+                 {100, 50, 200, 150}, {100, 50, 200, 150}},
+        AreaCase{"RefusedGrabIsWhite", kLeftScreen, {}, {}, {}, false, false, true, {0, 0, 400, 300}, {}},
+        AreaCase{"TaskbarAtTheTop", kLeftScreen, ScreenRect{0, 30, 400, 270}, {}, {}, false, true, false,
+                 {0, 30, 400, 270}, {0, 30, 400, 270}},
+        AreaCase{"TaskbarAtASideKeepsTheHeight", kLeftScreen, ScreenRect{40, 0, 360, 300}, {}, {}, false, true,
+                 false, {0, 0, 400, 300}, {0, 0, 400, 300}},
+        AreaCase{"TaskbarOptionOff", kLeftScreen, ScreenRect{0, 0, 400, 270}, {}, {}, false, false, false,
+                 {0, 0, 400, 300}, {0, 0, 400, 300}},
+        AreaCase{"FrameReachingOutsideTheDesktop", kLeftScreen, {}, ScreenRect{-20, 250, 100, 80}, {}, true, false,
+                 false, {-20, 250, 100, 80}, {0, 250, 80, 50}},
+        AreaCase{"NoActiveWindowTakesTheScreen", {100, 50, 200, 150}, {}, {}, {}, true, false, false,
+                 {100, 50, 200, 150}, {100, 50, 200, 150}},
+        AreaCase{"RectOnAPrimaryNotAtTheOrigin", {100, 50, 200, 150}, {}, {}, ScreenRect{10, 20, 30, 40}, false,
+                 false, false, {110, 70, 30, 40}, {110, 70, 30, 40}},
+        AreaCase{"RectPartlyOffTheScreen", {100, 50, 200, 150}, {}, {}, ScreenRect{180, 130, 40, 40}, false, false,
+                 false, {280, 180, 40, 40}, {280, 180, 20, 20}},
+        AreaCase{"CursorInAWindowIsRelativeToTheFrame", kLeftScreen, {}, ScreenRect{50, 60, 100, 80}, {}, true,
+                 false, false, {50, 60, 100, 80}, {50, 60, 100, 80}, PixelAt{70, 100},
+                 PixelAt{20, 40}},
+        AreaCase{"CursorBelowATopPanel", kLeftScreen, ScreenRect{0, 30, 400, 270}, {}, {}, false, true, false,
+                 {0, 30, 400, 270}, {0, 30, 400, 270}, PixelAt{10, 40}, PixelAt{10, 10}},
+        AreaCase{"CursorInARectOnAPrimaryNotAtTheOrigin", {100, 50, 200, 150}, {}, {}, ScreenRect{10, 20, 30, 40},
+                 false, false, false, {110, 70, 30, 40}, {110, 70, 30, 40}, PixelAt{115, 75},
+                 PixelAt{5, 5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
