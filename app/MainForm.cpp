@@ -16,7 +16,7 @@
 #include "region/RectTracker.h"
 #include "settings/Autostart.h"
 #include "settings/SettingsFile.h"
-#include "settings/window/TForm3.h"
+#include "settings/window/SettingsWindow.h"
 #include "upload/UploadQueue.h"
 
 TForm1::TForm1(std::string iniPath, DisplaySystem& display, QWidget* parent)

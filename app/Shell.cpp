@@ -7,7 +7,7 @@
 #include "platform/DisplaySystem.h"
 #include "region/RectTracker.h"
 #include "region/SelectionScreen.h"
-#include "settings/window/TForm3.h"
+#include "settings/window/SettingsWindow.h"
 
 ApplicationShell::ApplicationShell(const std::string& iniPath)
 {

@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <limits>
 
+WideRect WideRect::intersected(const WideRect& o) const
+{
+    const int64_t l = std::max(x, o.x), t = std::max(y, o.y);
+    const int64_t r = std::min(x + w, o.x + o.w), b = std::min(y + h, o.y + o.h);
+    return {l, t, std::max<int64_t>(0, r - l), std::max<int64_t>(0, b - t)};
+}
+
 ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b)
 {
-    const int64_t l = std::max(a.left, b.left), t = std::max(a.top, b.top);
-    const int64_t r = std::min(a.right(), b.right()), btm = std::min(a.bottom(), b.bottom());
-    if (a.empty() || b.empty() || l >= r || t >= btm) return {};
-    return {int32_t(l), int32_t(t), int32_t(r - l), int32_t(btm - t)};
+    if (a.empty() || b.empty()) return {};
+    const WideRect r = WideRect(a).intersected(WideRect(b));
+    if (r.empty()) return {};
+    return {int32_t(r.x), int32_t(r.y), int32_t(r.w), int32_t(r.h)};
 }
 
 int32_t Clamp32(int64_t v)

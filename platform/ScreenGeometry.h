@@ -16,6 +16,20 @@ struct ScreenRect {
     bool operator==(const ScreenRect&) const = default;
 };
 
+// A rectangle in 64-bit coordinates, for sums of 32-bit values (a rectangle
+// text plus a screen's offset) that must not wrap.
+struct WideRect {
+    int64_t x = 0, y = 0, w = 0, h = 0;
+
+    WideRect() = default;
+    WideRect(int64_t x, int64_t y, int64_t w, int64_t h) : x(x), y(y), w(w), h(h) {}
+    explicit WideRect(const ScreenRect& r) : x(r.left), y(r.top), w(r.width), h(r.height) {}
+
+    bool empty() const { return w <= 0 || h <= 0; }
+    // The overlap; zero width or height when they do not meet.
+    WideRect intersected(const WideRect& o) const;
+};
+
 // The overlap of two rectangles; empty (all 0) when they do not meet.
 ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b);
 

@@ -2,24 +2,12 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <algorithm>
 
 #include "platform/DisplaySystem.h"
 
 namespace {
 
 const QColor kRingColor(255, 0, 0);
-
-// A rectangle in 64-bit coordinates, so that huge rectangle texts cannot wrap.
-struct Span {
-    int64_t x, y, w, h;
-    Span intersected(const Span& o) const {
-        const int64_t l = std::max(x, o.x), t = std::max(y, o.y);
-        const int64_t r = std::min(x + w, o.x + o.w), b = std::min(y + h, o.y + o.h);
-        return {l, t, std::max<int64_t>(0, r - l), std::max<int64_t>(0, b - t)};
-    }
-    bool empty() const { return w <= 0 || h <= 0; }
-};
 
 }  // namespace
 
@@ -45,24 +33,24 @@ void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t 
     // The window is left-2, top-2, width+3, height+3. X windows cannot be
     // larger than 32767 pixels or start far off screen, so the window is cut to
     // the desktop plus a margin; the cut-off part of the ring is invisible anyway.
-    const Span outer{int64_t{primary.left} + left - 2, int64_t{primary.top} + top - 2, int64_t{width} + 3,
+    const WideRect outer{int64_t{primary.left} + left - 2, int64_t{primary.top} + top - 2, int64_t{width} + 3,
                      int64_t{height} + 3};
-    const Span window =
+    const WideRect window =
         outer.intersected({int64_t{desk.left} - 8, int64_t{desk.top} - 8, int64_t{desk.width} + 16, int64_t{desk.height} + 16});
     if (window.empty()) {
         FrameRect = QRect();
         return;
     }
     // The ring: the outer rectangle minus (1, 1, width+2, height+2), as four strips.
-    const Span strips[] = {
+    const WideRect strips[] = {
         {outer.x, outer.y, outer.w, 1},
         {outer.x, outer.y + outer.h - 1, outer.w, 1},
         {outer.x, outer.y, 1, outer.h},
         {outer.x + outer.w - 1, outer.y, 1, outer.h},
     };
     QRegion ring;
-    for (const Span& s : strips) {
-        const Span part = s.intersected(window);
+    for (const WideRect& s : strips) {
+        const WideRect part = s.intersected(window);
         if (!part.empty())
             ring += QRect(int(part.x - window.x), int(part.y - window.y), int(part.w), int(part.h));
     }

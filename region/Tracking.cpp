@@ -1,18 +1,7 @@
 #include "region/Tracking.h"
 
-#include "settings/Ini.h"
-
-#include <algorithm>
-#include <limits>
-
-namespace {
-
-int32_t saturate(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
-}  // namespace
+#include "common/Numbers.h"
+#include "platform/ScreenGeometry.h"
 
 const char* RectFieldName(RectField field) {
     switch (field) {
@@ -59,6 +48,6 @@ TrackingOutcome TrackRect(const TrackingInput& in) {
     if (left < 0) left = 0;
 
     out.ok = true;
-    out.rect = TCaptureRect{saturate(left), saturate(top), *width, *height};
+    out.rect = TCaptureRect{Clamp32(left), Clamp32(top), *width, *height};
     return out;
 }

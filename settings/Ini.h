@@ -10,13 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Numbers.h"
+
 // Longest text a read gives back, in characters; longer values are cut.
 inline constexpr std::size_t kIniMaxText = 2047;
-
-// Lenient integer: leading blanks, optional sign, then decimal digits or hex
-// digits after "$", "x"/"X" or "0x"/"0X". Hex must fit 32 bits and its pattern
-// is taken as signed; "-" negates either form. Anything else: no value.
-std::optional<int32_t> ParseInteger(std::string_view text);
 
 // Strict conversion of an edit's text (the same forms); throws
 // std::runtime_error "''<text>'' is not a valid integer value".

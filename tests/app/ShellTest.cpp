@@ -26,7 +26,7 @@
 #include "hotkeys/HotKeys.h"
 #include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
-#include "settings/window/TForm3.h"
+#include "settings/window/SettingsWindow.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include "ProcessHarness.h"
 #include "app/MainForm.h"
 #include "app/Shell.h"
-#include "settings/window/TForm3.h"
+#include "settings/window/SettingsWindow.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "region/Selection.h"
 #include "region/SelectionScreen.h"
 #include "region/X11Probe.h"
-#include "settings/window/TForm3.h"
+#include "settings/window/SettingsWindow.h"
 #include "settings_window/FakeHost.h"
 
 namespace {

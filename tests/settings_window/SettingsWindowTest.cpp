@@ -17,7 +17,7 @@
 #include "fixtures/TestDisplay.h"
 #include "platform/ProgramFolder.h"
 #include "settings/window/BalloonHint.h"
-#include "settings/window/TForm3.h"
+#include "settings/window/SettingsWindow.h"
 #include "settings_window/FakeHost.h"
 
 namespace {

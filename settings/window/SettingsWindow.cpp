@@ -1,4 +1,4 @@
-#include "settings/window/TForm3.h"
+#include "settings/window/SettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "common/ProgramFolderToken.h"
 #include "platform/DisplaySystem.h"
 #include "platform/ScreenPicture.h"
 #include "platform/ProgramFolder.h"
@@ -68,9 +69,8 @@ QLineEdit* digitsEdit(QWidget* parent, const char* text, int x, int y) {
     return e;
 }
 
-// "%program%" in any letter case becomes the program folder.
-QString expandProgramFolder(QString text) {
-    return text.replace(QStringLiteral("%program%"), QString::fromStdString(ProgramFolder()), Qt::CaseInsensitive);
+QString expandProgramFolder(const QString& text) {
+    return QString::fromStdString(ExpandProgramFolder(text.toStdString(), ProgramFolder()));
 }
 
 }  // namespace
