@@ -149,6 +149,8 @@ void LoadSettings(Settings& s, const std::string& iniPath,
         return h.empty() ? std::string(def) : h;
     };
     s.setServerHosts(host("server0", kDefaultServer0Host), host("server1", kDefaultServer1Host));
+    const int32_t timeout = ini.readInteger("upload", "timeout", kDefaultUploadTimeout);
+    s.setUploadTimeout(timeout >= 0 ? timeout : kDefaultUploadTimeout);
 
     // 2.
     s.setScreenDir(ini.readString("settings", "screendir", kDefaultScreenDir));
