@@ -216,7 +216,8 @@ void TForm1::CaptureAndDeliver(bool windowOnly)
     // The queue answers every capture in capture order; with no server
     // selected the link is the file's path.
     int server = Options.server();
-    IdHTTP1->enqueue(server, QString::fromStdString(Options.serverHost(server)), path);
+    IdHTTP1->enqueue(server, QString::fromStdString(Options.serverHost(server)), path,
+                     std::chrono::seconds(Options.uploadTimeout()));
 }
 
 void TForm1::UploadFinished(const QString&, const QString& link, const QString& error)

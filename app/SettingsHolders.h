@@ -50,6 +50,8 @@ public:
     bool rectCapture() const override;
     std::string serverHost(int index) const override;
     void setServerHosts(const std::string& server0, const std::string& server1) override;
+    int uploadTimeout() const override { return uploadTimeout_; }
+    void setUploadTimeout(int seconds) override { uploadTimeout_ = seconds; }
 
 private:
     TForm3& form() const;
@@ -57,4 +59,5 @@ private:
     TrayMenu& menu_;
     std::string host0_ = kDefaultServer0Host;
     std::string host1_ = kDefaultServer1Host;
+    int uploadTimeout_ = kDefaultUploadTimeout;
 };

@@ -148,7 +148,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
         return;
     }
     if (!lines_.empty() && !Trim(lines_.back().raw).empty()) lines_.push_back(parseLine(""));
-    lines_.push_back(parseLine("[" + std::string(section) + "]"));
+    // Appended rather than "[" + string: GCC 12 gives a false -Wrestrict on that form.
+    lines_.push_back(parseLine(std::string("[").append(section).append("]")));
     lines_.push_back(std::move(added));
 }
 

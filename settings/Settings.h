@@ -57,6 +57,9 @@ public:
     // Image host names ("host" or "host:port") shown in ComboBox1.
     virtual std::string serverHost(int index) const = 0;
     virtual void setServerHosts(const std::string& server0, const std::string& server1) = 0;
+    // Seconds an upload may wait for its host without a byte; 0: no limit.
+    virtual int uploadTimeout() const = 0;
+    virtual void setUploadTimeout(int seconds) = 0;
 };
 
 // JPEG quality in percent (10..100); 80 until the options are loaded.
@@ -74,3 +77,5 @@ extern TCaptureRect CaptureRect;
 // Built-in image hosts, used when config.ini names none.
 inline constexpr const char* kDefaultServer0Host = "upload.example.com";
 inline constexpr const char* kDefaultServer1Host = "localhost:8080";
+// Upload read timeout in seconds, used when config.ini names none or a bad one.
+inline constexpr int kDefaultUploadTimeout = 60;

@@ -91,8 +91,11 @@ void ReplaceFileContents(const std::string& path, const std::string& text)
     std::string temp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = (folder / ("." + target.filename().string() + ".new-" + std::to_string(::getpid()) +
-                          "-" + std::to_string(counter++))).string();
+        // Appended rather than "." + string: GCC 12 gives a false -Wrestrict on that form.
+        std::string name = ".";
+        name.append(target.filename().string()).append(".new-").append(std::to_string(::getpid()));
+        name.append("-").append(std::to_string(counter++));
+        temp = (folder / name).string();
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) Fail("cannot create", temp, errno);
     }
@@ -149,6 +152,8 @@ void LoadSettings(Settings& s, const std::string& iniPath,
         return h.empty() ? std::string(def) : h;
     };
     s.setServerHosts(host("server0", kDefaultServer0Host), host("server1", kDefaultServer1Host));
+    const int32_t timeout = ini.readInteger("upload", "timeout", kDefaultUploadTimeout);
+    s.setUploadTimeout(timeout >= 0 ? timeout : kDefaultUploadTimeout);
 
     // 2.
     s.setScreenDir(ini.readString("settings", "screendir", kDefaultScreenDir));

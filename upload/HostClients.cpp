@@ -16,6 +16,11 @@ struct HostForm {
     QString endMarker;
 };
 
+std::u16string_view View(const QString& text)
+{
+    return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
+}
+
 // Runs the one upload algorithm both hosts share; returns the text found
 // between the markers, or nothing.
 std::pair<std::optional<QString>, QString> PostAndExtract(HttpClient& http, const QString& host,
@@ -29,8 +34,8 @@ std::pair<std::optional<QString>, QString> PostAndExtract(HttpClient& http, cons
         for (const auto& [name, value] : hostForm.textFields)
             form.AddTextField(name, value);
         const QString reply = http.PostForm(QStringLiteral("http://") + host + hostForm.target, form);
-        const auto found = TextBetween(hostForm.startMarker.toStdU16String(),
-                                       hostForm.endMarker.toStdU16String(), reply.toStdU16String());
+        // The page is searched where it lies; only the link is copied out.
+        const auto found = TextBetween(View(hostForm.startMarker), View(hostForm.endMarker), View(reply));
         if (!found)
             return {std::nullopt, {}};
         return {QString::fromStdU16String(*found), {}};

@@ -9,6 +9,7 @@
 #include <QNetworkCookieJar>
 #include <QUrl>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -53,7 +54,36 @@ bool IsRedirect(const ReplyHead& head)
            !head.value("Location").empty();
 }
 
+bool HasControlByte(const QByteArray& bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+}
+
 } // namespace
+
+// Where a body's bytes go: kept, or only counted when they are dropped.
+// Past the limit the body is refused: before reading, where its size is
+// announced, else as soon as it gets there.
+struct BodySink {
+    QByteArray* into;  // null: dropped
+    std::size_t limit;
+    std::size_t total = 0;
+
+    void expect(unsigned long long more) const
+    {
+        if (more > limit - total)
+            throw EReplyTooLarge();
+    }
+    void add(const char* data, std::size_t size)
+    {
+        expect(size);
+        if (into)
+            into->append(data, static_cast<qsizetype>(size));
+        total += size;
+    }
+};
 
 HttpClient::HttpClient() : cookies_(std::make_unique<QNetworkCookieJar>()) {}
 
@@ -97,8 +127,11 @@ QString HttpClient::PostForm(const QString& urlText, MultipartForm& form)
             }
 
             if (head.status >= 200 && head.status <= 299) {
+                // One buffer for the bytes, one decode into text: the
+                // reply never exists in more than these two forms.
                 QByteArray body;
-                const bool complete = head.status == 204 || readBody(head, &body, kNoLimit);
+                BodySink sink{&body, limits_.maxBodyBytes};
+                const bool complete = head.status == 204 || readBody(head, sink, kNoLimit);
                 keepConnectionIf(complete, head);
                 return DecodeReplyText(body, head.value("Content-Type"));
             }
@@ -121,7 +154,8 @@ void HttpClient::connectTo(const HttpUrl& url)
         connection_->port() == url.port)
         return;
     connection_.reset();
-    connection_ = std::make_unique<TcpConnection>(host, url.port, connectTimeout_, cancel_);
+    connection_ =
+        std::make_unique<TcpConnection>(host, url.port, connectTimeout_, readTimeout_, cancel_);
 }
 
 void HttpClient::sendRequest(const HttpUrl& url, MultipartForm& form)
@@ -137,6 +171,8 @@ void HttpClient::sendRequest(const HttpUrl& url, MultipartForm& form)
     head += FoldedHeaderLine("Accept-Encoding", "identity");
     head += FoldedHeaderLine("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
     std::string cookieLine;
+    // Only cookies free of control characters are stored (storeCookies), so
+    // nothing a host sent can break this header's line.
     for (const QNetworkCookie& cookie : cookies_->cookiesForUrl(CookieUrl(url))) {
         if (!cookieLine.empty())
             cookieLine += "; ";
@@ -155,45 +191,76 @@ void HttpClient::sendRequest(const HttpUrl& url, MultipartForm& form)
 
 ReplyHead HttpClient::readReplyHead(const HttpUrl& url)
 {
-    ReplyHead head;
-    do {
-        head = ReplyHead{};
-        head.statusLine = AsciiLine(connection_->readLine(kMaxLineLength));
-        head.status = StatusCodeOf(head.statusLine);
-        for (;;) {
-            const std::string line = AsciiLine(connection_->readLine(kMaxLineLength));
-            if (line.empty())
-                break;
-            head.addHeaderLine(line);
-        }
-        const QUrl cookieUrl = CookieUrl(url);
-        for (const char* name : {"Set-Cookie", "Set-Cookie2"})
-            for (const std::string& value : head.values(name))
-                cookies_->setCookiesFromUrl(QNetworkCookie::parseCookies(QByteArray::fromStdString(value)),
-                                            cookieUrl);
-    } while (head.status == 100);
-    return head;
+    for (int interim = 0;; ++interim) {
+        ReplyHead head = readOneHead();
+        storeCookies(head, url);
+        if (head.status != 100)
+            return head;
+        if (interim >= limits_.maxInterimReplies)
+            throw ETooManyInterimReplies();
+    }
 }
 
-bool HttpClient::readBody(const ReplyHead& head, QByteArray* into, milliseconds firstByteWait)
+ReplyHead HttpClient::readOneHead()
+{
+    ReplyHead head;
+    head.statusLine = AsciiLine(connection_->readLine(kMaxLineLength));
+    head.status = StatusCodeOf(head.statusLine);
+    std::size_t headBytes = head.statusLine.size() + 2;
+    for (std::size_t lines = 0;; ++lines) {
+        const std::string line = AsciiLine(connection_->readLine(kMaxLineLength));
+        if (line.empty())
+            return head;
+        headBytes += line.size() + 2;
+        if (lines >= limits_.maxHeaderLines || headBytes > limits_.maxHeadBytes)
+            throw EReplyHeaderTooLarge();
+        head.addHeaderLine(line);
+    }
+}
+
+void HttpClient::storeCookies(const ReplyHead& head, const HttpUrl& url)
+{
+    const QUrl cookieUrl = CookieUrl(url);
+    for (const char* name : {"Set-Cookie", "Set-Cookie2"})
+        for (const std::string& value : head.values(name)) {
+            QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(QByteArray::fromStdString(value));
+            // A control character (a bare CR above all) would travel back
+            // in the Cookie header; such a cookie is dropped whole.
+            cookies.removeIf([](const QNetworkCookie& c) {
+                return HasControlByte(c.name()) || HasControlByte(c.value());
+            });
+            cookies_->setCookiesFromUrl(cookies, cookieUrl);
+        }
+}
+
+bool HttpClient::readBody(const ReplyHead& head, BodySink& sink, milliseconds firstByteWait)
 {
     const long long length = head.contentLength();
     if (!head.isChunked() && length == 0)
         return true;
+    if (length > 0)
+        sink.expect(static_cast<unsigned long long>(length));
     if (firstByteWait.count() >= 0 && !connection_->waitReadable(firstByteWait))
         return false;
     if (head.isChunked()) {
-        readChunked(into);
+        readChunked(sink);
         return true;
     }
+    if (length > 0 && sink.into)
+        sink.into->reserve(static_cast<qsizetype>(length));
     char block[65536];
     long long left = length;  // < 0: until the server closes
     while (left != 0) {
         const std::size_t want = left < 0 ? sizeof block : std::min<std::size_t>(sizeof block, left);
         const std::size_t got = connection_->readSome(block, want);
-        if (got == 0)
-            return left < 0;  // a short Content-Length body keeps what arrived
-        into->append(block, static_cast<qsizetype>(got));
+        if (got == 0) {
+            // Cut short of its announced length, the page may lack what
+            // the caller looks for: a failure, not a page.
+            if (left > 0)
+                throw EIdConnClosedGracefully();
+            return true;
+        }
+        sink.add(block, got);
         if (left > 0)
             left -= static_cast<long long>(got);
     }
@@ -202,9 +269,9 @@ bool HttpClient::readBody(const ReplyHead& head, QByteArray* into, milliseconds 
 
 bool HttpClient::discardBody(const ReplyHead& head, milliseconds firstByteWait)
 {
-    QByteArray dropped;
+    BodySink dropped{nullptr, limits_.maxBodyBytes};
     try {
-        return readBody(head, &dropped, firstByteWait);
+        return readBody(head, dropped, firstByteWait);
     } catch (const UploadError&) {
         // The reply's status decides what happens; a broken body that is
         // thrown away anyway only means the connection is not reused.
@@ -212,7 +279,7 @@ bool HttpClient::discardBody(const ReplyHead& head, milliseconds firstByteWait)
     }
 }
 
-void HttpClient::readChunked(QByteArray* into)
+void HttpClient::readChunked(BodySink& sink)
 {
     char block[65536];
     for (;;) {
@@ -227,19 +294,21 @@ void HttpClient::readChunked(QByteArray* into)
             throw UploadError("Invalid chunk size \"" + AsciiLine(sizeLine) + "\".");
         if (size == 0)
             break;
+        sink.expect(size);
         while (size > 0) {
             const std::size_t got =
                 connection_->readSome(block, std::min<unsigned long long>(sizeof block, size));
             if (got == 0)
                 throw EIdConnClosedGracefully();
-            into->append(block, static_cast<qsizetype>(got));
+            sink.add(block, got);
             size -= got;
         }
         connection_->readLine(kMaxLineLength);  // the CR LF after the data
     }
-    // Trailer lines up to the empty line.
-    while (!connection_->readLine(kMaxLineLength).empty()) {
-    }
+    // Trailer lines up to the empty line, bounded like a head's.
+    for (std::size_t lines = 0; !connection_->readLine(kMaxLineLength).empty(); ++lines)
+        if (lines >= limits_.maxHeaderLines)
+            throw EReplyHeaderTooLarge();
 }
 
 void HttpClient::keepConnectionIf(bool reusable, const ReplyHead& head)

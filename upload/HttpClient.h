@@ -2,7 +2,10 @@
 // The upload's HTTP client: posts a multipart form over HTTP/1.0 and returns
 // the reply page as text. One post at a time; it blocks its thread, so it is
 // meant to live on a worker thread. cancel() may be called from any thread
-// and makes a post in progress end promptly with UploadCancelled.
+// and makes a post in progress end promptly with UploadCancelled, whatever
+// the host sends. What a host may send is bounded (HttpLimits) and so is
+// how long it may stay silent (the read timeout), so a broken or hostile
+// host costs a bounded amount of memory and time and ends in an error.
 
 #include "upload/CancelToken.h"
 #include "upload/MultipartForm.h"
@@ -16,12 +19,22 @@ class QNetworkCookieJar;
 class TcpConnection;
 struct HttpUrl;
 struct ReplyHead;
+struct BodySink;
+
+// Image hosts answer with a page of a few KB; these leave plenty of room.
+struct HttpLimits {
+    std::size_t maxBodyBytes = 16 * 1024 * 1024;  // kept or dropped, per reply
+    std::size_t maxHeaderLines = 100;             // per reply head
+    std::size_t maxHeadBytes = 64 * 1024;         // status and header lines of one head
+    int maxInterimReplies = 16;                   // "100 Continue" heads per request
+};
 
 class HttpClient {
 public:
     static constexpr int kRedirectMaximum = 15;
     static constexpr std::size_t kMaxLineLength = 16384;
     static constexpr auto kDefaultConnectTimeout = std::chrono::seconds(120);
+    static constexpr auto kDefaultReadTimeout = std::chrono::seconds(60);
 
     HttpClient();
     ~HttpClient();
@@ -37,21 +50,33 @@ public:
     void clearCancel();  // before the next post, while none is running
 
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+    // How long the host may send nothing (or take nothing) before the post
+    // fails with "Read timed out." ("Write timed out."); zero: no limit.
+    // Between posts only.
+    void setReadTimeout(std::chrono::milliseconds timeout) { readTimeout_ = timeout; }
+    void setLimits(const HttpLimits& limits) { limits_ = limits; }
 
 private:
     void connectTo(const HttpUrl& url);
     void sendRequest(const HttpUrl& url, MultipartForm& form);
+    // The final head of the reply, after any "100 Continue" ones; stores
+    // the cookies of each.
     ReplyHead readReplyHead(const HttpUrl& url);
-    // Reads a body by the head's framing. With a `firstByteWait`, gives up
-    // when nothing arrives within it. Returns false when the body was not
-    // read to its end (the connection cannot be used again).
-    bool readBody(const ReplyHead& head, QByteArray* into, std::chrono::milliseconds firstByteWait);
+    ReplyHead readOneHead();
+    void storeCookies(const ReplyHead& head, const HttpUrl& url);
+    // Reads a body by the head's framing into `sink`. With a non-negative
+    // `firstByteWait`, gives up when nothing arrives within it. Returns
+    // false when the body was not read to its end (the connection cannot be
+    // used again); a body cut short of its announced size throws.
+    bool readBody(const ReplyHead& head, BodySink& sink, std::chrono::milliseconds firstByteWait);
     bool discardBody(const ReplyHead& head, std::chrono::milliseconds firstByteWait);
-    void readChunked(QByteArray* into);
+    void readChunked(BodySink& sink);
     void keepConnectionIf(bool reusable, const ReplyHead& head);
 
     CancelToken cancel_;
     std::unique_ptr<TcpConnection> connection_;
     std::unique_ptr<QNetworkCookieJar> cookies_;
     std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
+    std::chrono::milliseconds readTimeout_ = kDefaultReadTimeout;
+    HttpLimits limits_;
 };

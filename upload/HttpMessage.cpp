@@ -56,7 +56,8 @@ std::string FoldedHeaderLine(std::string_view name, std::string_view value)
         while (!head.empty() && (head.back() == ' ' || head.back() == '\t'))
             head.remove_suffix(1);
         out.append(head).append("\r\n");
-        rest = " " + std::string(Trimmed(std::string_view(rest).substr(cut + 1)));
+        // Appended rather than " " + string: GCC 12 gives a false -Wrestrict on that form.
+        rest = std::string(" ").append(Trimmed(std::string_view(rest).substr(cut + 1)));
         earliest = 1;
     }
     out.append(rest).append("\r\n");
@@ -85,7 +86,7 @@ void ReplyHead::addHeaderLine(const std::string& line)
     if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
         // A continuation of the header before it.
         if (!headers.empty())
-            headers.back().second += " " + std::string(Trimmed(line));
+            headers.back().second.append(" ").append(Trimmed(line));
         return;
     }
     const std::size_t colon = line.find(':');

@@ -3,6 +3,36 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
+namespace {
+
+// Control characters, spaces and anything outside ASCII cannot stand in a
+// request line: they go out as %XX of their UTF-8 bytes. Everything else,
+// '%' included, stays as written, so an encoded target stays the same.
+QString EncodedTarget(const QString& target)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (const char byte : target.toUtf8()) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c <= 0x20 || c >= 0x7F)
+            out.append('%').append(kHex[c >> 4]).append(kHex[c & 15]);
+        else
+            out.append(byte);
+    }
+    return QString::fromLatin1(out);
+}
+
+bool IsPlainHost(const QString& host)
+{
+    return !host.isEmpty() && std::none_of(host.begin(), host.end(), [](QChar c) {
+        return c.unicode() <= 0x20 || c.unicode() == 0x7F;
+    });
+}
+
+} // namespace
+
 QString HttpUrl::hostHeader() const
 {
     return port == 80 ? host : host + QLatin1Char(':') + QString::number(port);
@@ -21,7 +51,7 @@ std::optional<HttpUrl> HttpUrl::parse(const QString& url)
     static const QRegularExpression pattern(
         QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://([^/?#:]*)(?::([0-9]*))?([^#]*)"));
     const auto m = pattern.match(url);
-    if (!m.hasMatch() || m.captured(2).isEmpty())
+    if (!m.hasMatch() || !IsPlainHost(m.captured(2)))
         return std::nullopt;
     HttpUrl u;
     u.scheme = m.captured(1).toLower();
@@ -34,7 +64,7 @@ std::optional<HttpUrl> HttpUrl::parse(const QString& url)
         u.port = static_cast<std::uint16_t>(port);
         u.portGiven = true;
     }
-    u.target = m.captured(4);
+    u.target = EncodedTarget(m.captured(4));
     if (u.target.isEmpty() || u.target.startsWith(QLatin1Char('?')))
         u.target.prepend(QLatin1Char('/'));
     return u;

@@ -12,13 +12,15 @@ struct HttpUrl {
     QString host;
     std::uint16_t port = 80;
     bool portGiven = false;
-    QString target;         // path, plus "?" and the query when there is one
+    QString target;         // path, plus "?" and the query when there is one; ASCII without
+                            // controls or spaces (those are %XX-encoded)
 
     // "host" or "host:port" as the Host header shows it.
     QString hostHeader() const;
     QString toString() const;
 
-    // Absolute URLs only ("scheme://host[:port][/path][?query]").
+    // Absolute URLs only ("scheme://host[:port][/path][?query]"); a host
+    // with a control character or a space is no host.
     static std::optional<HttpUrl> parse(const QString& url);
     // A Location value, absolute or relative to `base`.
     static std::optional<HttpUrl> resolve(const HttpUrl& base, const QString& location);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,12 +16,25 @@
 #include <unistd.h>
 
 namespace {
+
+using std::chrono::milliseconds;
+
 constexpr std::size_t kReceiveBlock = 65536;
+
+// The time left until `deadline` as a poll() time-out.
+int PollTimeout(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
 }
 
+} // namespace
+
 TcpConnection::TcpConnection(const std::string& host, std::uint16_t port,
-                             std::chrono::milliseconds connectTimeout, const CancelToken& cancel)
-    : cancel_(cancel), host_(host), port_(port)
+                             milliseconds connectTimeout, milliseconds idleTimeout,
+                             const CancelToken& cancel)
+    : cancel_(cancel), idleTimeout_(idleTimeout.count() > 0 ? idleTimeout : milliseconds(-1)),
+      host_(host), port_(port)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -38,7 +52,7 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port,
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             if (errno != EINPROGRESS)
                 ThrowSocketError(errno);
-            if (!waitFor(POLLOUT, static_cast<int>(connectTimeout.count())))
+            if (!waitFor(POLLOUT, connectTimeout))
                 throw EIdConnectTimeout();
             int err = 0;
             socklen_t len = sizeof err;
@@ -57,32 +71,36 @@ TcpConnection::~TcpConnection()
     ::close(fd_);
 }
 
-bool TcpConnection::waitFor(short events, int timeoutMs)
+bool TcpConnection::waitFor(short events, milliseconds timeout)
 {
+    const bool limited = timeout.count() >= 0;
+    const auto deadline = std::chrono::steady_clock::now() + (limited ? timeout : milliseconds(0));
     pollfd fds[2] = {{fd_, events, 0}, {cancel_.fd(), POLLIN, 0}};
     for (;;) {
         cancel_.check();
-        const int n = ::poll(fds, 2, timeoutMs);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const int n = ::poll(fds, 2, limited ? PollTimeout(deadline) : -1);
+        if (n < 0 && errno != EINTR)
             ThrowSocketError(errno);
-        }
         cancel_.check();
         // Errors and hang-ups are picked up by the call that follows.
-        return n > 0;
+        if (n > 0)
+            return true;
+        if (limited && std::chrono::steady_clock::now() >= deadline)
+            return false;
     }
 }
 
 void TcpConnection::sendAll(const char* data, std::size_t size, bool more)
 {
     while (size > 0) {
+        cancel_.check();
         const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
         if (sent >= 0) {
             data += sent;
             size -= static_cast<std::size_t>(sent);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            waitFor(POLLOUT, -1);
+            if (!waitFor(POLLOUT, idleTimeout_))
+                throw EIdWriteTimeout();
         } else if (errno != EINTR) {
             ThrowSocketError(errno);
         }
@@ -103,23 +121,25 @@ bool TcpConnection::fill()
     buffer_.erase(0, bufferStart_);
     bufferStart_ = 0;
     const std::size_t oldSize = buffer_.size();
-    buffer_.resize(oldSize + kReceiveBlock);
     for (;;) {
+        // A host that keeps data coming never lets recv() block, so the
+        // stop request is looked at before every receive, not only in waits.
+        cancel_.check();
+        buffer_.resize(oldSize + kReceiveBlock);
         const ssize_t got = ::recv(fd_, buffer_.data() + oldSize, kReceiveBlock, 0);
-        if (got > 0) {
-            buffer_.resize(oldSize + static_cast<std::size_t>(got));
+        const int err = errno;
+        buffer_.resize(oldSize + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        if (got > 0)
             return true;
-        }
         if (got == 0) {
-            buffer_.resize(oldSize);
             eof_ = true;
             return false;
         }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            waitFor(POLLIN, -1);
-        } else if (errno != EINTR) {
-            buffer_.resize(oldSize);
-            ThrowSocketError(errno);
+        if (err == EAGAIN || err == EWOULDBLOCK) {
+            if (!waitFor(POLLIN, idleTimeout_))
+                throw EIdReadTimeout();
+        } else if (err != EINTR) {
+            ThrowSocketError(err);
         }
     }
 }
@@ -128,7 +148,7 @@ bool TcpConnection::waitReadable(std::chrono::milliseconds timeout)
 {
     if (bufferStart_ < buffer_.size() || eof_)
         return true;
-    return waitFor(POLLIN, timeout.count() < 0 ? -1 : static_cast<int>(timeout.count()));
+    return waitFor(POLLIN, timeout);
 }
 
 std::string TcpConnection::readLine(std::size_t maxLength)

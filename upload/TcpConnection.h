@@ -1,7 +1,11 @@
 #pragma once
 // One TCP connection on a non-blocking POSIX socket. Every wait polls the
 // socket together with the cancel token, so a stop request ends any wait at
-// once; failures come out as the upload's exceptions.
+// once, and the token is also looked at before every receive and send, so a
+// host that never lets a call block cannot hold off a stop either. A wait
+// for the peer longer than the idle timeout fails (EIdReadTimeout when
+// receiving, EIdWriteTimeout when sending). Failures come out as the
+// upload's exceptions.
 
 #include "upload/CancelToken.h"
 
@@ -13,8 +17,10 @@
 class TcpConnection {
 public:
     // Resolves and connects; EIdConnectTimeout after `connectTimeout`.
+    // A zero or negative `idleTimeout` lets a receive or send wait without limit.
     TcpConnection(const std::string& host, std::uint16_t port,
-                  std::chrono::milliseconds connectTimeout, const CancelToken& cancel);
+                  std::chrono::milliseconds connectTimeout, std::chrono::milliseconds idleTimeout,
+                  const CancelToken& cancel);
     ~TcpConnection();
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;
@@ -44,12 +50,14 @@ public:
 
 private:
     // Polls the socket for `events` and the cancel token. Returns false on
-    // time-out; throws UploadCancelled when cancelled.
-    bool waitFor(short events, int timeoutMs);
+    // time-out (a negative one never ends); throws UploadCancelled when
+    // cancelled.
+    bool waitFor(short events, std::chrono::milliseconds timeout);
     // Fills the buffer; false at the end of the stream.
     bool fill();
 
     const CancelToken& cancel_;
+    std::chrono::milliseconds idleTimeout_;
     std::string host_;
     std::uint16_t port_;
     int fd_ = -1;

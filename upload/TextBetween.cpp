@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
-std::vector<std::u16string> SplitText(const std::u16string& separator, const std::u16string& text,
-                                      std::int32_t limit)
+namespace {
+
+// SplitText's pieces as views into `text`.
+std::vector<std::u16string_view> SplitViews(std::u16string_view separator, std::u16string_view text,
+                                            std::int32_t limit)
 {
-    std::vector<std::u16string> pieces;
+    std::vector<std::u16string_view> pieces;
     if (text.empty() || limit < 0)
         return pieces;
     if (separator.empty()) {
@@ -13,28 +16,39 @@ std::vector<std::u16string> SplitText(const std::u16string& separator, const std
         return pieces;
     }
     // Scanning stops at the first U+0000, as a C string would.
-    const std::u16string_view scanned(text.data(), std::min(text.find(u'\0'), text.size()));
+    const std::u16string_view scanned = text.substr(0, std::min(text.find(u'\0'), text.size()));
     std::size_t pos = 0;
     while (pos < scanned.size()) {
         const std::size_t start = pos;
         const std::size_t hit = scanned.find(separator, pos);
         const bool lastAllowed = limit > 0 && pieces.size() == static_cast<std::size_t>(limit) - 1;
         const std::size_t end = (hit == std::u16string_view::npos || lastAllowed) ? scanned.size() : hit;
-        pieces.emplace_back(scanned.substr(start, end - start));
+        pieces.push_back(scanned.substr(start, end - start));
         pos = std::min(end + separator.size(), scanned.size());
     }
     return pieces;
 }
 
-std::optional<std::u16string> TextBetween(const std::u16string& startMarker,
-                                          const std::u16string& endMarker,
-                                          const std::u16string& text)
+} // namespace
+
+std::vector<std::u16string> SplitText(std::u16string_view separator, std::u16string_view text,
+                                      std::int32_t limit)
 {
-    const auto afterStart = SplitText(startMarker, text, 0);
+    const auto views = SplitViews(separator, text, limit);
+    return {views.begin(), views.end()};
+}
+
+std::optional<std::u16string> TextBetween(std::u16string_view startMarker,
+                                          std::u16string_view endMarker, std::u16string_view text)
+{
+    // Only the first two pieces after the start marker split and the first
+    // after the end marker split are looked at; the limits leave those
+    // pieces as they are without cutting up the rest of the page.
+    const auto afterStart = SplitViews(startMarker, text, 3);
     if (afterStart.size() < 2)
         return std::nullopt;
-    const auto beforeEnd = SplitText(endMarker, afterStart[1], 0);
+    const auto beforeEnd = SplitViews(endMarker, afterStart[1], 2);
     if (beforeEnd.empty())
         return std::nullopt;
-    return beforeEnd[0];
+    return std::u16string(beforeEnd[0]);
 }

@@ -69,6 +69,36 @@ public:
     EIdNoDataToRead() : UploadError("No data to read.") {}
 };
 
+// Nothing arrived from the host for the whole idle time limit.
+class EIdReadTimeout : public UploadError {
+public:
+    EIdReadTimeout() : UploadError("Read timed out.") {}
+};
+
+// The host took nothing of the request for the whole idle time limit.
+class EIdWriteTimeout : public UploadError {
+public:
+    EIdWriteTimeout() : UploadError("Write timed out.") {}
+};
+
+// A reply's status and header lines went past their limits.
+class EReplyHeaderTooLarge : public UploadError {
+public:
+    EReplyHeaderTooLarge() : UploadError("Reply header too large.") {}
+};
+
+// A reply body (kept or dropped) went past its limit.
+class EReplyTooLarge : public UploadError {
+public:
+    EReplyTooLarge() : UploadError("Reply too large.") {}
+};
+
+// More "100 Continue" replies to one request than a host has any reason to send.
+class ETooManyInterimReplies : public UploadError {
+public:
+    ETooManyInterimReplies() : UploadError("Too many 100 Continue replies.") {}
+};
+
 // Not a failure of the upload: someone asked it to stop (program exit).
 // Kept apart from UploadError so that it is never shown as an error.
 class UploadCancelled : public std::runtime_error {

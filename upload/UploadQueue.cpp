@@ -18,11 +18,12 @@ UploadQueue::~UploadQueue()
     worker_.join();
 }
 
-void UploadQueue::enqueue(int server, const QString& host, const QString& filePath)
+void UploadQueue::enqueue(int server, const QString& host, const QString& filePath,
+                          std::chrono::milliseconds readTimeout)
 {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back({server, host, filePath, generation_});
+        jobs_.push_back({server, host, filePath, readTimeout, generation_});
     }
     wake_.notify_one();
 }
@@ -50,6 +51,7 @@ void UploadQueue::run()
             // Under the lock, so a cancelAll() cannot fall between the
             // reset and the start of this upload.
             http_.clearCancel();
+            http_.setReadTimeout(job.readTimeout);
             inFlight_ = true;
         }
         try {

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,8 +27,11 @@ public:
 
     // Returns at once. Server 0 or 1 uploads to `host` ("name" or
     // "name:port"); any other server makes no upload and delivers the file
-    // path itself as the link, in its turn.
-    void enqueue(int server, const QString& host, const QString& filePath);
+    // path itself as the link, in its turn. An upload whose host stays
+    // silent for `readTimeout` (zero: no limit) fails with "Read timed out."
+    // and the next one starts.
+    void enqueue(int server, const QString& host, const QString& filePath,
+                 std::chrono::milliseconds readTimeout = HttpClient::kDefaultReadTimeout);
 
     // Drops every waiting upload and stops the one in progress; none of them
     // reports. Returns without waiting for the network.
@@ -41,6 +45,7 @@ private:
         int server;
         QString host;
         QString filePath;
+        std::chrono::milliseconds readTimeout;
         std::uint64_t generation;
     };
 

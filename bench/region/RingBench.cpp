@@ -60,6 +60,8 @@ public:
     bool rectCapture() const override { return true; }
     std::string serverHost(int) const override { return {}; }
     void setServerHosts(const std::string&, const std::string&) override {}
+    int uploadTimeout() const override { return 0; }
+    void setUploadTimeout(int) override {}
 };
 
 // What every tick did in the original: set the ring shape anew, repaint, raise.

@@ -1,16 +1,22 @@
 #!/bin/bash
 # Upload of a 50 MB file to a local sink: Tarnwick's upload path against
 # `curl -F` to the same sink in the same run, and Tarnwick's peak memory.
+# Then a small upload answered by a 15 MB page (just under the client's
+# reply limit): the peak memory that page costs.
 #   run.sh <folder with tw_bench_upload_sink and tw_bench_upload_client> [rounds]
-# Targets: throughput at least 0.9 of curl's; peak RSS under 20 MB above idle.
+# Targets: throughput at least 0.9 of curl's; peak RSS under 20 MB above idle;
+# a reply page costs under 3.5 times its size at the peak (its bytes and
+# their UTF-16 text).
 set -euo pipefail
 
 bin=${1:?usage: run.sh <bench binary folder> [rounds]}
 rounds=${2:-5}
 work=$(mktemp -d)
 sink_pid=
+page_sink_pid=
 cleanup() {
     [ -n "$sink_pid" ] && kill "$sink_pid" 2>/dev/null
+    [ -n "$page_sink_pid" ] && kill "$page_sink_pid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,4 +57,18 @@ awk -v b="$size" -v o="$m_ours" -v c="$m_curl" -v d="$peak_delta_kb" 'BEGIN {
     printf "curl -F:  %.1f MB/s (median %.3f s)\n", b / 1048576 / c, c
     printf "throughput ratio tarnwick/curl: %.2f (target >= 0.9)\n", c / o
     printf "peak RSS above idle: %.1f MB (target < 20 MB)\n", d / 1024
+}'
+
+page_bytes=$((15 * 1024 * 1024))
+exec 4< <("$bin/tw_bench_upload_sink" "$page_bytes")
+page_sink_pid=$!
+read -r page_port <&4
+small="$work/small.jpg"
+printf '\xff\xd8\xff\xe0small' > "$small"
+line=$("$bin/tw_bench_upload_client" "127.0.0.1:$page_port" "$small")
+idle=$(sed -n 's/.*idle_rss_kb=\([0-9]*\).*/\1/p' <<<"$line")
+peak=$(sed -n 's/.*peak_rss_kb=\([0-9]*\).*/\1/p' <<<"$line")
+awk -v b="$page_bytes" -v d="$((peak - idle))" 'BEGIN {
+    printf "reply page of %.1f MB: peak RSS above idle %.1f MB, %.2f times the page (target < 3.5)\n",
+        b / 1048576, d / 1024, d * 1024 / b
 }'

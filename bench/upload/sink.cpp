@@ -1,6 +1,7 @@
 // A receiving end for the upload benchmark: accepts one request at a time on
 // 127.0.0.1, throws the body away and answers with a page that carries a
 // link between server 1's markers. Prints its port on the first line.
+//   tw_bench_upload_sink [padding bytes before the link in the page]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,6 +25,8 @@ void SendAll(int fd, const std::string& s)
         done += static_cast<std::size_t>(n);
     }
 }
+
+std::size_t gPadding = 0;
 
 void Serve(int fd)
 {
@@ -52,7 +55,7 @@ void Serve(int fd)
         left -= n;
     }
     const std::string page =
-        "<p style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' "
+        std::string(gPadding, ' ') + "<p style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' "
         "href='http://127.0.0.1/i/bench.jpg'>link</a> received " + std::to_string(length) + "</p>";
     SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                     std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
@@ -60,8 +63,10 @@ void Serve(int fd)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1)
+        gPadding = std::strtoull(argv[1], nullptr, 10);
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;

@@ -51,6 +51,7 @@ struct Loaded {
     {
         s.ShowWindow = false;
         s.StartWindows = false;
+        s.UploadTimeout = -1;
         s.onCheckBox5Click = [this](bool on) { autostart("click5", on); };
         s.onCheckBox7Click = [this](bool on) { events.push_back(std::string("click7:") + (on ? "1" : "0")); };
     }
@@ -98,6 +99,7 @@ TEST_F(SettingsFileTest, FirstStartWithoutFileTakesEveryDefault)
     EXPECT_FALSE(s.Upload);
     EXPECT_EQ(s.Host0, kDefaultServer0Host);
     EXPECT_EQ(s.Host1, kDefaultServer1Host);
+    EXPECT_EQ(s.UploadTimeout, 60);
     // The box turning on writes the entry, step 6 writes it again, both
     // before the quality is loaded.
     EXPECT_EQ(l.events, (std::vector<std::string>{"click5:1 q0", "autostart:1 q0"}));
@@ -134,6 +136,10 @@ TEST_F(SettingsFileTest, StoredValuesFollowTheReadRules)
         {"[settings]\nscreendir=", [](auto& s) { EXPECT_EQ(s.ScreenDir, ""); }},
         {"[upload]\nserver0=img.example.org:8080\nserver1=",
          [](auto& s) { EXPECT_EQ(s.Host0, "img.example.org:8080"); EXPECT_EQ(s.Host1, kDefaultServer1Host); }},
+        {"[upload]\ntimeout=5", [](auto& s) { EXPECT_EQ(s.UploadTimeout, 5); }},
+        {"[upload]\ntimeout=0", [](auto& s) { EXPECT_EQ(s.UploadTimeout, 0); }},
+        {"[upload]\ntimeout=soon", [](auto& s) { EXPECT_EQ(s.UploadTimeout, 60); }},
+        {"[upload]\ntimeout=-5", [](auto& s) { EXPECT_EQ(s.UploadTimeout, 60); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -219,18 +225,19 @@ TEST_F(SettingsFileTest, SaveKeepsLinesItDoesNotOwn)
     // Binary junk, comments, an unknown section, duplicates, CR LF, no final newline.
     const std::string junk("\x89PNG\x00\x01\xff", 7);
     WriteText(ini, junk + "\r\n; keep me\r\n[Settings]\r\nSCREENDIR=/old/\r\nscreendir=/dup/\r\n"
-                          "unknown=5\r\n[upload]\r\nserver0=self.example:81\r\n[rect]\r\nx=1");
+                          "unknown=5\r\n[upload]\r\nserver0=self.example:81\r\ntimeout=7\r\n[rect]\r\nx=1");
     Loaded l;
     l.load(ini);
     EXPECT_EQ(l.s.ScreenDir, "/old/");
     EXPECT_EQ(l.s.Host0, "self.example:81");
+    EXPECT_EQ(l.s.UploadTimeout, 7);
     l.s.ScreenDir = "/new/";
     SaveSettings(l.s, ini);
     const std::string after = ReadText(ini);
     const std::string head = junk + "\n; keep me\n[Settings]\n";
     EXPECT_EQ(after.substr(0, head.size()), head);
     for (const char* kept : {"SCREENDIR=/new/\nscreendir=/dup/\n", "unknown=5\nserver=0\n",
-                             "[upload]\nserver0=self.example:81\n[rect]\nx=1\nfollowmouse=1\ny=0\n"})
+                             "[upload]\nserver0=self.example:81\ntimeout=7\n[rect]\nx=1\nfollowmouse=1\ny=0\n"})
         EXPECT_NE(after.find(kept), std::string::npos) << kept << "\n--- in ---\n" << after;
     EXPECT_EQ(after.find('\r'), std::string::npos);
     EXPECT_EQ(after.find("server1"), std::string::npos);  // upload keys only read

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -149,6 +150,10 @@ void TestServer::handle(int fd)
                 return;
         }
         SendAll(fd, reply.bytes);
+        if (!reply.repeat.empty()) {
+            stream(fd, reply.repeat);
+            return;
+        }
         switch (reply.then) {
         case ScriptedReply::Then::Close:
             return;
@@ -161,6 +166,33 @@ void TestServer::handle(int fd)
             }
             return;
         }
+        }
+    }
+}
+
+void TestServer::stream(int fd, const std::string& piece)
+{
+    // Large sends keep the client's receive buffer full.
+    std::string block;
+    while (block.size() < 256 * 1024)
+        block += piece;
+    std::size_t at = 0;  // where the pattern goes on within the block
+    const auto end = std::chrono::steady_clock::now() + kStreamFor;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (::poll(fds, 2, 100) < 0 || (fds[1].revents & POLLIN) || (fds[0].revents & (POLLERR | POLLHUP)))
+            return;
+        if (!(fds[0].revents & POLLOUT))
+            continue;
+        const ssize_t n = ::send(fd, block.data() + at, block.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return;  // the client has gone
+        if (n > 0) {
+            streamed_ += static_cast<std::size_t>(n);
+            at += static_cast<std::size_t>(n);
+            // Restart at a whole piece so the pattern runs on unbroken.
+            if (at == block.size())
+                at = 0;
         }
     }
 }

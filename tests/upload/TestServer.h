@@ -7,6 +7,7 @@
 
 #include <ostream>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -21,6 +22,10 @@ struct ScriptedReply {
     std::string bytes;  // sent as they are; empty sends nothing
     Then then = Then::Close;
     std::chrono::milliseconds delay{0};  // before answering
+    // A host that never stops: after `bytes`, this is sent again and again
+    // until the client closes (or kStreamFor passed), then the connection
+    // is closed.
+    std::string repeat{};
 };
 
 class TestServer {
@@ -42,6 +47,10 @@ public:
     // Blocks until `count` requests have arrived (or a generous time passed).
     bool waitForRequests(std::size_t count) const;
     int connections() const;
+    // Bytes sent so far by repeating replies.
+    std::size_t bytesStreamed() const { return streamed_.load(); }
+
+    static constexpr auto kStreamFor = std::chrono::seconds(30);
 
 private:
     void serve();
@@ -49,6 +58,7 @@ private:
     bool readRequest(int fd, std::string* request);
     // Waits for the fd or the stop pipe; false when stopping.
     bool waitReadable(int fd, int timeoutMs = -1);
+    void stream(int fd, const std::string& piece);
 
 
     int listener_ = -1;
@@ -59,6 +69,7 @@ private:
     std::deque<ScriptedReply> replies_;
     std::vector<std::string> requests_;
     int connections_ = 0;
+    std::atomic<std::size_t> streamed_{0};
     std::thread thread_;
 };
 

@@ -1,14 +1,7 @@
-#include "TestServer.h"
+#include "HttpFixture.h"
 
 #include "upload/HostClients.h"
-#include "upload/HttpClient.h"
 #include "upload/HttpUrl.h"
-#include "upload/UploadErrors.h"
-
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,64 +13,10 @@
 
 namespace {
 
-using Then = ScriptedReply::Then;
-
-const QDateTime kFixedTime(QDate(2025, 1, 3), QTime(9, 5, 7, 42));
 const std::string kBoundary = "--------010325090507042";
-const std::string kImage("\xff\xd8\xff\xe0\0\x10JFIF\r\n--fake--\r\n\xff\xd9", 26);
 
 const std::string kStart1 = "style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='";
 const std::string kStart0 = "<p><a class=\"miejsce_na_link\" href=\"/images/free";
-
-class HttpTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        imagePath = dir.filePath("14.05.09.042 - 03-11-2024.jpg");
-        QFile f(imagePath);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kImage.data(), static_cast<qint64>(kImage.size()));
-    }
-
-    // Posts a one-field form to the test server.
-    QString post(const char* target = "/")
-    {
-        MultipartForm form(kFixedTime);
-        form.AddTextField("f", "v");
-        return http.PostForm(server.url(target), form);
-    }
-
-    // The message of the failure a post ends with, empty when it succeeds.
-    std::string postError(const QString& url)
-    {
-        MultipartForm form(kFixedTime);
-        form.AddTextField("f", "v");
-        try {
-            http.PostForm(url, form);
-        } catch (const UploadError& e) {
-            return e.what();
-        }
-        return {};
-    }
-
-    static std::string Head(const std::string& request)
-    {
-        return request.substr(0, request.find("\r\n\r\n") + 4);
-    }
-    static std::string Body(const std::string& request)
-    {
-        return request.substr(request.find("\r\n\r\n") + 4);
-    }
-    static std::string RequestLine(const std::string& request)
-    {
-        return request.substr(0, request.find("\r\n"));
-    }
-
-    QTemporaryDir dir;
-    QString imagePath;
-    TestServer server;
-    HttpClient http;
-};
 
 std::string ExpectedHead(const std::string& target, std::size_t length, std::uint16_t port)
 {
@@ -147,6 +86,12 @@ TEST_F(HttpTest, HostClientsReturnAnEmptyLinkAndTheMessageOnFailure)
     r = UploadToServer0(http, server.host(), imagePath);
     EXPECT_EQ(r.link, "");
     EXPECT_EQ(r.errorMessage, "HTTP/1.1 500 Internal Server Error");
+
+    // Cut short, the page has lost its end marker: no link with a stray quote.
+    server.script("HTTP/1.1 200 OK", {"Content-Length: 500"}, kStart1 + "http://img.example/i/abc.jpg'");
+    r = UploadToServer1(http, server.host(), imagePath);
+    EXPECT_EQ(r.link, "");
+    EXPECT_EQ(r.errorMessage, "Connection Closed Gracefully.");
 }
 
 TEST_F(HttpTest, HostClientsWithoutAFoundLinkReportNothing)
@@ -252,9 +197,9 @@ TEST_F(HttpTest, BodiesAreReadByTheirFraming)
     EXPECT_EQ(post(), QString(200000, QLatin1Char('c')));
     server.script("HTTP/1.1 200 OK", {"Content-Length: 4"}, "abcdefgh");
     EXPECT_EQ(post(), "abcd");
-    // Closed before the announced length: what arrived is kept.
+    // Closed before the announced length: the page is incomplete, not a page.
     server.script("HTTP/1.1 200 OK", {"Content-Length: 100"}, "short");
-    EXPECT_EQ(post(), "short");
+    EXPECT_EQ(postError(server.url()), "Connection Closed Gracefully.");
     // A chunked body cut off is not a page.
     server.script("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked"}, "10\r\nonly");
     EXPECT_EQ(postError(server.url()), "Connection Closed Gracefully.");
@@ -383,6 +328,8 @@ TEST_F(HttpTest, ConnectGivesUpAfterItsTimeLimit)
 
 TEST_F(HttpTest, CancelEndsAPostThatWaitsForAnAnswer)
 {
+    // Zero is no time limit: only the cancel ends this wait.
+    http.setReadTimeout(std::chrono::milliseconds(0));
     server.script({"", Then::Hang});
     auto posting = std::async(std::launch::async, [this] {
         MultipartForm form(kFixedTime);
@@ -390,6 +337,7 @@ TEST_F(HttpTest, CancelEndsAPostThatWaitsForAnAnswer)
         http.PostForm(server.url(), form);
     });
     ASSERT_TRUE(server.waitForRequests(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     http.cancel();
     ASSERT_EQ(posting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_THROW(posting.get(), UploadCancelled);
@@ -413,6 +361,10 @@ TEST(HttpUrl, KeepsTheTargetAsWrittenAndShowsPortsOtherThan80)
         {"http://img.example:80/", "/", "img.example"},
         {"http://img.example:8080/up/load.php?a=1&b", "/up/load.php?a=1&b", "img.example:8080"},
         {"HTTP://img.example?q", "/?q", "img.example"},
+        // What a request line cannot hold is encoded; what is encoded stays.
+        {"http://img.example/a b\tc\rd?q=\x7f", "/a%20b%09c%0Dd?q=%7F", "img.example"},
+        {"http://img.example/zdj\u0119cie", "/zdj%C4%99cie", "img.example"},
+        {"http://img.example/50%25", "/50%25", "img.example"},
     };
     for (const auto& c : cases) {
         const auto url = HttpUrl::parse(c.url);
@@ -422,6 +374,8 @@ TEST(HttpUrl, KeepsTheTargetAsWrittenAndShowsPortsOtherThan80)
     }
     EXPECT_FALSE(HttpUrl::parse("img.example/"));
     EXPECT_FALSE(HttpUrl::parse("http://img.example:99999/"));
+    EXPECT_FALSE(HttpUrl::parse("http://img.example\r\nX-Injected: 1/"));
+    EXPECT_FALSE(HttpUrl::parse("http://img example/"));
     const auto base = *HttpUrl::parse("http://a.example:81/dir/page?x");
     EXPECT_EQ(HttpUrl::resolve(base, "other")->toString(), "http://a.example:81/dir/other");
     EXPECT_EQ(HttpUrl::resolve(base, "//b.example/x")->toString(), "http://b.example/x");

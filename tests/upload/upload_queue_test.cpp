@@ -94,6 +94,24 @@ TEST_F(QueueTest, FailuresComeBackAsMessagesWithAnEmptyLink)
     EXPECT_EQ(results.at(0).at(2), "HTTP/1.1 404 Not Found");
 }
 
+TEST_F(QueueTest, ASilentHostTimesOutAndTheQueueMovesOn)
+{
+    server.script({"", Then::Hang});
+    server.script({PageWithLink("http://h/next.jpg")});
+    UploadQueue queue;
+    listen(queue);
+    const QString silent = image("silent.jpg"), next = image("next.jpg");
+    queue.enqueue(1, server.host(), silent, std::chrono::milliseconds(200));
+    queue.enqueue(1, server.host(), next, std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitForResults(2));
+    const QList<QStringList> expected = {
+        {silent, "", "Read timed out."},
+        {next, "http://h/next.jpg", ""},
+    };
+    EXPECT_EQ(results, expected);
+    EXPECT_TRUE(QFile::exists(silent) && QFile::exists(next)) << "captures stay as they are";
+}
+
 TEST_F(QueueTest, CancelAllStopsAHangingUploadWhileTheEventLoopRuns)
 {
     server.script({"", Then::Hang});

@@ -1,0 +1,178 @@
+// The HTTP client against hosts that are broken or hostile: endless or
+// oversized replies, silence, and replies that try to reach into the next
+// request. Each ends in a clear error (or a clean request), with bounded
+// memory, and the client stays usable.
+
+#include "HttpFixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <future>
+#include <thread>
+
+namespace {
+
+std::string Times(const std::string& piece, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+const std::string kOk = "HTTP/1.1 200 OK\r\n";
+const std::string kChunked = kOk + "Transfer-Encoding: chunked\r\n\r\n";
+const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+const std::string kFiller = "body ";
+
+TEST_F(HttpTest, OversizedRepliesEndInAClearError)
+{
+    struct Case {
+        const char* what;
+        std::vector<ScriptedReply> replies;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"endless header lines", {{kOk, Then::Close, {}, "X-Filler: 0123456789\r\n"}}, "Reply header too large."},
+        {"endless cookies", {{kOk, Then::Close, {}, "Set-Cookie: c=v; Path=/\r\n"}}, "Reply header too large."},
+        {"101 header lines", {{kOk + Times("X: y\r\n", 101) + "\r\nbody"}}, "Reply header too large."},
+        {"a head over 64 KiB", {{kOk + Times("X: " + std::string(16000, 'y') + "\r\n", 5) + "\r\n"}},
+         "Reply header too large."},
+        {"endless 100 Continue", {{"", Then::Close, {}, kContinue}}, "Too many 100 Continue replies."},
+        {"17 times 100 Continue", {{Times(kContinue, 17) + kOk + "\r\nlate"}}, "Too many 100 Continue replies."},
+        {"endless body", {{kOk + "\r\n", Then::Close, {}, kFiller}}, "Reply too large."},
+        {"Content-Length over the limit", {{kOk + "Content-Length: 16777217\r\n\r\n", Then::Close, {}, kFiller}},
+         "Reply too large."},
+        {"huge chunk", {{kChunked + "7FFFFFFFFFFFFFFF\r\n", Then::Close, {}, kFiller}}, "Reply too large."},
+        {"endless chunks", {{kChunked, Then::Close, {}, "400\r\n" + std::string(1024, 'c') + "\r\n"}},
+         "Reply too large."},
+        {"endless trailer", {{kChunked + "0\r\n", Then::Close, {}, "T: x\r\n"}}, "Reply header too large."},
+        // Dropped bodies are bounded too; the status still decides.
+        {"error status, endless body", {{"HTTP/1.1 500 Oops\r\n\r\n", Then::Close, {}, kFiller}},
+         "HTTP/1.1 500 Oops"},
+        {"redirect, endless body",
+         {{"HTTP/1.1 302 Found\r\nLocation: /next\r\n\r\n", Then::Close, {}, kFiller},
+          {"HTTP/1.1 404 Followed\r\n\r\n"}},
+         "HTTP/1.1 404 Followed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& reply : c.replies)
+            server.script(reply);
+        EXPECT_EQ(postError(server.url()), c.error);
+    }
+    server.script("HTTP/1.1 200 OK", {}, "still works");
+    EXPECT_EQ(post(), "still works");
+}
+
+TEST_F(HttpTest, RepliesAtTheLimitsStillWork)
+{
+    server.script({kOk + Times("X: y\r\n", 100) + "\r\nhundred lines"});
+    EXPECT_EQ(post(), "hundred lines");
+    server.script({Times(kContinue, 16) + kOk + "\r\nafter sixteen"});
+    EXPECT_EQ(post(), "after sixteen");
+    const std::size_t limit = 16 * 1024 * 1024;
+    server.script("HTTP/1.1 200 OK", {"Content-Length: " + std::to_string(limit)}, std::string(limit, 'b'));
+    EXPECT_EQ(post().size(), static_cast<qsizetype>(limit));
+}
+
+TEST_F(HttpTest, CancelStopsAHostThatNeverStopsSending)
+{
+    // Without limits only the stop request can end these replies, and the
+    // client always has data waiting, so it must look between reads.
+    http.setLimits({.maxBodyBytes = SIZE_MAX,
+                    .maxHeaderLines = SIZE_MAX,
+                    .maxHeadBytes = SIZE_MAX,
+                    .maxInterimReplies = INT_MAX});
+    struct Case {
+        const char* what;
+        ScriptedReply reply;
+    };
+    const Case cases[] = {
+        {"endless 100 Continue", {"", Then::Close, {}, kContinue}},
+        {"endless error body", {"HTTP/1.1 500 Oops\r\n\r\n", Then::Close, {}, kFiller}},
+        {"huge chunk", {"HTTP/1.1 302 Found\r\nLocation: /x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                        "7FFFFFFFFFFFFFFF\r\n",
+                        Then::Close, {}, kFiller}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        http.clearCancel();
+        server.script(c.reply);
+        const std::size_t before = server.bytesStreamed();
+        auto posting = std::async(std::launch::async, [this] { post(); });
+        // Stop it once the host is well into streaming.
+        while (server.bytesStreamed() < before + 32 * 1024 * 1024 &&
+               posting.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        }
+        http.cancel();
+        ASSERT_EQ(posting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_THROW(posting.get(), UploadCancelled);
+    }
+}
+
+TEST_F(HttpTest, SilentHostsTimeOut)
+{
+    http.setReadTimeout(std::chrono::milliseconds(200));
+    server.script({"", Then::Hang});
+    EXPECT_EQ(postError(server.url()), "Read timed out.");
+    server.script({kOk + "Content-Length: 10\r\n\r\nabc", Then::Hang});
+    EXPECT_EQ(postError(server.url()), "Read timed out.");
+
+    // A host that never takes the request: a listener nobody accepts on,
+    // and a file larger than the socket buffers can hold.
+    const int deaf = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = LoopbackAddress(0);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(deaf, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(deaf, 1), 0);
+    ::getsockname(deaf, reinterpret_cast<sockaddr*>(&a), &len);
+    QFile big(dir.filePath("big.jpg"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(64 * 1024 * 1024));
+    big.close();
+    MultipartForm form(kFixedTime);
+    form.AddFilePart("fileupload", big.fileName(), "image/jpeg");
+    try {
+        http.PostForm(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(a.sin_port)), form);
+        ADD_FAILURE() << "the post did not time out";
+    } catch (const UploadError& e) {
+        EXPECT_STREQ(e.what(), "Write timed out.");
+    }
+    ::close(deaf);
+}
+
+TEST_F(HttpTest, NothingFromAReplyBreaksARequestHead)
+{
+    const std::string here = server.url().toStdString();
+    server.script("HTTP/1.1 302 Found", {"Location: " + here + "a b\rX-Injected: 1\r"}, "");
+    server.script("HTTP/1.1 302 Found", {"Location: " + here + "t\tab?q=x y"}, "");
+    server.script("HTTP/1.1 302 Found", {"Location: rel ative\rX-Injected: 1"}, "");
+    server.script("HTTP/1.1 200 OK",
+                  {"Set-Cookie: bad=x\ry; Path=/", "Set-Cookie: tab=a\tb; Path=/",
+                   "Set-Cookie: good=1; Path=/"},
+                  "redirected");
+    server.script("HTTP/1.1 200 OK", {}, "with cookies");
+    EXPECT_EQ(post(), "redirected");
+    EXPECT_EQ(post(), "with cookies");
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(RequestLine(requests[1]), "POST /a%20b%0DX-Injected:%201%0D HTTP/1.0");
+    EXPECT_EQ(RequestLine(requests[2]), "POST /t%09ab?q=x%20y HTTP/1.0");
+    EXPECT_EQ(RequestLine(requests[3]), "POST /rel%20ative%0DX-Injected:%201 HTTP/1.0");
+    const std::string head = Head(requests[4]);
+    EXPECT_TRUE(head.ends_with("\r\nCookie: good=1\r\n\r\n")) << head;
+    for (const auto& r : requests) {
+        const std::string h = Head(r);
+        for (std::size_t cr = h.find('\r'); cr != std::string::npos; cr = h.find('\r', cr + 1))
+            EXPECT_EQ(h[cr + 1], '\n') << "a bare CR in\n" << h;
+        EXPECT_EQ(h.find("\nX-Injected"), std::string::npos) << h;
+    }
+}
+
+} // namespace
