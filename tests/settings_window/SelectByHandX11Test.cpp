@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "fixtures/X11Probe.h"
 #include "region/Selection.h"
 #include "region/SelectionScreen.h"
-#include "region/X11Probe.h"
 #include "settings/window/TForm3.h"
 #include "settings_window/FakeHost.h"
 
@@ -57,7 +57,7 @@ class SelectByHandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         X11Probe probe;
-        probe.setRootBackground(PatternImage(probe.width(), probe.height()));
+        probe.setRootPicture(PatternPixel);
     }
     void SetUp() override {
         host.selectionScreen = &select;
