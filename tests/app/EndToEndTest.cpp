@@ -2,10 +2,10 @@
 // notification-area host, driven by real key presses and clicks.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 #include <X11/keysym.h>
 
-#include "ProcessHarness.h"
+#include "app/ProcessHarness.h"
+#include "fixtures/X11Probe.h"
 
 namespace {
 
@@ -99,18 +99,8 @@ TEST(EndToEnd, ExitFromTrayMenuOpenedByClickSavesOptions)
 TEST(EndToEnd, KeyHeldByAnotherProgramLeavesHotkeyDeadWithoutMessage)
 {
     // Another client holds Print Screen before Tarnwick starts.
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(c);
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms, XK_Print);
-    ASSERT_NE(codes, nullptr);
-    ASSERT_EQ(xcb_request_check(c, xcb_grab_key_checked(c, 1, root, XCB_MOD_MASK_ANY, codes[0], XCB_GRAB_MODE_ASYNC,
-                                                          XCB_GRAB_MODE_ASYNC)),
-              nullptr);
-    free(codes);
-    xcb_key_symbols_free(syms);
-    xcb_flush(c);
+    X11Probe other;
+    ASSERT_TRUE(other.grabKey(XK_Print, XCB_MOD_MASK_ANY));
 
     TarnwickProcess app;
     app.WriteConfig();
@@ -124,7 +114,6 @@ TEST(EndToEnd, KeyHeldByAnotherProgramLeavesHotkeyDeadWithoutMessage)
     // The window hotkey still works.
     Shell("xdotool key Scroll_Lock");
     EXPECT_TRUE(WaitFor([&] { return !FilesIn(app.Shots()).empty(); }));
-    xcb_disconnect(c);
 }
 
 TEST(EndToEnd, CaptureFailureIsShownAndProgramCarriesOn)

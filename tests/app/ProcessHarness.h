@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "fixtures/ScratchFolder.h"
+#include "fixtures/WaitFor.h"
 
 namespace fs = std::filesystem;
 
@@ -31,24 +33,6 @@ inline std::string Shell(const std::string& cmd)
     return out;
 }
 
-inline bool WaitFor(const std::function<bool()>& pred, int ms = 10000)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return pred();
-}
-
-inline std::string ReadFile(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 inline std::vector<fs::path> FilesIn(const fs::path& dir)
 {
     std::vector<fs::path> v;
@@ -59,26 +43,20 @@ inline std::vector<fs::path> FilesIn(const fs::path& dir)
 }
 
 struct TarnwickProcess {
-    fs::path dir;
+    ScratchFolder folder;
+    fs::path dir = folder.path();
     fs::path configHome;  // XDG_CONFIG_HOME of the program
     pid_t pid = -1;
 
     TarnwickProcess()
     {
-        char tmpl[] = "/tmp/tarnwick-e2e-XXXXXX";
-        dir = mkdtemp(tmpl);
         fs::copy_file(TARNWICK_EXE, dir / "tarnwick");
         fs::create_directories(dir / "config");
         configHome = dir / "config";
         fs::create_directories(dir / "run");
         fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
     }
-    ~TarnwickProcess()
-    {
-        Kill();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    ~TarnwickProcess() { Kill(); }
     fs::path Shots() const { return dir / "shots"; }
     void WriteConfig(const std::string& extraSettings = "")
     {

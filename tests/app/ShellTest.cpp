@@ -17,12 +17,12 @@
 #include <vector>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/ErrorBox.h"
 #include "app/MainForm.h"
 #include "app/Shell.h"
 #include "app/Splash.h"
+#include "fixtures/ScratchFolder.h"
 #include "hotkeys/HotKeys.h"
 #include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
@@ -62,22 +62,11 @@ void RunEventsFor(int ms)
 }
 
 struct ShellFixture : ::testing::Test {
-    fs::path dir;
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/tarnwick-shell-XXXXXX";
-        dir = mkdtemp(tmpl);
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    ScratchFolder scratch;
+    fs::path dir = scratch.path();
+    void SetUp() override { setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1); }
     fs::path Ini() const { return dir / "config.ini"; }
-    std::string IniText() const
-    {
-        std::ifstream f(Ini());
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    std::string IniText() const { return ReadFile(Ini()); }
 };
 
 using ShellMenu = ShellFixture;
@@ -289,10 +278,3 @@ TEST(ErrorBox, FullStopAddedAfterLettersOnly)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

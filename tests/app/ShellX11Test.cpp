@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <thread>
 
-#include "ProcessHarness.h"
 #include "app/MainForm.h"
+#include "app/ProcessHarness.h"
 #include "app/Shell.h"
+#include "fixtures/ScratchFolder.h"
 #include "settings/window/SettingsWindow.h"
 
 namespace {
@@ -38,8 +39,8 @@ bool WaitServing(const std::function<bool()>& pred, int ms = 5000)
 
 TEST(ShellX11, ChoosingAKeyInScreenHotkeyListRebindsAtOnce)
 {
-    char tmpl[] = "/tmp/tarnwick-shellx11-XXXXXX";
-    fs::path dir = mkdtemp(tmpl);
+    ScratchFolder scratch;
+    const fs::path dir = scratch.path();
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     std::ofstream(dir / "config.ini") << "[settings]\nstartwindows=0\nscreendir=" << (dir / "shots").string()
                                       << "/\n";
@@ -62,14 +63,6 @@ TEST(ShellX11, ChoosingAKeyInScreenHotkeyListRebindsAtOnce)
     EXPECT_TRUE(FilesIn(dir / "shots").empty()) << "Print Screen is released";
     RunServing("xdotool key F5");
     EXPECT_TRUE(WaitServing([&] { return FilesIn(dir / "shots").size() == 1; }));
-    fs::remove_all(dir);
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

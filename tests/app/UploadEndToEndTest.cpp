@@ -8,7 +8,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "ProcessHarness.h"
+#include "app/ProcessHarness.h"
 
 namespace {
 

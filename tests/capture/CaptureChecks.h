@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture/FileSupport.h"
+#include "fixtures/ScratchFolder.h"
 
 // A BMP capture as 0x00RRGGBB pixels, top row first (the fourth byte is
 // left out: it carries no colour).

@@ -2,13 +2,14 @@
 // a capture.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
+#include <chrono>
+#include <fstream>
 
 #include "capture/CaptureAction.h"
 #include "capture/CaptureName.h"
 #include "capture/CursorOverlay.h"
 #include "capture/FileSupport.h"
+#include "fixtures/ScratchFolder.h"
 
 using namespace std::chrono;
 
@@ -90,12 +91,4 @@ TEST(CursorOverlayTest, DrawsWithAlphaInsideClip)
             EXPECT_EQ(img.pixel(i % 3, i / 3), want) << "pixel " << i;
         }
     }
-}
-
-int main(int argc, char** argv)
-{
-    setenv("TZ", "UTC", 1);
-    tzset();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

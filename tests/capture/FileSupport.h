@@ -1,48 +1,28 @@
 #pragma once
-// Small helpers for the capture tests: a scratch folder, whole-file reads,
-// little-endian fields, error texts and a JPEG decoder to read pictures back.
+// Small helpers for the capture tests: little-endian fields of a file's
+// bytes (as ReadFile gives them), error texts and a JPEG decoder to read
+// pictures back.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
+#include "fixtures/ScratchFolder.h"
+
 namespace fs = std::filesystem;
 
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string templ = (fs::temp_directory_path() / "tw-capture-XXXXXX").string();
-        if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = templ;
-    }
-    ~ScratchFolder() { std::error_code ec; fs::remove_all(path_, ec); }
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-inline std::vector<uint8_t> ReadFile(const std::string& name)
+inline uint8_t Byte(const std::string& b, size_t at) { return uint8_t(b[at]); }
+inline uint32_t Le32(const std::string& b, size_t at)
 {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return uint32_t(Byte(b, at)) | uint32_t(Byte(b, at + 1)) << 8 | uint32_t(Byte(b, at + 2)) << 16 |
+           uint32_t(Byte(b, at + 3)) << 24;
 }
-
-inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-inline uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+inline uint16_t Le16(const std::string& b, size_t at) { return uint16_t(Byte(b, at) | Byte(b, at + 1) << 8); }
 
 // A decoded JPEG as 8-bit R, G, B triples, top row first.
 struct DecodedJpeg {
@@ -51,13 +31,13 @@ struct DecodedJpeg {
     const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
 };
 
-inline DecodedJpeg DecodeJpeg(const std::vector<uint8_t>& bytes)
+inline DecodedJpeg DecodeJpeg(const std::string& bytes)
 {
     jpeg_decompress_struct d;
     jpeg_error_mgr err;
     d.err = jpeg_std_error(&err);
     jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, bytes.data(), bytes.size());
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     jpeg_read_header(&d, TRUE);
     d.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d);

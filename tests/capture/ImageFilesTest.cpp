@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "capture/ImageFiles.h"
 #include "capture/JpegEncoder.h"
 #include "capture/FileSupport.h"
+#include "fixtures/ScratchFolder.h"
 
 namespace {
 
@@ -110,8 +112,8 @@ TEST(ImageFilesTest, ExistingFileIsReplaced)
     const auto b = ReadFile(name);
     ASSERT_GE(b.size(), 4u);
     EXPECT_LT(b.size(), 100000u);
-    EXPECT_EQ(b[b.size() - 2], 0xFF);
-    EXPECT_EQ(b[b.size() - 1], 0xD9);  // ends with its own end-of-image, no old bytes after it
+    EXPECT_EQ(Byte(b, b.size() - 2), 0xFF);
+    EXPECT_EQ(Byte(b, b.size() - 1), 0xD9);  // ends with its own end-of-image, no old bytes after it
 }
 
 TEST(ImageFilesTest, CannotCreateFileNamesFullPathAndSystemText)
@@ -168,8 +170,9 @@ struct Segment {
 
 // Splits a JPEG file into its marker segments; the entropy-coded data after
 // SOS is skipped up to the next marker.
-std::vector<Segment> Segments(const std::vector<uint8_t>& b)
+std::vector<Segment> Segments(const std::string& file)
 {
+    const std::vector<uint8_t> b(file.begin(), file.end());
     std::vector<Segment> out;
     size_t i = 0;
     while (i + 1 < b.size()) {

@@ -4,14 +4,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "capture/CaptureAction.h"
 #include "capture/CaptureChecks.h"
 #include "capture/ScreenGrab.h"
-#include "capture/XTestScreen.h"
 #include "fixtures/MemorySettings.h"
+#include "fixtures/ScratchFolder.h"
+#include "fixtures/X11Probe.h"
 #include "platform/ProgramFolder.h"
 #include "fixtures/TestScreen.h"
 
@@ -29,7 +31,7 @@ class X11CaptureTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        x = new XTestScreen;
+        x = new X11Probe;
         x->setRootPicture(Desktop);
         x->setRootCursor(16, 3, 5, 0xFFFF, 0, 0);  // solid red, hotspot (3, 5)
     }
@@ -42,7 +44,7 @@ protected:
         CaptureRect = {};
         JpegQuality = 80;
         x->setWorkArea({});
-        x->warpPointer(5, 5);
+        x->movePointer(5, 5);
     }
 
     std::string capture(bool windowOnly = false)
@@ -51,11 +53,11 @@ protected:
     }
     std::string expectedName(const char* ext) const { return settings.ScreenDir + kFixedName + ext; }
 
-    static XTestScreen* x;
+    static X11Probe* x;
     ScratchFolder dir;
     MemorySettings settings;
 };
-XTestScreen* X11CaptureTest::x = nullptr;
+X11Probe* X11CaptureTest::x = nullptr;
 
 }  // namespace
 
@@ -182,7 +184,7 @@ TEST_F(X11CaptureTest, CursorIsDrawnAtItsPlaceOnlyWhenAsked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        x->warpPointer(c.cx, c.cy);
+        x->movePointer(c.cx, c.cy);
         settings.DrawCursor = c.on;
         settings.RectCapture = c.rect;
         settings.ShowTaskbar = c.topPanel > 0;
@@ -284,12 +286,4 @@ TEST_F(X11CaptureTest, PlainGetImageGivesTheSamePixels)
     ASSERT_EQ(screen.width, x->width());
     ASSERT_EQ(screen.height, x->height());
     ExpectPixels(screen, Desktop);
-}
-
-int main(int argc, char** argv)
-{
-    setenv("TZ", "UTC", 1);
-    tzset();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

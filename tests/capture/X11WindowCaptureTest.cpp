@@ -6,8 +6,10 @@
 
 #include "capture/CaptureAction.h"
 #include "capture/CaptureChecks.h"
-#include "capture/XTestScreen.h"
 #include "fixtures/MemorySettings.h"
+#include "fixtures/ScratchFolder.h"
+#include "fixtures/WaitFor.h"
+#include "fixtures/X11Probe.h"
 #include "fixtures/TestScreen.h"
 
 namespace {
@@ -28,14 +30,14 @@ protected:
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
         xcb_map_window(x.conn(), win);
         x.sync();
-        ASSERT_TRUE(XTestScreen::waitFor([&] { return !frameExtents().empty(); })) << "openbox did not frame the window";
+        ASSERT_TRUE(WaitFor([&] { return !frameExtents().empty(); }, 5000)) << "openbox did not frame the window";
         // Openbox focuses a new window by itself, but not always at once
         // (it may still be starting): ask as a pager would, until it is active.
-        ASSERT_TRUE(XTestScreen::waitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             if (activeWindow() == win) return true;
             requestActivation();
             return false;
-        })) << "openbox did not activate the window";
+        }, 5000)) << "openbox did not activate the window";
     }
     void TearDown() override
     {
@@ -43,20 +45,9 @@ protected:
         x.sync();
     }
 
-    std::vector<uint32_t> property(xcb_window_t w, const char* name, xcb_atom_t type)
-    {
-        auto* r = xcb_get_property_reply(x.conn(), xcb_get_property(x.conn(), 0, w, x.atom(name), type, 0, 16), nullptr);
-        std::vector<uint32_t> v;
-        if (r && r->format == 32) {
-            auto* d = static_cast<uint32_t*>(xcb_get_property_value(r));
-            v.assign(d, d + xcb_get_property_value_length(r) / 4);
-        }
-        std::free(r);
-        return v;
-    }
     xcb_window_t activeWindow()
     {
-        auto v = property(x.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+        auto v = x.property(x.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
         return v.empty() ? XCB_NONE : v[0];
     }
     void requestActivation()
@@ -74,7 +65,7 @@ protected:
         x.sync();
     }
     // left, right, top, bottom as the window manager reports its frame.
-    std::vector<uint32_t> frameExtents() { return property(win, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL); }
+    std::vector<uint32_t> frameExtents() { return x.property(win, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL); }
 
     // The frame's outer rectangle: the client's place on the root widened
     // by the frame extents. Left, top, width, height.
@@ -95,7 +86,7 @@ protected:
         x.sync();
     }
 
-    XTestScreen x;
+    X11Probe x;
     ScratchFolder dir;
     MemorySettings settings;
     xcb_window_t win = XCB_NONE;
@@ -120,7 +111,7 @@ TEST_F(X11WindowCaptureTest, ImageIsTheFrameRectangle)
 TEST_F(X11WindowCaptureTest, WindowReachingBeyondTheScreenGivesTheWholeFrameWithWhiteOutside)
 {
     moveTo(x.width() - 100, x.height() - 80);
-    ASSERT_TRUE(XTestScreen::waitFor([&] { return expectedFrame()[0] > x.width() - 200; }));
+    ASSERT_TRUE(WaitFor([&] { return expectedFrame()[0] > x.width() - 200; }, 5000));
     const auto f = expectedFrame();
     ASSERT_GT(f[0] + f[2], x.width()) << "the window manager kept the window on screen";
     const Picture p = ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment));
@@ -151,7 +142,7 @@ TEST_F(X11WindowCaptureTest, CursorIsDrawnAtThePointerRelativeToTheFrame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        x.warpPointer(c.x, c.y);
+        x.movePointer(c.x, c.y);
         // The window manager picks the pointer's picture (XFixes tells which)
         // and may still change it or redraw its frame (focus, busy cursor):
         // take a moment when both stay put across the pair.
@@ -187,12 +178,4 @@ TEST_F(X11WindowCaptureTest, CursorIsDrawnAtThePointerRelativeToTheFrame)
             EXPECT_EQ(changed, 0);
         EXPECT_EQ(outside, 0);
     }
-}
-
-int main(int argc, char** argv)
-{
-    setenv("TZ", "UTC", 1);
-    tzset();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -10,9 +10,9 @@
 
 #include "fixtures/MemorySettings.h"
 #include "fixtures/TestDisplay.h"
+#include "fixtures/X11Probe.h"
 #include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
-#include "region/X11Probe.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ struct RingCase {
 
 class RingX11Test : public ::testing::TestWithParam<RingCase> {
 protected:
-    static void SetUpTestSuite() { probe().setRootBackground(PatternImage(probe().width(), probe().height())); }
+    static void SetUpTestSuite() { probe().setRootPicture(PatternPixel); }
     static X11Probe& probe() {
         static X11Probe p;
         return p;

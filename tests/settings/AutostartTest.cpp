@@ -7,17 +7,17 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "fixtures/ScratchFolder.h"
 #include "settings/Autostart.h"
-#include "SettingsTestFolder.h"
 
 namespace {
 
 TEST(Autostart, EntryIsWrittenInANewFolderAndDeletedSilently)
 {
-    TestFolder dir;
+    ScratchFolder dir;
     const std::string entry = dir / "config/autostart/Tarnwick.desktop";
     SetAutostart(true, entry, "/opt/tw/tarnwick");
-    EXPECT_EQ(ReadText(entry),
+    EXPECT_EQ(ReadFile(entry),
               "[Desktop Entry]\nType=Application\nName=Tarnwick\n"
               "Exec=\"/opt/tw/tarnwick\"\nTerminal=false\n");
     SetAutostart(true, entry, "/opt/tw/tarnwick");  // written again, same text
@@ -30,8 +30,8 @@ TEST(Autostart, EntryIsWrittenInANewFolderAndDeletedSilently)
 
 TEST(Autostart, FailedWriteRaisesTheSpecifiedError)
 {
-    TestFolder dir;
-    WriteText(dir / "file", "");
+    ScratchFolder dir;
+    WriteFile(dir / "file", "");
     ::mkdir((dir / "entry.desktop").c_str(), 0755);
     for (const std::string& entry : {dir / "file/autostart/Tarnwick.desktop", dir / "entry.desktop"}) {
         try {
@@ -75,18 +75,18 @@ TEST(Autostart, DesktopLauncherStartsTheProgramAtAnAwkwardPath)
                            "semi;amp&pipe|", "it's", "tab\there", "new\nline", "(paren)*?#<>~", "\xC3\xA9t\xC3\xA9"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        TestFolder dir;
+        ScratchFolder dir;
         std::filesystem::create_directory(dir / name);
         const std::string program = dir / name + "/" + name;
         const std::string marker = dir / "started";
-        WriteText(program, "#!/bin/sh\necho \"$0\" > '" + marker + "'\n");
+        WriteFile(program, "#!/bin/sh\necho \"$0\" > '" + marker + "'\n");
         ::chmod(program.c_str(), 0755);
         const std::string entry = dir / "Tarnwick.desktop";
         SetAutostart(true, entry, program);
-        const std::string cmd = "cd '" + dir.path() + "' && gio launch ./Tarnwick.desktop >/dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadText(entry);
-        for (int i = 0; i < 200 && ReadText(marker).empty(); ++i) ::usleep(10000);
-        EXPECT_EQ(ReadText(marker), program + "\n") << ReadText(entry);
+        const std::string cmd = "cd '" + dir.path().string() + "' && gio launch ./Tarnwick.desktop >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(entry);
+        for (int i = 0; i < 200 && ReadFile(marker).empty(); ++i) ::usleep(10000);
+        EXPECT_EQ(ReadFile(marker), program + "\n") << ReadFile(entry);
     }
 }
 

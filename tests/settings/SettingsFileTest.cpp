@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fixtures/MemorySettings.h"
+#include "fixtures/ScratchFolder.h"
 #include "settings/SettingsFile.h"
-#include "SettingsTestFolder.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ struct Loaded {
 
 class SettingsFileTest : public ::testing::Test {
 protected:
-    TestFolder dir;
+    ScratchFolder dir;
     std::string ini = dir / "config.ini";
     void SetUp() override { JpegQuality = 80; }
 };
@@ -143,7 +143,7 @@ TEST_F(SettingsFileTest, StoredValuesFollowTheReadRules)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        WriteText(ini, c.text);
+        WriteFile(ini, c.text);
         Loaded l;
         l.load(ini);
         c.check(l.s);
@@ -155,13 +155,13 @@ TEST_F(SettingsFileTest, StoredValuesFollowTheReadRules)
 
 TEST_F(SettingsFileTest, ClickActionsRunInLoadOrder)
 {
-    WriteText(ini, "[settings]\nstartwindows=0\n[rect]\ndrawborder=0\n[general]\ncompression=5\n");
+    WriteFile(ini, "[settings]\nstartwindows=0\n[rect]\ndrawborder=0\n[general]\ncompression=5\n");
     Loaded off;
     off.load(ini);
     EXPECT_EQ(off.events, (std::vector<std::string>{"click7:0", "autostart:0 q0"}));
     EXPECT_EQ(off.s.QualityMark, 50);
 
-    WriteText(ini, "[settings]\nstartwindows=1\n[rect]\ndrawborder=0\n");
+    WriteFile(ini, "[settings]\nstartwindows=1\n[rect]\ndrawborder=0\n");
     Loaded on;
     on.load(ini);
     EXPECT_EQ(on.events, (std::vector<std::string>{"click5:1 q0", "click7:0", "autostart:1 q0"}));
@@ -171,7 +171,7 @@ TEST_F(SettingsFileTest, FailingAutostartIsReportedOnceAndLoadingGoesOn)
 {
     std::string text = kNewFile;
     text.replace(text.find("startwindows=0"), 14, "startwindows=1");
-    WriteText(ini, text);
+    WriteFile(ini, text);
     Loaded l;
     l.failAutostart = true;
     l.load(ini);
@@ -212,19 +212,19 @@ MemorySettings SavedExample()
 TEST_F(SettingsFileTest, SaveWritesANewFileInKeyOrderAndLoadsBack)
 {
     SaveSettings(SavedExample(), ini);
-    EXPECT_EQ(ReadText(ini), kNewFile);
+    EXPECT_EQ(ReadFile(ini), kNewFile);
 
     Loaded l;
     l.load(ini);
     SaveSettings(l.s, ini);
-    EXPECT_EQ(ReadText(ini), kNewFile);
+    EXPECT_EQ(ReadFile(ini), kNewFile);
 }
 
 TEST_F(SettingsFileTest, SaveKeepsLinesItDoesNotOwn)
 {
     // Binary junk, comments, an unknown section, duplicates, CR LF, no final newline.
     const std::string junk("\x89PNG\x00\x01\xff", 7);
-    WriteText(ini, junk + "\r\n; keep me\r\n[Settings]\r\nSCREENDIR=/old/\r\nscreendir=/dup/\r\n"
+    WriteFile(ini, junk + "\r\n; keep me\r\n[Settings]\r\nSCREENDIR=/old/\r\nscreendir=/dup/\r\n"
                           "unknown=5\r\n[upload]\r\nserver0=self.example:81\r\ntimeout=7\r\n[rect]\r\nx=1");
     Loaded l;
     l.load(ini);
@@ -233,7 +233,7 @@ TEST_F(SettingsFileTest, SaveKeepsLinesItDoesNotOwn)
     EXPECT_EQ(l.s.UploadTimeout, 7);
     l.s.ScreenDir = "/new/";
     SaveSettings(l.s, ini);
-    const std::string after = ReadText(ini);
+    const std::string after = ReadFile(ini);
     const std::string head = junk + "\n; keep me\n[Settings]\n";
     EXPECT_EQ(after.substr(0, head.size()), head);
     for (const char* kept : {"SCREENDIR=/new/\nscreendir=/dup/\n", "unknown=5\nserver=0\n",
@@ -245,7 +245,7 @@ TEST_F(SettingsFileTest, SaveKeepsLinesItDoesNotOwn)
 
 TEST_F(SettingsFileTest, BadRectangleTextStopsTheSaveAfterTheKeysBeforeIt)
 {
-    WriteText(ini, "[rect]\nx=1\ny=2\nwidth=3\nheight=4\ndrawborder=1\n");
+    WriteFile(ini, "[rect]\nx=1\ny=2\nwidth=3\nheight=4\ndrawborder=1\n");
     MemorySettings s = SavedExample();
     s.Width = "";
     try {
@@ -279,9 +279,9 @@ TEST_F(SettingsFileTest, UnwritablePlacesGiveUnableToWrite)
 {
     ::mkdir(ini.c_str(), 0755);  // config.ini is a folder
     ExpectUnableToWrite(ini);
-    WriteText(dir / "file", "x");  // the folder is a regular file
+    WriteFile(dir / "file", "x");  // the folder is a regular file
     ExpectUnableToWrite(dir / "file/config.ini");
-    EXPECT_EQ(ReadText(dir / "file"), "x");
+    EXPECT_EQ(ReadFile(dir / "file"), "x");
 }
 
 // Runs `body` as an unprivileged user (root ignores file permissions) and
@@ -329,13 +329,13 @@ TEST_F(SettingsFileTest, WriteProtectedFileOrFolderStaysAsItWas)
     // the file's own protection must still refuse the save.
     for (Case c : {Case{"read-only file", 0777, 0444}, Case{"read-only folder", 0555, 0666}}) {
         SCOPED_TRACE(c.name);
-        TestFolder d;
+        ScratchFolder d;
         std::string path = d / "config.ini";
-        WriteText(path, old);
+        WriteFile(path, old);
         ::chmod(path.c_str(), c.file);
         ::chmod(d.path().c_str(), c.folder);
         EXPECT_EQ(AsUnprivilegedUser([&] { return SaveAndReport(path); }), "Unable to write to " + path);
-        EXPECT_EQ(ReadText(path), old);
+        EXPECT_EQ(ReadFile(path), old);
         int entries = 0;
         for (auto& e : std::filesystem::directory_iterator(d.path())) (void)e, ++entries;
         EXPECT_EQ(entries, 1);  // no temporary file left behind
@@ -345,12 +345,12 @@ TEST_F(SettingsFileTest, WriteProtectedFileOrFolderStaysAsItWas)
 TEST_F(SettingsFileTest, ReplacingKeepsModeAndSymlink)
 {
     std::string real = dir / "real.ini";
-    WriteText(real, "[a]\n");
+    WriteFile(real, "[a]\n");
     ::chmod(real.c_str(), 0640);
     std::filesystem::create_symlink(real, ini);
     SaveSettings(SavedExample(), ini);
     EXPECT_TRUE(std::filesystem::is_symlink(ini));
-    EXPECT_EQ(ReadText(real).substr(0, 4), "[a]\n");
+    EXPECT_EQ(ReadFile(real).substr(0, 4), "[a]\n");
     struct stat st {};
     ::stat(real.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

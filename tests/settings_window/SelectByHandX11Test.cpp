@@ -18,9 +18,9 @@
 #include <functional>
 
 #include "fixtures/TestDisplay.h"
+#include "fixtures/X11Probe.h"
 #include "region/Selection.h"
 #include "region/SelectionScreen.h"
-#include "region/X11Probe.h"
 #include "settings/window/SettingsWindow.h"
 #include "settings_window/FakeHost.h"
 
@@ -58,7 +58,7 @@ class SelectByHandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         X11Probe probe;
-        probe.setRootBackground(PatternImage(probe.width(), probe.height()));
+        probe.setRootPicture(PatternPixel);
     }
     void SetUp() override {
         host.selectionScreen = &select;
