@@ -159,13 +159,15 @@ TEST(BusEndToEnd, RectAndWindowCapturesKeepOrEndRectCaptureModeAsTheHotkeysDo)
     EXPECT_EQ(printSize(), rect);
 
     // A window capture takes the active window and ends the mode.
-    Shell("xmessage -geometry 300x120+200+150 -name bustarget 'window to capture' >/dev/null 2>&1 & sleep 0.5;"
-          "xdotool search --name bustarget windowactivate --sync 2>/dev/null");
+    const std::string target = Shell("xmessage -geometry 300x120+200+150 -name bustarget 'window to capture' "
+                                     ">/dev/null 2>&1 & echo $!");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shell("xdotool search --name bustarget windowactivate --sync 2>/dev/null");
     const auto window = sizeOf("capture window");
     EXPECT_GT(window.first, 300);
     EXPECT_LT(window.first, 340);
     EXPECT_EQ(printSize(), screen);
-    Shell("pkill -f bustarget");
+    Shell("kill " + target);
 }
 
 TEST(BusEndToEnd, FailedCaptureGoesToTheCallerAndNoBoxIsShown)
