@@ -47,11 +47,17 @@ void ShowPlainBox(const QString& message)
 
 void RunHandler(const std::function<void()>& body)
 {
+    if (auto error = FailureOf(body)) ShowErrorBox(*error);
+}
+
+std::optional<QString> FailureOf(const std::function<void()>& body)
+{
     try {
         body();
     } catch (const std::exception& e) {
-        ShowErrorBox(QString::fromStdString(e.what()));
+        return QString::fromStdString(e.what());
     } catch (...) {
-        ShowErrorBox(QStringLiteral("Unknown error"));
+        return QStringLiteral("Unknown error");
     }
+    return std::nullopt;
 }

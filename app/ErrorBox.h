@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <optional>
 
 // The application's title: the executable's file name up to its first full
 // stop, every letter after the first in lower case.
@@ -22,3 +23,7 @@ void ShowPlainBox(const QString& message);
 // Runs a handler body; an exception leaving it is shown in the error box and
 // the program carries on.
 void RunHandler(const std::function<void()>& body);
+
+// Runs a handler body; the text of an exception leaving it, none if it ran
+// through. For callers that report the failure themselves.
+std::optional<QString> FailureOf(const std::function<void()>& body);

@@ -5,11 +5,11 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
+#include <stdexcept>
 
 #include "app/Artwork.h"
 #include "app/ErrorBox.h"
 #include "app/LinkWindow.h"
-#include "capture/CaptureAction.h"
 #include "hotkeys/HotKeys.h"
 #include "platform/DisplaySystem.h"
 #include "region/FlashingWnd.h"
@@ -185,6 +185,18 @@ void TForm1::TitleItemClick()
 void TForm1::Exit1Click()
 {
     SaveSettings();  // a failure is shown and the program stays resident
+    Shutdown();
+}
+
+void TForm1::CommandQuit()
+{
+    SaveSettings();
+    QMetaObject::invokeMethod(this, &TForm1::Shutdown, Qt::QueuedConnection);
+}
+
+void TForm1::Shutdown()
+{
+    if (!FlashingWnd) return;  // already ending
     Tracker->setTracking(false);
     delete FlashingWnd;
     FlashingWnd = nullptr;
@@ -210,14 +222,40 @@ void TForm1::AMHotKeys1HotKeys1HotKey()
 void TForm1::CaptureAndDeliver(bool windowOnly)
 {
     if (!FlashingWnd) return;  // exiting
-    QString path = QString::fromStdString(CaptureRequest(windowOnly, Options, display_.screen()));
-    if (!Menu.UploadScreenShoot1->isChecked()) return;
+    TakeAndDeliver(ShotFromMarks(windowOnly, Options), Menu.UploadScreenShoot1->isChecked());
+}
+
+QString TForm1::CommandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality)
+{
+    if (!FlashingWnd) throw std::runtime_error("Tarnwick is exiting");
+    if (area == CaptureShot::Area::Window) EndRectCapture();
+    CaptureShot shot = ShotFromMarks(area == CaptureShot::Area::Window, Options);
+    shot.area = area;
+    if (area == CaptureShot::Area::Rect) {
+        display_.pointer().forget();  // a pointer answer kept ready may be old
+        const TrackingOutcome now = Tracker->RectNow();
+        if (!now.ok)
+            throw std::runtime_error("''" + now.failedText + "'' is not a valid integer value in \"" +
+                                     RectFieldName(now.failedField) + "\"");
+        shot.rect = now.rect;
+    }
+    if (bitmap) shot.bitmap = *bitmap;
+    if (quality) shot.quality = *quality;
+    // Only JPEG files go to the image hosts (the Bitmap item unticks uploading).
+    return TakeAndDeliver(shot, Menu.UploadScreenShoot1->isChecked() && !shot.bitmap);
+}
+
+QString TForm1::TakeAndDeliver(const CaptureShot& shot, bool upload)
+{
+    QString path = QString::fromStdString(CaptureRequest(shot, Options, display_.screen()));
+    if (!upload) return path;
 
     // The queue answers every capture in capture order; with no server
     // selected the link is the file's path.
     int server = Options.server();
     IdHTTP1->enqueue(server, QString::fromStdString(Options.serverHost(server)), path,
                      std::chrono::seconds(Options.uploadTimeout()));
+    return path;
 }
 
 void TForm1::UploadFinished(const QString&, const QString& link, const QString& error)

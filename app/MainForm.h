@@ -4,10 +4,12 @@
 #include <QWidget>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/SettingsHolders.h"
 #include "app/TrayMenu.h"
+#include "capture/CaptureAction.h"
 #include "settings/window/SettingsWindowHost.h"
 
 class DisplaySystem;
@@ -57,6 +59,17 @@ public:
 
     void SaveSettings();
     void ShowTrayIcon();
+
+    // A capture asked for by a command, as the matching hotkey or mode takes
+    // it: Screen with Rect Capture mode left aside, Window ending the mode,
+    // Rect the rectangle a tick would compute now with the mode left as it
+    // is. The format and quality given apply to this capture alone. Uploads
+    // and delivers like the hotkeys. Returns the written file's path;
+    // failures raise and show no box (the caller reports them).
+    QString CommandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality);
+    // Exit for a command: saves the options (a failure raises and the program
+    // stays), then ends from the event loop so that the caller gets its answer.
+    void CommandQuit();
     const std::string& IniPath() const { return iniPath_; }
 
 public slots:
@@ -77,6 +90,8 @@ signals:
 
 private:
     void CaptureAndDeliver(bool windowOnly);
+    QString TakeAndDeliver(const CaptureShot& shot, bool upload);
+    void Shutdown();
     void UploadFinished(const QString& filePath, const QString& link, const QString& error);
     void DeliverReady();
     void DeliverLink(const QString& link);

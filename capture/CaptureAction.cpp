@@ -15,24 +15,46 @@ void ForceDirectories(const std::string& folder)
     std::filesystem::create_directories(folder, ignored);
 }
 
-std::string CaptureToFile(bool windowOnly, const Settings& settings, ScreenSource& screen, const CaptureClock& clock)
+CaptureShot ShotFromMarks(bool windowOnly, const Settings& settings)
+{
+    CaptureShot shot;
+    if (settings.rectCapture()) {
+        shot.area = CaptureShot::Area::Rect;
+        shot.rect = CaptureRect;
+    } else {
+        shot.area = windowOnly ? CaptureShot::Area::Window : CaptureShot::Area::Screen;
+    }
+    shot.bitmap = settings.bitmapMarked();
+    shot.quality = JpegQuality;
+    return shot;
+}
+
+std::string CaptureToFile(const CaptureShot& shot, const Settings& settings, ScreenSource& screen,
+                          const CaptureClock& clock)
 {
     // One reading of the clock for both time and date: two readings could
     // straddle midnight and name a capture a day off.
     const auto moment = clock ? clock() : std::chrono::system_clock::now();
     const std::string name = ExpandProgramFolder(settings.screenDir() + CaptureTimeText(moment), ProgramFolder());
-    const bool bitmap = settings.bitmapMarked();
-    if (settings.rectCapture()) {
-        const TCaptureRect r = CaptureRect;
-        return bitmap ? SaveRectBmp(r.left, r.top, r.width, r.height, name + ".bmp", settings, screen)
-                      : SaveRectJpeg(r.left, r.top, r.width, r.height, name + ".jpg", settings, screen);
+    if (shot.area == CaptureShot::Area::Rect) {
+        const TCaptureRect& r = shot.rect;
+        return shot.bitmap ? SaveRectBmp(r.left, r.top, r.width, r.height, name + ".bmp", settings, screen)
+                           : SaveRectJpeg(r.left, r.top, r.width, r.height, name + ".jpg", settings, screen,
+                                          shot.quality);
     }
-    return bitmap ? SaveScreenBmp(windowOnly, name + ".bmp", settings, screen)
-                  : SaveScreenJpeg(windowOnly, name + ".jpg", settings, screen);
+    const bool windowOnly = shot.area == CaptureShot::Area::Window;
+    return shot.bitmap ? SaveScreenBmp(windowOnly, name + ".bmp", settings, screen)
+                       : SaveScreenJpeg(windowOnly, name + ".jpg", settings, screen, shot.quality);
+}
+
+std::string CaptureRequest(const CaptureShot& shot, const Settings& settings, ScreenSource& screen,
+                           const CaptureClock& clock)
+{
+    ForceDirectories(ExpandProgramFolder(settings.screenDir(), ProgramFolder()));
+    return CaptureToFile(shot, settings, screen, clock);
 }
 
 std::string CaptureRequest(bool windowOnly, const Settings& settings, ScreenSource& screen, const CaptureClock& clock)
 {
-    ForceDirectories(ExpandProgramFolder(settings.screenDir(), ProgramFolder()));
-    return CaptureToFile(windowOnly, settings, screen, clock);
+    return CaptureRequest(ShotFromMarks(windowOnly, settings), settings, screen, clock);
 }

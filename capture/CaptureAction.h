@@ -17,14 +17,28 @@ using CaptureClock = std::function<std::chrono::system_clock::time_point()>;
 // error here (the file write reports it).
 void ForceDirectories(const std::string& folder);
 
+// What one capture takes and how it is written. A hotkey reads it off the
+// marks (ShotFromMarks); a command may change it for its capture alone.
+struct CaptureShot {
+    enum class Area { Screen, Window, Rect } area = Area::Screen;
+    TCaptureRect rect;  // for Area::Rect, screen coordinates
+    bool bitmap = false;
+    int quality = 80;   // JPEG quality in percent
+};
+
+// The shot a hotkey takes now: the Rect Capture mark (with CaptureRect, read
+// once) or the request's area, the Bitmap mark and JpegQuality.
+CaptureShot ShotFromMarks(bool windowOnly, const Settings& settings);
+
 // Names the file from the folder text, the time and date of the request and
-// the format's extension, and runs the grab routine that the Bitmap and
-// Rect Capture marks choose (CaptureRect read once). Returns the written
-// file's path. The pixels come from `screen`.
-std::string CaptureToFile(bool windowOnly, const Settings& settings, ScreenSource& screen,
+// the format's extension, and runs the grab routine the shot asks for.
+// Returns the written file's path. The pixels come from `screen`.
+std::string CaptureToFile(const CaptureShot& shot, const Settings& settings, ScreenSource& screen,
                           const CaptureClock& clock = {});
 
-// The screen (windowOnly false) or window request up to the written file:
-// expands and creates the screenshot folder, then CaptureToFile.
+// The screen (windowOnly false) or window request, or a given shot, up to the
+// written file: expands and creates the screenshot folder, then CaptureToFile.
 std::string CaptureRequest(bool windowOnly, const Settings& settings, ScreenSource& screen,
+                           const CaptureClock& clock = {});
+std::string CaptureRequest(const CaptureShot& shot, const Settings& settings, ScreenSource& screen,
                            const CaptureClock& clock = {});

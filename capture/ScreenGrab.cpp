@@ -92,11 +92,11 @@ std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Se
 }
 
 std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Settings& settings,
-                          ScreenSource& screen)
+                          ScreenSource& screen, int quality)
 {
     Image& image = CaptureImage();
     GrabScreen(windowOnly, settings, screen, image);
-    WriteJpegFile(image, JpegQuality, fileName);
+    WriteJpegFile(image, quality, fileName);
     return fileName;
 }
 
@@ -110,10 +110,10 @@ std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height
 }
 
 std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height,
-                         const std::string& fileName, const Settings& settings, ScreenSource& screen)
+                         const std::string& fileName, const Settings& settings, ScreenSource& screen, int quality)
 {
     Image& image = CaptureImage();
     GrabRect(left, top, width, height, settings, screen, image);
-    WriteJpegFile(image, JpegQuality, fileName);
+    WriteJpegFile(image, quality, fileName);
     return fileName;
 }

@@ -22,8 +22,9 @@
 // cursor is drawn where it stands relative to the image's top-left corner.
 std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Settings& settings,
                           ScreenSource& screen);
+// The JPEG writers take the quality in percent; JpegQuality unless given.
 std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Settings& settings,
-                           ScreenSource& screen);
+                           ScreenSource& screen, int quality = JpegQuality);
 
 // The rectangle (screen coordinates) cut out of the primary screen; what
 // lies outside the screen stays white. The cursor is drawn as it lies on
@@ -31,7 +32,8 @@ std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const S
 std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height,
                         const std::string& fileName, const Settings& settings, ScreenSource& screen);
 std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height,
-                         const std::string& fileName, const Settings& settings, ScreenSource& screen);
+                         const std::string& fileName, const Settings& settings, ScreenSource& screen,
+                         int quality = JpegQuality);
 
 // The pixels the routines above would write, without writing them; the
 // image is reused from call to call by the routines themselves.

@@ -22,7 +22,7 @@ void RectTracker::setTracking(bool on) {
     }
 }
 
-void RectTracker::Timer1Timer() {
+TrackingOutcome RectTracker::RectNow() {
     TrackingInput in;
     in.width = settings_.rectWidth();
     in.height = settings_.rectHeight();
@@ -42,8 +42,11 @@ void RectTracker::Timer1Timer() {
         in.pointerX = p.x();
         in.pointerY = p.y();
     }
+    return TrackRect(in);
+}
 
-    const TrackingOutcome out = TrackRect(in);
+void RectTracker::Timer1Timer() {
+    const TrackingOutcome out = RectNow();
     if (!out.ok) {
         // Keep the last good rectangle and ring; tell the user once per bad text.
         BadText bad{out.failedField, out.failedText};

@@ -27,6 +27,10 @@ public:
     void setTracking(bool on);
     bool tracking() const { return Timer1.isActive(); }
 
+    // What a tick would compute now, from the options, pointer and screen,
+    // without writing CaptureRect or touching the ring.
+    TrackingOutcome RectNow();
+
 public slots:
     void Timer1Timer();
 

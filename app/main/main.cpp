@@ -1,9 +1,12 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdio>
 
+#include "app/BusService.h"
+#include "app/ClientCommand.h"
 #include "app/ErrorBox.h"
 #include "app/Shell.h"
 #include "app/TApplication.h"
@@ -21,6 +24,19 @@ static QString InstanceLockPath()
 
 int main(int argc, char** argv)
 {
+    // A command for the running program needs no widgets and no X connection.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const ClientCommand command = ParseClientCommand(args);
+    if (command.verb == ClientCommand::Verb::Bad) {
+        std::fprintf(stderr, "%s\n", ClientUsage().toLocal8Bit().constData());
+        return 2;
+    }
+    if (command.verb != ClientCommand::Verb::Tray) {
+        QCoreApplication app(argc, argv);
+        return RunClientCommand(command);
+    }
+
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "Tarnwick needs an X11 display (DISPLAY is not set).\n");
         return 1;
@@ -36,6 +52,8 @@ int main(int argc, char** argv)
     }
 
     ApplicationShell shell(ConfigIniPath());
+    BusService bus(*shell.Form1);
+    bus.Register(qEnvironmentVariable("DISPLAY"));  // without it the program still runs
     shell.Start();
     return app.exec();
 }

@@ -1,0 +1,65 @@
+#include "app/BusService.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <cstdio>
+#include <exception>
+
+#include "app/ClientCommand.h"
+#include "app/ErrorBox.h"
+#include "app/MainForm.h"
+
+static const QString kFailed = QStringLiteral("org.tarnwick.Tarnwick1.Error.Failed");
+
+BusService::BusService(TForm1& form, QObject* parent) : QObject(parent), form_(form) {}
+
+bool BusService::Register(const QString& display)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QString problem;
+    if (!bus.isConnected())
+        problem = QStringLiteral("no session bus (%1)").arg(bus.lastError().message());
+    else if (!bus.registerObject(QLatin1String(kBusPath), this, QDBusConnection::ExportScriptableSlots))
+        problem = QStringLiteral("the object %1 is taken").arg(QLatin1String(kBusPath));
+    else if (!bus.registerService(BusServiceName(display)))
+        problem = QStringLiteral("the name %1 is taken (%2)").arg(BusServiceName(display), bus.lastError().message());
+    if (problem.isEmpty()) return true;
+    std::fprintf(stderr, "Tarnwick: commands cannot reach this program: %s\n", problem.toLocal8Bit().constData());
+    return false;
+}
+
+void BusService::Fail(const QString& errorName, const QString& text)
+{
+    sendErrorReply(errorName, ErrorBoxText(text));
+}
+
+QString BusService::Capture(const QString& kind, const QString& format, int quality)
+{
+    const QString wrong = CaptureArgsError(kind, format, quality);
+    if (!wrong.isEmpty()) {
+        Fail(QDBusError::errorString(QDBusError::InvalidArgs), wrong);
+        return {};
+    }
+    const CaptureShot::Area area = kind == QLatin1String("window") ? CaptureShot::Area::Window
+                                   : kind == QLatin1String("rect") ? CaptureShot::Area::Rect
+                                                                   : CaptureShot::Area::Screen;
+    std::optional<bool> bitmap;
+    if (!format.isEmpty()) bitmap = format == QLatin1String("bmp");
+    std::optional<int> q;
+    if (quality != 0) q = quality;
+
+    QString path;
+    if (auto error = FailureOf([&] { path = form_.CommandCapture(area, bitmap, q); })) Fail(kFailed, *error);
+    return path;
+}
+
+void BusService::ShowSettings()
+{
+    if (auto error = FailureOf([&] { form_.Uploadscreenshotsettings1Click(); })) Fail(kFailed, *error);
+}
+
+void BusService::Quit()
+{
+    if (auto error = FailureOf([&] { form_.CommandQuit(); })) Fail(kFailed, *error);
+}

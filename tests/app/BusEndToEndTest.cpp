@@ -1,0 +1,265 @@
+// The running program driven over the session bus: the same executable
+// started as a client (`capture`, `settings`, `quit`) and `gdbus` as any
+// other caller. Runs on a private bus and X server (with-xvfb --bus).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "ProcessHarness.h"
+
+namespace {
+
+struct ClientRun {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs the program's copy in `app.dir` with `args`, as a user's shell would.
+ClientRun RunClient(const TarnwickProcess& app, const std::string& args, const std::string& env = "")
+{
+    const fs::path errFile = app.dir / "client.err";
+    const std::string cmd = "env " + env + " XDG_RUNTIME_DIR='" + (app.dir / "run").string() + "' '" +
+                            (app.dir / "tarnwick").string() + "' " + args + " 2>'" + errFile.string() + "'";
+    ClientRun r;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        const int status = pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    r.err = ReadFile(errFile);
+    return r;
+}
+
+std::string BusName()
+{
+    std::string display = getenv("DISPLAY");
+    return "org.tarnwick.Tarnwick.x11_" + display.substr(1);  // ":N" on with-xvfb
+}
+
+// A written capture's size: BMP header or JPEG frame header.
+std::pair<int, int> ImageSize(const std::string& bytes)
+{
+    if (bytes.rfind("BM", 0) == 0 && bytes.size() > 26) {
+        int32_t w, h;
+        std::memcpy(&w, bytes.data() + 18, 4);
+        std::memcpy(&h, bytes.data() + 22, 4);
+        return {w, std::abs(h)};
+    }
+    const auto sof = bytes.find("\xFF\xC0");
+    if (sof == std::string::npos || sof + 9 > bytes.size()) return {0, 0};
+    return {(uint8_t(bytes[sof + 7]) << 8) | uint8_t(bytes[sof + 8]), (uint8_t(bytes[sof + 5]) << 8) | uint8_t(bytes[sof + 6])};
+}
+
+// The JPEG's quality, told by the first entry of its luminance table as
+// libjpeg scales the standard table (16) for a quality.
+int JpegQualityOf(const std::string& bytes)
+{
+    const auto dqt = bytes.find("\xFF\xDB");
+    if (dqt == std::string::npos || dqt + 5 >= bytes.size()) return 0;
+    const int dc = uint8_t(bytes[dqt + 5]);
+    for (int q = 1; q <= 100; ++q) {
+        const int scale = q < 50 ? 5000 / q : 200 - 2 * q;
+        if (std::clamp((16 * scale + 50) / 100, 1, 255) == dc) return q;  // the first quality giving it
+    }
+    return 0;
+}
+
+bool OnBus()
+{
+    return Shell("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
+                 "org.freedesktop.DBus.NameHasOwner " + BusName() + " 2>&1").find("true") != std::string::npos;
+}
+
+bool BoxShown()
+{
+    return !Shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null").empty();
+}
+
+// The capture's path from a successful client run, with its file complete.
+std::string CapturedFile(const TarnwickProcess& app, const ClientRun& r)
+{
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    if (r.out.empty() || r.out.back() != '\n') return {};
+    const std::string path = r.out.substr(0, r.out.size() - 1);
+    EXPECT_EQ(fs::path(path).parent_path(), app.Shots()) << path;
+    return path;
+}
+
+struct RunningApp : TarnwickProcess {
+    explicit RunningApp(const std::string& config)
+    {
+        WriteConfig("startwindows=0\n" + config);
+        Start();
+        EXPECT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+        EXPECT_TRUE(WaitFor(OnBus));
+    }
+};
+
+TEST(BusEndToEnd, CaptureWritesWithTheProgramsOptionsAndTheOverrideForThisCaptureOnly)
+{
+    RunningApp app("[general]\nfiletype=1\ncompression=3\n");
+    struct Case {
+        std::string args;
+        std::string suffix;
+        int quality;  // 0: a BMP
+    } cases[] = {
+        {"capture screen", ".jpg", 30},
+        {"capture screen --quality 90", ".jpg", 90},
+        {"capture screen --bmp", ".bmp", 0},
+        {"capture screen --bmp --quality 50", ".bmp", 0},
+        {"capture screen", ".jpg", 30},  // the overrides left nothing behind
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string path = CapturedFile(app, RunClient(app, c.args));
+        ASSERT_TRUE(path.ends_with(c.suffix)) << path;
+        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(ImageSize(bytes), std::make_pair(1920, 1080));
+        if (c.quality) {
+            EXPECT_EQ(JpegQualityOf(bytes), c.quality);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // names differ by the millisecond
+    }
+    EXPECT_EQ(FilesIn(app.Shots()).size(), std::size(cases));
+    EXPECT_FALSE(BoxShown());
+}
+
+TEST(BusEndToEnd, RectAndWindowCapturesKeepOrEndRectCaptureModeAsTheHotkeysDo)
+{
+    RunningApp app("[general]\nfiletype=0\n[rect]\nfollowmouse=0\nx=100\ny=50\nwidth=200\nheight=100\n");
+    auto sizeOf = [&](const std::string& args) { return ImageSize(ReadFile(CapturedFile(app, RunClient(app, args)))); };
+    auto printSize = [&] {
+        const size_t before = FilesIn(app.Shots()).size();
+        Shell("xdotool key Print");
+        if (!WaitFor([&] { return FilesIn(app.Shots()).size() == before + 1; })) return std::make_pair(0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return ImageSize(ReadFile(FilesIn(app.Shots()).back()));
+    };
+    const auto screen = std::make_pair(1920, 1080), rect = std::make_pair(200, 100);
+
+    // Mode off: a rect capture takes the rectangle and leaves the mode off.
+    EXPECT_EQ(sizeOf("capture rect"), rect);
+    EXPECT_EQ(printSize(), screen);
+
+    // Mode on (the menu's third item): screen takes the screen, rect the
+    // rectangle, and the mode stays on.
+    TreeWindow icon;
+    ASSERT_TRUE(FindDockedIcon(&icon));
+    ASSERT_TRUE(OpenTrayMenu(icon));
+    Shell("xdotool key Down Down Return");
+    ASSERT_EQ(printSize(), rect);
+    EXPECT_EQ(sizeOf("capture screen"), screen);
+    EXPECT_EQ(sizeOf("capture rect"), rect);
+    EXPECT_EQ(printSize(), rect);
+
+    // A window capture takes the active window and ends the mode.
+    const std::string target = Shell("xmessage -geometry 300x120+200+150 -name bustarget 'window to capture' "
+                                     ">/dev/null 2>&1 & echo $!");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shell("xdotool search --name bustarget windowactivate --sync 2>/dev/null");
+    const auto window = sizeOf("capture window");
+    EXPECT_GT(window.first, 300);
+    EXPECT_LT(window.first, 340);
+    EXPECT_EQ(printSize(), screen);
+    Shell("kill " + target);
+}
+
+TEST(BusEndToEnd, FailedCaptureGoesToTheCallerAndNoBoxIsShown)
+{
+    TarnwickProcess app;
+    std::ofstream(app.dir / "afile") << "x";  // the screenshot folder's parent is a file
+    std::ofstream(app.dir / "config.ini") << "[settings]\nstartwindows=0\nscreendir=" << (app.dir / "afile").string()
+                                          << "/shots/\n";
+    app.Start();
+    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+    ASSERT_TRUE(WaitFor(OnBus));
+    const ClientRun r = RunClient(app, "capture screen");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find((app.dir / "afile").string()), std::string::npos) << r.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(BoxShown());
+    EXPECT_EQ(app.WaitExit(0), -1) << "the program must still run";
+}
+
+TEST(BusEndToEnd, SettingsShowsTheWindowAndQuitSavesAndEnds)
+{
+    RunningApp app("[rect]\nwidth=123\n");
+    ASSERT_EQ(Shell("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null"), "");
+    const ClientRun shown = RunClient(app, "settings");
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    EXPECT_EQ(shown.out, "");
+    EXPECT_TRUE(WaitFor([] { return !Shell("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null").empty(); }));
+
+    // A save that fails is returned to the caller; the program stays.
+    fs::rename(app.dir / "config.ini", app.dir / "config.kept");
+    fs::create_directory(app.dir / "config.ini");
+    const ClientRun refused = RunClient(app, "quit");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("Unable to write to"), std::string::npos) << refused.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(BoxShown());
+    EXPECT_EQ(app.WaitExit(0), -1) << "the program must still run";
+
+    fs::remove(app.dir / "config.ini");
+    fs::rename(app.dir / "config.kept", app.dir / "config.ini");
+    const ClientRun quit = RunClient(app, "quit");
+    EXPECT_EQ(quit.code, 0) << quit.err;
+    EXPECT_EQ(app.WaitExit(10000), 0);
+    const std::string ini = ReadFile(app.dir / "config.ini");
+    EXPECT_NE(ini.find("[general]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("width=123"), std::string::npos) << ini;
+}
+
+TEST(BusEndToEnd, OtherCallersSeeTheInterfaceAndGetItsErrors)
+{
+    RunningApp app("");
+    const std::string dest = " --session --dest " + BusName() + " --object-path /org/tarnwick/Tarnwick";
+    const std::string intro = Shell("gdbus introspect" + dest + " 2>&1");
+    for (const char* member : {"interface org.tarnwick.Tarnwick1", "Capture(in  s kind,", "in  s format,",
+                               "in  i quality,", "out s ", "ShowSettings();", "Quit();"})
+        EXPECT_NE(intro.find(member), std::string::npos) << member << "\n" << intro;
+
+    const std::string call = "gdbus call" + dest + " --method org.tarnwick.Tarnwick1.Capture ";
+    const std::string written = Shell(call + "screen jpeg 0 2>&1");
+    EXPECT_NE(written.find(app.Shots().string()), std::string::npos) << written;
+    for (const char* bad : {"desktop '' 0", "screen png 0", "screen '' 101"}) {
+        const std::string answer = Shell(call + bad + " 2>&1");
+        EXPECT_NE(answer.find("org.freedesktop.DBus.Error.InvalidArgs"), std::string::npos) << bad << ": " << answer;
+    }
+    EXPECT_EQ(FilesIn(app.Shots()).size(), 1u);
+}
+
+TEST(BusEndToEnd, CommandsWithoutAProgramOrBusOrWithBadArguments)
+{
+    TarnwickProcess app;  // not started
+    struct Case {
+        std::string args, env;
+        int code;
+        std::string err;
+    } cases[] = {
+        {"settings", "", 1, "Tarnwick is not running.\n"},
+        {"quit", "", 1, "Tarnwick is not running.\n"},
+        {"capture screen", "", 1, "Tarnwick is not running.\n"},
+        {"settings", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/no-session-bus", 1, "Tarnwick cannot be reached"},
+        {"settings", "-u DISPLAY", 1, "Tarnwick cannot be reached: DISPLAY is not set."},
+        {"capture", "", 2, "usage: tarnwick capture screen|window|rect"},
+        {"capture screen --quality 5", "", 2, "usage:"},
+        {"quit now", "", 2, "usage:"},
+    };
+    for (const Case& c : cases) {
+        const ClientRun r = RunClient(app, c.args, c.env);
+        EXPECT_EQ(r.code, c.code) << c.args << " " << c.env;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.args << " " << c.env << ": " << r.err;
+    }
+    EXPECT_FALSE(fs::exists(app.Shots()));
+}
+
+}  // namespace
