@@ -15,24 +15,35 @@ void ForceDirectories(const std::string& folder)
     std::filesystem::create_directories(folder, ignored);
 }
 
-std::string CaptureToFile(bool windowOnly, const Settings& settings, ScreenSource& screen, const CaptureClock& clock)
+std::string CaptureFileName(const Settings& settings, const CaptureClock& clock)
 {
     // One reading of the clock for both time and date: two readings could
     // straddle midnight and name a capture a day off.
     const auto moment = clock ? clock() : std::chrono::system_clock::now();
-    const std::string name = ExpandProgramFolder(settings.screenDir() + CaptureTimeText(moment), ProgramFolder());
+    return ExpandProgramFolder(settings.screenDir() + CaptureTimeText(moment), ProgramFolder()) +
+           (settings.bitmapMarked() ? ".bmp" : ".jpg");
+}
+
+std::string CaptureToFile(bool windowOnly, const Settings& settings, ScreenSource& screen, const CaptureClock& clock)
+{
+    const std::string name = CaptureFileName(settings, clock);
     const bool bitmap = settings.bitmapMarked();
     if (settings.rectCapture()) {
         const TCaptureRect r = CaptureRect;
-        return bitmap ? SaveRectBmp(r.left, r.top, r.width, r.height, name + ".bmp", settings, screen)
-                      : SaveRectJpeg(r.left, r.top, r.width, r.height, name + ".jpg", settings, screen);
+        return bitmap ? SaveRectBmp(r.left, r.top, r.width, r.height, name, settings, screen)
+                      : SaveRectJpeg(r.left, r.top, r.width, r.height, name, settings, screen);
     }
-    return bitmap ? SaveScreenBmp(windowOnly, name + ".bmp", settings, screen)
-                  : SaveScreenJpeg(windowOnly, name + ".jpg", settings, screen);
+    return bitmap ? SaveScreenBmp(windowOnly, name, settings, screen)
+                  : SaveScreenJpeg(windowOnly, name, settings, screen);
+}
+
+void ForceScreenshotFolder(const Settings& settings)
+{
+    ForceDirectories(ExpandProgramFolder(settings.screenDir(), ProgramFolder()));
 }
 
 std::string CaptureRequest(bool windowOnly, const Settings& settings, ScreenSource& screen, const CaptureClock& clock)
 {
-    ForceDirectories(ExpandProgramFolder(settings.screenDir(), ProgramFolder()));
+    ForceScreenshotFolder(settings);
     return CaptureToFile(windowOnly, settings, screen, clock);
 }

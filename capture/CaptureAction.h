@@ -17,6 +17,14 @@ using CaptureClock = std::function<std::chrono::system_clock::time_point()>;
 // error here (the file write reports it).
 void ForceDirectories(const std::string& folder);
 
+// The screenshot folder (its text expanded) and every missing parent, as
+// ForceDirectories makes them.
+void ForceScreenshotFolder(const Settings& settings);
+
+// The capture's file: the folder text, the time and date of the request
+// and the Bitmap mark's extension, "%program%" expanded.
+std::string CaptureFileName(const Settings& settings, const CaptureClock& clock = {});
+
 // Names the file from the folder text, the time and date of the request and
 // the format's extension, and runs the grab routine that the Bitmap and
 // Rect Capture marks choose (CaptureRect read once). Returns the written

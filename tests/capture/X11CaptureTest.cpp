@@ -11,7 +11,7 @@
 #include "capture/CaptureChecks.h"
 #include "capture/ScreenGrab.h"
 #include "capture/XTestScreen.h"
-#include "fixtures/MemorySettings.h"
+#include "settings/MemorySettings.h"
 #include "platform/ProgramFolder.h"
 #include "fixtures/TestScreen.h"
 

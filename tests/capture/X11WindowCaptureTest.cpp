@@ -7,7 +7,7 @@
 #include "capture/CaptureAction.h"
 #include "capture/CaptureChecks.h"
 #include "capture/XTestScreen.h"
-#include "fixtures/MemorySettings.h"
+#include "settings/MemorySettings.h"
 #include "fixtures/TestScreen.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "fixtures/MemorySettings.h"
+#include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
 #include "SettingsTestFolder.h"
 
