@@ -2,7 +2,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-inline constexpr const char* kProgramVersion = "1.1";
+#include "common/Version.h"
 
 // The program's icon (16, 32 and 48 pixels), drawn rather than shipped.
 QIcon ProgramIcon();

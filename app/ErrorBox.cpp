@@ -8,7 +8,11 @@
 
 QString ApplicationTitle()
 {
-    return TitleFromExecutable(QString::fromStdString(ExecutablePath()));
+    // The tray program is started through the command line's "tarnwick" and
+    // carries its name, not that of its own executable.
+    QString path = QString::fromStdString(ExecutablePath());
+    if (path.endsWith(QLatin1String("-tray"))) path.chop(5);
+    return TitleFromExecutable(path);
 }
 
 QString TitleFromExecutable(const QString& path)

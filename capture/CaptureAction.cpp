@@ -8,11 +8,34 @@
 #include "capture/ScreenGrab.h"
 #include "platform/ProgramFolder.h"
 
+namespace {
+
+// The file name without its extension. One reading of the clock for both
+// time and date: two readings could straddle midnight and name a capture a
+// day off.
+std::string BaseName(const Settings& settings, const CaptureClock& clock)
+{
+    const auto moment = clock ? clock() : std::chrono::system_clock::now();
+    return ExpandProgramFolder(settings.screenDir() + CaptureTimeText(moment), ProgramFolder());
+}
+
+}  // namespace
+
 void ForceDirectories(const std::string& folder)
 {
     if (folder.empty()) throw std::runtime_error("Unable to create directory");
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
+}
+
+void ForceScreenshotFolder(const Settings& settings)
+{
+    ForceDirectories(ExpandProgramFolder(settings.screenDir(), ProgramFolder()));
+}
+
+std::string CaptureFileName(const Settings& settings, const CaptureClock& clock)
+{
+    return BaseName(settings, clock) + (settings.bitmapMarked() ? ".bmp" : ".jpg");
 }
 
 CaptureShot ShotFromMarks(bool windowOnly, const Settings& settings)
@@ -32,10 +55,7 @@ CaptureShot ShotFromMarks(bool windowOnly, const Settings& settings)
 std::string CaptureToFile(const CaptureShot& shot, const Settings& settings, ScreenSource& screen,
                           const CaptureClock& clock)
 {
-    // One reading of the clock for both time and date: two readings could
-    // straddle midnight and name a capture a day off.
-    const auto moment = clock ? clock() : std::chrono::system_clock::now();
-    const std::string name = ExpandProgramFolder(settings.screenDir() + CaptureTimeText(moment), ProgramFolder());
+    const std::string name = BaseName(settings, clock);
     if (shot.area == CaptureShot::Area::Rect) {
         const TCaptureRect& r = shot.rect;
         return shot.bitmap ? SaveRectBmp(r.left, r.top, r.width, r.height, name + ".bmp", settings, screen)
@@ -50,7 +70,7 @@ std::string CaptureToFile(const CaptureShot& shot, const Settings& settings, Scr
 std::string CaptureRequest(const CaptureShot& shot, const Settings& settings, ScreenSource& screen,
                            const CaptureClock& clock)
 {
-    ForceDirectories(ExpandProgramFolder(settings.screenDir(), ProgramFolder()));
+    ForceScreenshotFolder(settings);
     return CaptureToFile(shot, settings, screen, clock);
 }
 

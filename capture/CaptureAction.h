@@ -30,6 +30,15 @@ struct CaptureShot {
 // once) or the request's area, the Bitmap mark and JpegQuality.
 CaptureShot ShotFromMarks(bool windowOnly, const Settings& settings);
 
+// The screenshot folder (its text expanded) and every missing parent, as
+// ForceDirectories makes them.
+void ForceScreenshotFolder(const Settings& settings);
+
+// The capture's file: the folder text, the time and date of the request
+// and the Bitmap mark's extension, "%program%" expanded (CaptureToFile
+// names its file the same way, with the shot's format).
+std::string CaptureFileName(const Settings& settings, const CaptureClock& clock = {});
+
 // Names the file from the folder text, the time and date of the request and
 // the format's extension, and runs the grab routine the shot asks for.
 // Returns the written file's path. The pixels come from `screen`.

@@ -21,14 +21,20 @@ size_t PhysicalMemory()
 }
 }
 
-void Image::resizeUninitialised(int32_t w, int32_t h)
+void Image::checkSize(int32_t w, int32_t h)
 {
     if (w < 0 || h < 0) throw std::runtime_error(kOutOfResources);
     const size_t rowBytes = static_cast<size_t>(w) * 4;  // cannot overflow: w < 2^31
     if (h != 0 && rowBytes > std::numeric_limits<size_t>::max() / static_cast<size_t>(h))
         throw std::runtime_error(kOutOfResources);
+    if (rowBytes * static_cast<size_t>(h) > PhysicalMemory()) throw std::runtime_error(kOutOfResources);
+}
+
+void Image::resizeUninitialised(int32_t w, int32_t h)
+{
+    checkSize(w, h);
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
     const size_t bytes = rowBytes * static_cast<size_t>(h);
-    if (bytes > PhysicalMemory()) throw std::runtime_error(kOutOfResources);
     if (bytes > capacity_) {
         data_.reset();
         capacity_ = 0;

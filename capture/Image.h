@@ -23,6 +23,9 @@ struct Image {
     // held (negative, or more memory than the system gives) raises
     // std::runtime_error "Out of system resources" and leaves the image empty.
     void resize(int32_t w, int32_t h);
+    // Raises what resize raises for a size that cannot be held, without
+    // allocating anything: for writers that never hold the whole picture.
+    static void checkSize(int32_t w, int32_t h);
     // As resize, but the pixels are left as they are; for callers that
     // overwrite every pixel at once.
     void resizeUninitialised(int32_t w, int32_t h);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <exception>
+#include <memory>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -76,10 +78,53 @@ void ToRgb24(const uint8_t* bgrx, uint8_t* rgb, int32_t width)
     }
 }
 
-// The libjpeg calls proper. Returns 0, or the message code of a fatal error.
+// Hands the encoded bytes to a sink through one fixed buffer, reused for the
+// whole picture. A sink's exception cannot cross libjpeg's C frames: it is
+// kept here and the encoder leaves through its error path instead.
+struct SinkDestination {
+    jpeg_destination_mgr pub;
+    const JpegSink* sink;
+    std::exception_ptr failure;
+    uint8_t buffer[kInitialOutput];
+};
+
+void SinkInit(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<SinkDestination*>(cinfo->dest);
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = sizeof dest->buffer;
+}
+
+void SinkFlush(j_compress_ptr cinfo, size_t used)
+{
+    auto* dest = reinterpret_cast<SinkDestination*>(cinfo->dest);
+    try {
+        if (used > 0) (*dest->sink)(dest->buffer, used);
+    } catch (...) {
+        dest->failure = std::current_exception();
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    }
+    SinkInit(cinfo);
+}
+
+boolean SinkEmpty(j_compress_ptr cinfo)
+{
+    SinkFlush(cinfo, sizeof reinterpret_cast<SinkDestination*>(cinfo->dest)->buffer);
+    return TRUE;
+}
+
+void SinkTerm(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<SinkDestination*>(cinfo->dest);
+    SinkFlush(cinfo, sizeof dest->buffer - dest->pub.free_in_buffer);
+}
+
+// The libjpeg calls proper: rows(y) gives row y in the input's layout, for
+// y = 0, 1, ... in order. Returns 0, or the message code of a fatal error;
+// an exception from rows is kept in failure (the encoder is released first).
 // Only trivially destructible objects live here, so the longjmp skips nothing.
-int Compress(const Image& image, int quality, JpegInput input, MemoryDestination& dest,
-             uint8_t* rgbRow)
+int Compress(int32_t width, int32_t height, int quality, JpegInput input, jpeg_destination_mgr& dest,
+             const JpegRows& rows, std::exception_ptr& failure)
 {
     jpeg_compress_struct cinfo;
     ErrorTrap trap;
@@ -93,9 +138,9 @@ int Compress(const Image& image, int quality, JpegInput input, MemoryDestination
         return code;
     }
     jpeg_create_compress(&cinfo);
-    cinfo.dest = &dest.pub;
-    cinfo.image_width = JDIMENSION(image.width);
-    cinfo.image_height = JDIMENSION(image.height);
+    cinfo.dest = &dest;
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
     if (input == JpegInput::Bgrx) {
         cinfo.input_components = 4;
         cinfo.in_color_space = JCS_EXT_BGRX;
@@ -108,19 +153,25 @@ int Compress(const Image& image, int quality, JpegInput input, MemoryDestination
     cinfo.dct_method = JDCT_FLOAT;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        const uint8_t* src = image.row(int32_t(cinfo.next_scanline));
         JSAMPROW row;
-        if (input == JpegInput::Bgrx) {
-            row = const_cast<JSAMPROW>(src);
-        } else {
-            ToRgb24(src, rgbRow, image.width);
-            row = rgbRow;
+        try {
+            row = const_cast<JSAMPROW>(rows(int32_t(cinfo.next_scanline)));
+        } catch (...) {
+            failure = std::current_exception();
+            jpeg_destroy_compress(&cinfo);
+            return -1;
         }
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     return 0;
+}
+
+[[noreturn]] void Fail(int code, const std::exception_ptr& failure)
+{
+    if (failure) std::rethrow_exception(failure);
+    throw std::runtime_error("JPEG error #" + std::to_string(code));
 }
 
 }  // namespace
@@ -130,13 +181,32 @@ void EncodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out, Jpeg
     out.clear();
     if (image.empty()) return;
     std::vector<uint8_t> rgbRow(input == JpegInput::Rgb24 ? size_t(image.width) * 3 : 0);
+    const JpegRows rows = [&](int32_t y) -> const uint8_t* {
+        if (input == JpegInput::Bgrx) return image.row(y);
+        ToRgb24(image.row(y), rgbRow.data(), image.width);
+        return rgbRow.data();
+    };
     MemoryDestination dest{};
     dest.pub.init_destination = InitDestination;
     dest.pub.empty_output_buffer = EmptyOutputBuffer;
     dest.pub.term_destination = TermDestination;
     dest.out = &out;
-    if (int code = Compress(image, quality, input, dest, rgbRow.data())) {
+    std::exception_ptr failure;
+    if (int code = Compress(image.width, image.height, quality, input, dest.pub, rows, failure)) {
         out.clear();
-        throw std::runtime_error("JPEG error #" + std::to_string(code));
+        Fail(code, failure);
     }
+}
+
+void EncodeJpegRows(int32_t width, int32_t height, int quality, const JpegRows& rows, const JpegSink& sink)
+{
+    if (width == 0 || height == 0) return;
+    auto dest = std::make_unique<SinkDestination>();
+    dest->pub.init_destination = SinkInit;
+    dest->pub.empty_output_buffer = SinkEmpty;
+    dest->pub.term_destination = SinkTerm;
+    dest->sink = &sink;
+    std::exception_ptr failure;
+    if (int code = Compress(width, height, quality, JpegInput::Bgrx, dest->pub, rows, failure))
+        Fail(code, failure ? failure : dest->failure);
 }

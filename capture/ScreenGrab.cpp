@@ -28,21 +28,9 @@ void CopyFromRoot(ScreenSource& screen, const ScreenRect& area, const ScreenRect
         image.fill(dx, dy, covered.width, covered.height, Image::kWhite);
 }
 
-// The cursor at its screen position (relative to the primary screen)
-// minus its hotspot minus origin, drawn only inside clip.
-void DrawCursorClipped(ScreenSource& screen, Image& image, int64_t originX, int64_t originY, const ScreenRect& clip)
-{
-    const auto cursor = screen.cursor();
-    if (!cursor) return;
-    const ScreenRect primary = screen.primaryScreen();
-    const int64_t x = int64_t(cursor->x) - primary.left - cursor->xhot - originX;
-    const int64_t y = int64_t(cursor->y) - primary.top - cursor->yhot - originY;
-    BlendCursor(image, *cursor, Clamp32(x), Clamp32(y), clip);
-}
-
 }  // namespace
 
-void GrabScreen(bool windowOnly, const Settings& settings, ScreenSource& screen, Image& image)
+GrabPlan PlanScreen(bool windowOnly, const Settings& settings, ScreenSource& screen)
 {
     const ScreenRect primary = screen.primaryScreen();
     ScreenRect area = primary, limit = primary;
@@ -57,29 +45,63 @@ void GrabScreen(bool windowOnly, const Settings& settings, ScreenSource& screen,
         area.top = work.top;
         area.height = work.height;
     }
-    CopyFromRoot(screen, area, limit, image);
     // The image starts at the area's corner (a window's frame, or below a
     // top panel), not at the screen's: the cursor is placed relative to it.
-    if (settings.drawCursor())
-        DrawCursorClipped(screen, image, int64_t(area.left) - primary.left, int64_t(area.top) - primary.top,
-                          {0, 0, image.width, image.height});
+    return {area, limit, settings.drawCursor(), int64_t(area.left) - primary.left,
+            int64_t(area.top) - primary.top, {0, 0, area.width, area.height}};
+}
+
+GrabPlan PlanRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings,
+                  ScreenSource& screen)
+{
+    const ScreenRect primary = screen.primaryScreen();
+    GrabPlan plan;
+    // Only the screen's part of the rectangle is read: the same pixels as
+    // cutting it out of a whole-screen image, without grabbing the rest.
+    plan.area = {Clamp32(int64_t(primary.left) + left), Clamp32(int64_t(primary.top) + top), width, height};
+    plan.limit = primary;
+    plan.originX = left;
+    plan.originY = top;
+    // The cursor is clipped by the screen, as if drawn before the cut.
+    const ScreenRect onScreen = Intersect({left, top, width, height}, {0, 0, primary.width, primary.height});
+    plan.drawCursor = settings.drawCursor() && !onScreen.empty();
+    plan.cursorClip = {onScreen.left - left, onScreen.top - top, onScreen.width, onScreen.height};
+    return plan;
+}
+
+void GrabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
+              const std::optional<CursorImage>& cursor, Image& band)
+{
+    const ScreenRect area{plan.area.left, Clamp32(int64_t(plan.area.top) + firstRow), plan.area.width, rows};
+    CopyFromRoot(screen, area, plan.limit, band);
+    if (!plan.drawCursor || !cursor) return;
+    const ScreenRect primary = screen.primaryScreen();
+    const int64_t x = int64_t(cursor->x) - primary.left - cursor->xhot - plan.originX;
+    const int64_t y = int64_t(cursor->y) - primary.top - cursor->yhot - plan.originY - firstRow;
+    const ScreenRect clip{plan.cursorClip.left, Clamp32(int64_t(plan.cursorClip.top) - firstRow),
+                          plan.cursorClip.width, plan.cursorClip.height};
+    BlendCursor(band, *cursor, Clamp32(x), Clamp32(y), clip);
+}
+
+namespace {
+
+// The whole plan into one image.
+void GrabWhole(const GrabPlan& plan, ScreenSource& screen, Image& image)
+{
+    GrabRows(plan, screen, 0, plan.area.height, plan.drawCursor ? screen.cursor() : std::nullopt, image);
+}
+
+}  // namespace
+
+void GrabScreen(bool windowOnly, const Settings& settings, ScreenSource& screen, Image& image)
+{
+    GrabWhole(PlanScreen(windowOnly, settings, screen), screen, image);
 }
 
 void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings,
               ScreenSource& screen, Image& image)
 {
-    const ScreenRect primary = screen.primaryScreen();
-    const ScreenRect area{Clamp32(int64_t(primary.left) + left), Clamp32(int64_t(primary.top) + top),
-                          width, height};
-    // Only the screen's part of the rectangle is read: the same pixels as
-    // cutting it out of a whole-screen image, without grabbing the rest.
-    CopyFromRoot(screen, area, primary, image);
-    if (!settings.drawCursor()) return;
-    const ScreenRect onScreen = Intersect({left, top, width, height}, {0, 0, primary.width, primary.height});
-    if (onScreen.empty()) return;
-    // The cursor is clipped by the screen, as if drawn before the cut.
-    DrawCursorClipped(screen, image, left, top,
-                      {onScreen.left - left, onScreen.top - top, onScreen.width, onScreen.height});
+    GrabWhole(PlanRect(left, top, width, height, settings, screen), screen, image);
 }
 
 std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Settings& settings,

@@ -9,6 +9,7 @@
 // corner of the primary screen.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "capture/Image.h"
@@ -40,3 +41,22 @@ std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t heigh
 void GrabScreen(bool windowOnly, const Settings& settings, ScreenSource& screen, Image& image);
 void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings,
               ScreenSource& screen, Image& image);
+
+// What a grab routine reads and where it draws the cursor, decided once per
+// capture: the whole-image routines above and the banded writers share it,
+// so both give the same pixels.
+struct GrabPlan {
+    ScreenRect area;    // root pixels covered by the image, its top-left first
+    ScreenRect limit;   // only root pixels inside it are read; the rest is white
+    bool drawCursor = false;
+    int64_t originX = 0, originY = 0;  // the image's corner relative to the primary screen
+    ScreenRect cursorClip;             // image pixels the cursor may cover
+};
+GrabPlan PlanScreen(bool windowOnly, const Settings& settings, ScreenSource& screen);
+GrabPlan PlanRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings,
+                  ScreenSource& screen);
+
+// Rows firstRow .. firstRow + rows - 1 of the plan's image into band (sized
+// to them), the cursor (when the plan draws it) where it falls in them.
+void GrabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
+              const std::optional<CursorImage>& cursor, Image& band);

@@ -16,6 +16,11 @@ struct ScreenRect {
     bool operator==(const ScreenRect&) const = default;
 };
 
+struct ScreenPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
 // A rectangle in 64-bit coordinates, for sums of 32-bit values (a rectangle
 // text plus a screen's offset) that must not wrap.
 struct WideRect {

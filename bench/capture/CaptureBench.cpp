@@ -14,7 +14,7 @@
 #include "capture/Image.h"
 #include "capture/JpegEncoder.h"
 #include "capture/ScreenGrab.h"
-#include "fixtures/MemorySettings.h"
+#include "settings/MemorySettings.h"
 #include "fixtures/TestScreen.h"
 
 namespace {

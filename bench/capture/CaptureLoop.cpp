@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "capture/CaptureAction.h"
-#include "fixtures/MemorySettings.h"
+#include "settings/MemorySettings.h"
 #include "platform/x11/X11Screen.h"
 
 int main(int argc, char** argv)

@@ -195,6 +195,16 @@ X11Screen::Impl& X11Screen::impl()
 
 bool X11Screen::usesSharedMemory() { return impl().shm; }
 
+void X11Screen::sizeSegmentToGrabs() { segmentPerGrab_ = true; }
+
+std::optional<ScreenPoint> X11Screen::pointerPosition()
+{
+    xcb_connection_t* c = impl().conn;
+    auto r = Get<xcb_query_pointer_reply_t>(c, xcb_query_pointer_reply, xcb_query_pointer(c, impl().root_window));
+    if (!r) return std::nullopt;
+    return ScreenPoint{r->root_x, r->root_y};
+}
+
 void X11Screen::stopSharedMemory()
 {
     impl().releaseSegment();
@@ -287,7 +297,8 @@ bool X11Screen::copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStrid
     Reply<xcb_get_image_reply_t> plain;
     // Sized for the whole root at once, so captures of any part reuse it.
     const ScreenRect root = rootRect();
-    if (impl().ensureSegment(std::max(bytes, size_t(root.width) * size_t(root.height) * 4))) {
+    const size_t rootBytes = segmentPerGrab_ ? 0 : size_t(root.width) * size_t(root.height) * 4;
+    if (impl().ensureSegment(std::max(bytes, rootBytes))) {
         auto r = Get<xcb_shm_get_image_reply_t>(
             c, xcb_shm_get_image_reply,
             xcb_shm_get_image(c, impl().root_window, int16_t(source.left), int16_t(source.top),

@@ -31,6 +31,12 @@ public:
     // None when XFixes is missing.
     std::optional<CursorImage> cursor() override;
 
+    // The pointer's position, root pixels; none when it cannot be read.
+    std::optional<ScreenPoint> pointerPosition();
+    // Sizes the shared segment to the largest grab asked for rather than to
+    // the whole root: for a process that grabs a screen in bands and ends.
+    void sizeSegmentToGrabs();
+
     bool usesSharedMemory();
     // Grabs through plain GetImage from now on, as with a server that does
     // not offer MIT-SHM (for tests and comparisons).
@@ -41,4 +47,5 @@ private:
     Impl& impl();
     ScreenRect primaryOutput();  // asked of the server  // the connection, opened now if it is not (or no longer)
     std::unique_ptr<Impl> impl_;
+    bool segmentPerGrab_ = false;
 };

@@ -9,7 +9,7 @@
 
 #include "capture/Image.h"
 #include "capture/ScreenGrab.h"
-#include "fixtures/MemorySettings.h"
+#include "settings/MemorySettings.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "capture/CaptureAction.h"
 #include "capture/CaptureChecks.h"
-#include "fixtures/MemorySettings.h"
 #include "fixtures/ScratchFolder.h"
+#include "settings/MemorySettings.h"
 #include "fixtures/WaitFor.h"
 #include "fixtures/X11Probe.h"
 #include "fixtures/TestScreen.h"

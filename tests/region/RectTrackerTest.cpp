@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 
-#include "fixtures/MemorySettings.h"
+#include "settings/MemorySettings.h"
 #include "fixtures/TestDisplay.h"
 #include "region/FlashingWnd.h"
 #include "region/RectTracker.h"

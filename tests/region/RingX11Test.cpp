@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "fixtures/MemorySettings.h"
+#include "settings/MemorySettings.h"
 #include "fixtures/TestDisplay.h"
 #include "fixtures/X11Probe.h"
 #include "region/FlashingWnd.h"

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "fixtures/MemorySettings.h"
 #include "fixtures/ScratchFolder.h"
+#include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
 
 namespace {

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Times a one-shot `tarnwick capture screen --jpeg` as a whole process
+# against scrot, maim, flameshot and ksnip on the same Xvfb showing the same
+# picture, at 1920x1080 and 3840x2160, and prints medians and ratios.
+#   bench/oneshot/compare.sh [BUILD_DIR] [RUNS]
+# BUILD_DIR must hold the tarnwick launcher (default: build). Installs
+# flameshot and ksnip (Debian packages) on first use: they are benchmark
+# peers, not dependencies of the program. flameshot and ksnip run on a
+# private session bus (dbus-run-session), as they need one.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+runs=${2:-20}
+
+if [ "${TW_ONESHOT_INNER:-}" = 1 ]; then
+  size=$3
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  display -window root "$4" >/dev/null 2>&1 || true  # returns 1 even when the root is painted
+  # A copy of the launcher with its own (empty) options folder, so the
+  # build's config.ini and screenshots are left alone.
+  cp "$build/tarnwick" "$work/tarnwick"
+  # Median milliseconds of $runs whole processes of a command.
+  median() {
+    local times=() start end
+    for ((i = 0; i < runs; i++)); do
+      start=$(date +%s%N)
+      timeout 30 "$@" >/dev/null 2>&1 || true
+      end=$(date +%s%N)
+      times+=($(((end - start) / 1000)))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END {
+      m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'
+  }
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+  mkdir -p "$work/flameshot"
+  "$work/tarnwick" capture screen --jpeg --output "$work/warm.jpg" >/dev/null  # warm the caches
+  tw=$(median "$work/tarnwick" capture screen --jpeg --output "$work/t.jpg")
+  tw_named=$(median "$work/tarnwick" capture screen --jpeg)
+  scrot=$(median scrot -o -q 80 "$work/s.jpg")
+  maim=$(median maim -f jpg -m 8 "$work/m.jpg")
+  flameshot=$(median flameshot full -p "$work/flameshot")
+  ksnip=$(median ksnip -f -s -p "$work/k.png")
+  echo "== $size, median of $runs whole processes, milliseconds"
+  printf '%-44s %8s %10s\n' command ms "x scrot"
+  row() { printf '%-44s %8s %10s\n' "$1" "$2" "$(ratio "$2" "$scrot")"; }
+  row "tarnwick capture screen --jpeg --output F" "$tw"
+  row "tarnwick capture screen --jpeg (named)" "$tw_named"
+  row "scrot -q 80" "$scrot"
+  row "maim -f jpg -m 8" "$maim"
+  row "flameshot full -p DIR" "$flameshot"
+  row "ksnip -f -s -p FILE" "$ksnip"
+  for f in "$work"/t.jpg "$work"/s.jpg "$work"/m.jpg "$work"/k.png; do
+    [ -s "$f" ] || echo "warning: $(basename "$f") was not written" >&2
+  done
+  ls "$work/flameshot" | grep -q . || echo "warning: flameshot wrote no file" >&2
+  exit 0
+fi
+
+need=()
+command -v flameshot >/dev/null || need+=(flameshot)
+command -v ksnip >/dev/null || need+=(ksnip)
+command -v dbus-run-session >/dev/null || need+=(dbus)
+if [ ${#need[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+# One picture for every size: a fractal plasma, cut to the screen.
+picture=${TMPDIR:-/tmp}/tw-bench-plasma-3840x2160.png
+[ -s "$picture" ] || convert -seed 7 -size 3840x2160 plasma:fractal "$picture"
+for size in 1920x1080 3840x2160; do
+  pic=${TMPDIR:-/tmp}/tw-bench-plasma-$size.png
+  [ -s "$pic" ] || convert "$picture" -crop "$size+0+0" +repage "$pic"
+  TW_ONESHOT_INNER=1 dbus-run-session -- "$root/tests/x11/with-xvfb" --size "$size" -- "$0" "$build" "$runs" "$size" "$pic"
+done

@@ -1,0 +1,65 @@
+#include "capture/OutputFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+constexpr const char* kStreamWriteError = "Stream write error";
+}
+
+std::string FullPath(const std::string& fileName)
+{
+    std::error_code ec;
+    auto p = std::filesystem::absolute(fileName, ec);
+    return ec ? fileName : p.lexically_normal().string();
+}
+
+OutputFile::OutputFile(const std::string& fileName)
+    : fd_(open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666))
+{
+    if (fd_ < 0) {
+        const int err = errno;
+        throw std::runtime_error("Cannot create file \"" + FullPath(fileName) + "\". " + std::strerror(err));
+    }
+}
+
+OutputFile OutputFile::Borrow(int fd) { return OutputFile(fd, false); }
+
+OutputFile::~OutputFile()
+{
+    if (fd_ >= 0 && owned_) ::close(fd_);
+}
+
+void OutputFile::write(std::vector<iovec>& pieces)
+{
+    size_t first = 0;
+    while (first < pieces.size()) {
+        const int count = int(std::min<size_t>(pieces.size() - first, IOV_MAX));
+        const ssize_t n = ::writev(fd_, &pieces[first], count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error(kStreamWriteError);
+        // Skip what was written; a short write resumes mid-piece.
+        size_t done = size_t(n);
+        while (first < pieces.size() && done >= pieces[first].iov_len) done -= pieces[first++].iov_len;
+        if (done > 0) {
+            pieces[first].iov_base = static_cast<uint8_t*>(pieces[first].iov_base) + done;
+            pieces[first].iov_len -= done;
+        }
+    }
+}
+
+void OutputFile::close()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    if (!owned_) return;
+    if (::close(fd) != 0 && errno != EINTR) throw std::runtime_error(kStreamWriteError);
+}

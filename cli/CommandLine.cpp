@@ -1,0 +1,110 @@
+#include "cli/CommandLine.h"
+
+#include <charconv>
+
+#include "common/Version.h"
+
+namespace {
+
+// The tray menu's quality items span 10% to 100%.
+constexpr int kMinQuality = 10, kMaxQuality = 100;
+
+// Plain decimal digits only: a script's typo is refused, not read as hex.
+std::optional<int> ParseQuality(const std::string& text)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || text[0] == '-') return std::nullopt;
+    if (value < kMinQuality || value > kMaxQuality) return std::nullopt;
+    return value;
+}
+
+ParsedCommandLine Refuse(std::string why)
+{
+    ParsedCommandLine p;
+    p.error = std::move(why);
+    return p;
+}
+
+ParsedCommandLine Accept(const CommandLine& line)
+{
+    ParsedCommandLine p;
+    p.ok = true;
+    p.line = line;
+    return p;
+}
+
+ParsedCommandLine ParseCapture(const std::vector<std::string>& args)
+{
+    CommandLine line;
+    line.command = Command::Capture;
+    if (args.size() < 2) return Refuse("capture needs screen, window or rect");
+    const std::string& kind = args[1];
+    if (kind == "screen") line.kind = CaptureKind::Screen;
+    else if (kind == "window") line.kind = CaptureKind::Window;
+    else if (kind == "rect") line.kind = CaptureKind::Rect;
+    else return Refuse("unknown capture kind '" + kind + "'");
+
+    for (size_t i = 2; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--bmp" || a == "--jpeg") {
+            if (line.format != FormatChoice::Configured) return Refuse("one format option only");
+            line.format = a == "--bmp" ? FormatChoice::Bmp : FormatChoice::Jpeg;
+        } else if (a == "--quality" || a == "--output") {
+            if (i + 1 >= args.size()) return Refuse(a + " needs a value");
+            const std::string& value = args[++i];
+            if (a == "--quality") {
+                if (line.quality) return Refuse("--quality given twice");
+                line.quality = ParseQuality(value);
+                if (!line.quality) return Refuse("--quality takes a number from 10 to 100, not '" + value + "'");
+            } else {
+                if (line.output) return Refuse("--output given twice");
+                if (value.empty()) return Refuse("--output needs a path or -");
+                line.output = value;
+            }
+        } else {
+            return Refuse("unknown option '" + a + "'");
+        }
+    }
+    return Accept(line);
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
+{
+    CommandLine line;
+    if (args.empty()) return Accept(line);
+    const std::string& word = args[0];
+    if (word == "capture") return ParseCapture(args);
+    if (word == "settings") line.command = Command::Settings;
+    else if (word == "quit") line.command = Command::Quit;
+    else if (word == "--version") line.command = Command::Version;
+    else if (word == "--help") line.command = Command::Help;
+    else return Refuse("unknown command '" + word + "'");
+    if (args.size() > 1) return Refuse(word + " takes no arguments");
+    return Accept(line);
+}
+
+std::string UsageLine()
+{
+    return "usage: tarnwick [capture screen|window|rect [--bmp | --jpeg] [--quality N] "
+           "[--output PATH | --output -] | settings | quit | --version | --help]";
+}
+
+std::string HelpText()
+{
+    return UsageLine() +
+           "\n\n"
+           "  tarnwick                   start the tray program\n"
+           "  tarnwick capture KIND      capture the screen, the active window or the tracked rectangle\n"
+           "                             (--bmp/--jpeg/--quality N for this capture only; --output PATH\n"
+           "                             writes that file, --output - writes the image to standard output)\n"
+           "  tarnwick settings          show the running program's settings window\n"
+           "  tarnwick quit              end the running program (its options are saved)\n"
+           "  tarnwick --version         print the version\n"
+           "  tarnwick --help            print this text\n";
+}
+
+std::string VersionText() { return std::string("tarnwick ") + kProgramVersion; }

@@ -1,0 +1,39 @@
+#pragma once
+// The command line's words as a plain value, free of any window or toolkit:
+//   tarnwick
+//   tarnwick capture screen|window|rect [--bmp | --jpeg] [--quality N] [--output PATH | --output -]
+//   tarnwick settings | quit | --version | --help
+// Anything else is refused with a one-line reason; the caller prints it with
+// the usage line and exits 2.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class Command { Tray, Capture, Settings, Quit, Version, Help };
+enum class CaptureKind { Screen, Window, Rect };
+enum class FormatChoice { Configured, Bmp, Jpeg };
+
+struct CommandLine {
+    Command command = Command::Tray;
+    CaptureKind kind = CaptureKind::Screen;
+    FormatChoice format = FormatChoice::Configured;
+    std::optional<int> quality;        // 10..100, this capture only
+    std::optional<std::string> output;  // a file path, or "-" for standard output
+};
+
+struct ParsedCommandLine {
+    bool ok = false;
+    CommandLine line;   // when ok
+    std::string error;  // when not: why, in one line
+};
+
+// args without the program name.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage line for bad arguments.
+std::string UsageLine();
+// The --help text: the usage, then every command with one line each.
+std::string HelpText();
+// "tarnwick <version>".
+std::string VersionText();

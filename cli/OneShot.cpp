@@ -1,0 +1,96 @@
+#include "cli/OneShot.h"
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "capture/BandedWriters.h"
+#include "capture/OutputFile.h"
+#include "region/Tracking.h"
+#include "settings/MemorySettings.h"
+#include "settings/SettingsFile.h"
+
+namespace {
+
+// The rectangle of one tracking tick, with the pointer as the server has it
+// now (relative to the primary screen, as the tray program's tick reads it).
+GrabPlan PlanTrackedRect(const Settings& settings, X11Screen& screen)
+{
+    TrackingInput in;
+    in.width = settings.rectWidth();
+    in.height = settings.rectHeight();
+    in.followMouse = settings.followMouse();
+    in.x = settings.rectX();
+    in.y = settings.rectY();
+    const ScreenRect primary = screen.primaryScreen();
+    in.screenWidth = primary.width;
+    in.screenHeight = primary.height;
+    // A pointer that cannot be read counts as the screen's corner.
+    const ScreenPoint p = screen.pointerPosition().value_or(ScreenPoint{primary.left, primary.top});
+    in.pointerX = Clamp32(int64_t(p.x) - primary.left);
+    in.pointerY = Clamp32(int64_t(p.y) - primary.top);
+    const TrackingOutcome out = TrackRect(in);
+    if (!out.ok)
+        throw std::runtime_error("'" + out.failedText + "' is not a valid integer value for " +
+                                 RectFieldName(out.failedField));
+    return PlanRect(out.rect.left, out.rect.top, out.rect.width, out.rect.height, settings, screen);
+}
+
+GrabPlan PlanFor(CaptureKind kind, const Settings& settings, X11Screen& screen)
+{
+    switch (kind) {
+        case CaptureKind::Window: return PlanScreen(true, settings, screen);
+        case CaptureKind::Rect: return PlanTrackedRect(settings, screen);
+        case CaptureKind::Screen: break;
+    }
+    return PlanScreen(false, settings, screen);
+}
+
+}  // namespace
+
+std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, X11Screen& screen,
+                           const CaptureClock& clock)
+{
+    MemorySettings settings;
+    LoadSettings(settings, iniPath, {}, {});
+    if (line.format != FormatChoice::Configured) settings.markFileType(line.format == FormatChoice::Jpeg);
+    const int quality = line.quality.value_or(JpegQuality);
+    const bool toStdout = line.output && *line.output == "-";
+
+    std::string path;
+    if (line.output) {
+        path = *line.output;
+    } else {
+        ForceScreenshotFolder(settings);
+        path = CaptureFileName(settings, clock);
+    }
+
+    // A process that grabs once: a segment the size of a band, not the root.
+    screen.sizeSegmentToGrabs();
+    const GrabPlan plan = PlanFor(line.kind, settings, screen);
+
+    // The file is created when its first bytes are ready, so a capture that
+    // fails before that (a picture too large) leaves no file behind.
+    std::optional<OutputFile> file;
+    auto open = [&] {
+        if (!file) file.emplace(toStdout ? OutputFile::Borrow(STDOUT_FILENO) : OutputFile(path));
+    };
+    const FileSink sink = [&](std::vector<iovec>& pieces) {
+        open();
+        file->write(pieces);
+    };
+    try {
+        if (settings.bitmapMarked())
+            WriteBandedBmp(plan, screen, sink);
+        else
+            WriteBandedJpeg(plan, quality, screen, sink);
+        open();  // an empty picture is an empty file
+        file->close();
+    } catch (...) {
+        if (file && !toStdout) std::remove(path.c_str());
+        throw;
+    }
+    return toStdout ? std::string() : FullPath(path);
+}

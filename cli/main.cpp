@@ -1,0 +1,65 @@
+// tarnwick: the command line. It links no Qt: a one-shot capture must not
+// pay for loading it. Everything that needs the tray program (starting it,
+// or a command for the running one) is handed to tarnwick-tray beside this
+// executable, in this same process.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "cli/CommandLine.h"
+#include "cli/InstanceLock.h"
+#include "cli/OneShot.h"
+#include "platform/ProgramFolder.h"
+#include "settings/SettingsFile.h"
+
+namespace {
+
+// Replaces this process with the tray program, passing the arguments on.
+int ExecTray(int argc, char** argv)
+{
+    const std::string tray = ProgramFolder() + "/tarnwick-tray";
+    std::vector<char*> args(argv, argv + argc);
+    args[0] = const_cast<char*>(tray.c_str());
+    args.push_back(nullptr);
+    ::execv(tray.c_str(), args.data());
+    std::fprintf(stderr, "tarnwick: cannot start %s: %s\n", tray.c_str(), std::strerror(errno));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.ok) {
+        std::fprintf(stderr, "tarnwick: %s\n%s\n", parsed.error.c_str(), UsageLine().c_str());
+        return 2;
+    }
+    const CommandLine& line = parsed.line;
+    switch (line.command) {
+        case Command::Help: std::fputs(HelpText().c_str(), stdout); return 0;
+        case Command::Version: std::printf("%s\n", VersionText().c_str()); return 0;
+        case Command::Tray:
+        case Command::Settings:
+        case Command::Quit: return ExecTray(argc, argv);
+        case Command::Capture: break;
+    }
+    // Without --output a running program takes the request (its options,
+    // upload and link); with --output, or with none running, it is made here.
+    if (!line.output && HeldByAnotherProcess(InstanceLockPath())) return ExecTray(argc, argv);
+    try {
+        X11Screen screen;
+        const std::string written = OneShotCapture(line, ConfigIniPath(), screen);
+        if (!written.empty()) std::printf("%s\n", written.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

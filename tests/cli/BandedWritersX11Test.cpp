@@ -1,0 +1,125 @@
+// The banded writers against the whole-image path on the same screen: the
+// same bytes, BMP and JPEG, whatever the band height and wherever the cursor
+// falls (across a band's edge, partly off the image).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "capture/BandedWriters.h"
+#include "capture/ImageFiles.h"
+#include "capture/JpegEncoder.h"
+#include "fixtures/ScratchFolder.h"
+#include "fixtures/X11Probe.h"
+#include "fixtures/TestScreen.h"
+#include "settings/MemorySettings.h"
+
+namespace {
+
+// A whole file as bytes.
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& file)
+{
+    const std::string text = ReadFile(file);
+    return {text.begin(), text.end()};
+}
+
+uint32_t Desktop(int x, int y)
+{
+    return uint32_t((x * 13 + y * 17) & 0xFF) << 16 | uint32_t((x * 5 + y * 11) & 0xFF) << 8 |
+           uint32_t((x * 7 + y * 3) & 0xFF);
+}
+
+std::vector<uint8_t> Banded(bool bmp, const GrabPlan& plan, int32_t bandRows)
+{
+    std::vector<uint8_t> bytes;
+    const FileSink sink = [&](std::vector<iovec>& pieces) {
+        for (const iovec& p : pieces)
+            bytes.insert(bytes.end(), static_cast<uint8_t*>(p.iov_base),
+                         static_cast<uint8_t*>(p.iov_base) + p.iov_len);
+    };
+    if (bmp)
+        WriteBandedBmp(plan, TestScreen(), sink, bandRows);
+    else
+        WriteBandedJpeg(plan, 80, TestScreen(), sink, bandRows);
+    return bytes;
+}
+
+std::vector<uint8_t> Whole(bool bmp, const Image& image)
+{
+    ScratchFolder dir;
+    const std::string file = dir / "whole";
+    if (bmp)
+        WriteBmpFile(image, file);
+    else
+        WriteJpegFile(image, 80, file);
+    return ReadBytes(file);
+}
+
+TEST(BandedWritersX11Test, SameBytesAsTheWholeImage)
+{
+    X11Probe x;
+    x.setRootPicture(Desktop);
+    x.setRootCursor(16, 3, 5, 0xFFFF, 0, 0);
+    const int w = x.width(), h = x.height();
+    MemorySettings settings;
+    settings.DrawCursor = true;
+
+    struct Case {
+        const char* name;
+        int pointerX, pointerY;
+        bool rect;
+        ScreenRect r;  // for rect
+    };
+    const Case cases[] = {
+        {"screen, cursor across the first band's edge", 100, 30, false, {}},
+        {"screen, cursor in the corner, partly off", w - 2, h - 2, false, {}},
+        {"screen, cursor at the top-left, partly off", 1, 2, false, {}},
+        {"rect partly off the screen", 20, h - 40, true, {-50, h - 100, 300, 300}},
+        {"rect with the cursor outside it", 900, 500, true, {10, 10, 77, 45}},
+        {"empty rect", 5, 5, true, {10, 10, 0, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x.movePointer(c.pointerX, c.pointerY);
+        const GrabPlan plan = c.rect ? PlanRect(c.r.left, c.r.top, c.r.width, c.r.height, settings, TestScreen())
+                                     : PlanScreen(false, settings, TestScreen());
+        Image image;
+        if (c.rect)
+            GrabRect(c.r.left, c.r.top, c.r.width, c.r.height, settings, TestScreen(), image);
+        else
+            GrabScreen(false, settings, TestScreen(), image);
+        for (bool bmp : {true, false}) {
+            const std::vector<uint8_t> whole = Whole(bmp, image);
+            if (!c.rect || c.r.width > 0) {
+                ASSERT_GT(whole.size(), 54u);
+            }
+            for (int32_t rows : {1, 7, kBandRows, 100000}) {
+                SCOPED_TRACE(std::string(bmp ? "bmp" : "jpeg") + ", rows per band " + std::to_string(rows));
+                EXPECT_TRUE(Banded(bmp, plan, rows) == whole);
+            }
+        }
+    }
+}
+
+TEST(BandedWritersX11Test, PictureTooLargeIsRefusedBeforeAnyByte)
+{
+    X11Probe x;
+    MemorySettings settings;
+    const GrabPlan plan = PlanRect(0, 0, 100000, 100000, settings, TestScreen());
+    for (bool bmp : {true, false}) {
+        bool wrote = false;
+        const FileSink sink = [&](std::vector<iovec>&) { wrote = true; };
+        try {
+            if (bmp)
+                WriteBandedBmp(plan, TestScreen(), sink);
+            else
+                WriteBandedJpeg(plan, 80, TestScreen(), sink);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Out of system resources");
+        }
+        EXPECT_FALSE(wrote);
+    }
+}
+
+}  // namespace

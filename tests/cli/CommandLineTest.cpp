@@ -1,0 +1,97 @@
+// The command line's words to the plain value, and the texts it prints.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/CommandLine.h"
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+TEST(CommandLineTest, AcceptedForms)
+{
+    struct Case {
+        std::string line;
+        Command command;
+        CaptureKind kind;
+        FormatChoice format;
+        std::optional<int> quality;
+        std::optional<std::string> output;
+    };
+    const Case cases[] = {
+        {"", Command::Tray, CaptureKind::Screen, FormatChoice::Configured, {}, {}},
+        {"settings", Command::Settings, CaptureKind::Screen, FormatChoice::Configured, {}, {}},
+        {"quit", Command::Quit, CaptureKind::Screen, FormatChoice::Configured, {}, {}},
+        {"--version", Command::Version, CaptureKind::Screen, FormatChoice::Configured, {}, {}},
+        {"--help", Command::Help, CaptureKind::Screen, FormatChoice::Configured, {}, {}},
+        {"capture screen", Command::Capture, CaptureKind::Screen, FormatChoice::Configured, {}, {}},
+        {"capture window --bmp", Command::Capture, CaptureKind::Window, FormatChoice::Bmp, {}, {}},
+        {"capture rect --jpeg --quality 10", Command::Capture, CaptureKind::Rect, FormatChoice::Jpeg, 10, {}},
+        {"capture screen --output - --quality 100", Command::Capture, CaptureKind::Screen,
+         FormatChoice::Configured, 100, "-"},
+        {"capture screen --output --bmp", Command::Capture, CaptureKind::Screen, FormatChoice::Configured, {},
+         "--bmp"},  // a value is taken as it is, even one that looks like an option
+        {"capture rect --quality 55 --bmp --output /tmp/a.bmp", Command::Capture, CaptureKind::Rect,
+         FormatChoice::Bmp, 55, "/tmp/a.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ParsedCommandLine p = ParseCommandLine(Words(c.line));
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.line.command, c.command);
+        EXPECT_EQ(p.line.kind, c.kind);
+        EXPECT_EQ(p.line.format, c.format);
+        EXPECT_EQ(p.line.quality, c.quality);
+        EXPECT_EQ(p.line.output, c.output);
+    }
+}
+
+TEST(CommandLineTest, RefusedFormsSayWhy)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"shoot"}, "unknown command 'shoot'"},
+        {{"capture"}, "capture needs screen, window or rect"},
+        {{"capture", "desk"}, "unknown capture kind 'desk'"},
+        {{"capture", "screen", "--png"}, "unknown option '--png'"},
+        {{"capture", "screen", "--bmp", "--jpeg"}, "one format option only"},
+        {{"capture", "screen", "--bmp", "--bmp"}, "one format option only"},
+        {{"capture", "screen", "--quality"}, "--quality needs a value"},
+        {{"capture", "screen", "--output"}, "--output needs a value"},
+        {{"capture", "screen", "--output", ""}, "--output needs a path or -"},
+        {{"capture", "screen", "--output", "a", "--output", "b"}, "--output given twice"},
+        {{"capture", "screen", "--quality", "50", "--quality", "60"}, "--quality given twice"},
+        {{"capture", "screen", "--quality", "9"}, "--quality takes a number from 10 to 100, not '9'"},
+        {{"capture", "screen", "--quality", "101"}, "--quality takes a number from 10 to 100, not '101'"},
+        {{"capture", "screen", "--quality", "0x50"}, "--quality takes a number from 10 to 100, not '0x50'"},
+        {{"capture", "screen", "--quality", "80%"}, "--quality takes a number from 10 to 100, not '80%'"},
+        {{"capture", "screen", "--quality", "-80"}, "--quality takes a number from 10 to 100, not '-80'"},
+        {{"settings", "now"}, "settings takes no arguments"},
+        {{"--version", "--help"}, "--version takes no arguments"},
+        {{"--output", "-"}, "unknown command '--output'"},
+    };
+    for (const auto& [args, why] : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ParsedCommandLine p = ParseCommandLine(args);
+        EXPECT_FALSE(p.ok);
+        EXPECT_EQ(p.error, why);
+    }
+}
+
+TEST(CommandLineTest, HelpListsEveryCommandOnALineOfItsOwnAndVersionComesFromTheBuild)
+{
+    const std::string help = HelpText();
+    EXPECT_EQ(help.rfind(UsageLine(), 0), 0u);
+    for (const char* command : {"\n  tarnwick  ", "\n  tarnwick capture ", "\n  tarnwick settings ",
+                                "\n  tarnwick quit ", "\n  tarnwick --version ", "\n  tarnwick --help "})
+        EXPECT_NE(help.find(command), std::string::npos) << command;
+    EXPECT_EQ(VersionText(), std::string("tarnwick ") + TARNWICK_VERSION);
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// The launcher's one-shot captures as whole processes: a copy of it in a
+// scratch folder (its config.ini and screenshots/ beside it) against a known
+// picture on the test's own X server. Files are checked pixel for pixel
+// (BMP) or byte for byte against the resident program's encoder (JPEG).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "capture/CaptureChecks.h"
+#include "capture/JpegEncoder.h"
+#include "capture/ScreenGrab.h"
+#include "fixtures/ScratchFolder.h"
+#include "fixtures/X11Probe.h"
+#include "fixtures/TestScreen.h"
+#include "settings/MemorySettings.h"
+
+namespace {
+
+// A whole file as bytes.
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& file)
+{
+    const std::string text = ReadFile(file);
+    return {text.begin(), text.end()};
+}
+
+uint32_t Desktop(int x, int y)
+{
+    return uint32_t((x * 13 + y * 17) & 0xFF) << 16 | uint32_t((x * 5 + y * 11) & 0xFF) << 8 |
+           uint32_t((x * 7 + y * 3) & 0xFF);
+}
+
+std::string ReadText(const std::string& file)
+{
+    const auto bytes = ReadBytes(file);
+    return {bytes.begin(), bytes.end()};
+}
+
+struct ProcessRun {
+    int status = -1;
+    std::string out, err;
+};
+
+class OneShotX11Test : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        x = new X11Probe;
+        x->setRootPicture(Desktop);
+    }
+    static void TearDownTestSuite() { delete x; }
+
+    void SetUp() override
+    {
+        fs::copy_file(TARNWICK_EXE, exe());
+        x->movePointer(5, 5);
+    }
+
+    std::string exe() const { return dir / "tarnwick"; }
+    void config(const std::string& text) const { std::ofstream(dir / "config.ini") << text; }
+
+    ProcessRun run(const std::vector<std::string>& args) const
+    {
+        const std::string out = dir / "stdout", err = dir / "stderr", program = exe();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(o, 1);
+            dup2(e, 2);
+            if (chdir(dir.path().c_str()) != 0) _exit(126);  // relative paths land in the scratch folder
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        ProcessRun r;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadText(out);
+        r.err = ReadText(err);
+        return r;
+    }
+
+    // The JPEG the resident program writes for the same screen.
+    static std::vector<uint8_t> ResidentJpeg(int quality)
+    {
+        MemorySettings settings;
+        Image image;
+        GrabScreen(false, settings, TestScreen(), image);
+        std::vector<uint8_t> bytes;
+        EncodeJpeg(image, quality, bytes);
+        return bytes;
+    }
+
+    static X11Probe* x;
+    ScratchFolder dir;
+};
+X11Probe* OneShotX11Test::x = nullptr;
+
+TEST_F(OneShotX11Test, CaptureIsNamedAndPlacedByTheOptionsAndItsPathPrinted)
+{
+    const std::string name = R"(\d\d\.\d\d\.\d\d\.\d\d\d - \d\d-\d\d-\d{4})";
+    struct Case {
+        const char* ini;  // config.ini; null: none
+        std::vector<std::string> args;
+        std::string folder, ext;
+        int quality;  // 0: BMP
+    };
+    const Case cases[] = {
+        {nullptr, {"capture", "screen"}, "screenshots/", ".jpg", 80},
+        {"\x01\xff[general\nfiletype=zz\n", {"capture", "screen"}, "screenshots/", ".jpg", 80},  // damaged
+        {"[general]\nfiletype=0\ncompression=5\n[settings]\nscreendir=%program%/shots/here/\n",
+         {"capture", "screen"}, "shots/here/", ".bmp", 0},
+        {"[general]\nfiletype=0\ncompression=5\n", {"capture", "screen", "--jpeg"}, "screenshots/", ".jpg", 50},
+        {"[general]\ncompression=5\n", {"capture", "screen", "--quality", "30"}, "screenshots/", ".jpg", 30},
+        {nullptr, {"capture", "screen", "--bmp", "--quality", "30"}, "screenshots/", ".bmp", 0},
+        {nullptr, {"capture", "window", "--bmp"}, "screenshots/", ".bmp", 0},  // no window: the screen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        fs::remove(dir / "config.ini");
+        if (c.ini) config(c.ini);
+        const ProcessRun r = run(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(r.out, m, std::regex(dir.path().string() + "/" + c.folder + name +
+                                                          std::regex_replace(c.ext, std::regex("\\."), "\\.") +
+                                                          "\n")))
+            << r.out;
+        const std::string file = r.out.substr(0, r.out.size() - 1);
+        if (c.quality == 0)
+            ExpectPixels(ReadBmp(file), Desktop);
+        else
+            EXPECT_TRUE(ReadBytes(file) == ResidentJpeg(c.quality));
+        fs::remove(file);
+        if (c.ini) {
+            EXPECT_EQ(ReadText(dir / "config.ini"), c.ini) << "config.ini is never written";
+        }
+    }
+}
+
+TEST_F(OneShotX11Test, RectIsTheTrackedRectangleNow)
+{
+    struct Case { const char* rect; int pointerX, pointerY; int left, top; };
+    const Case cases[] = {
+        {"followmouse=0\nx=100\ny=50\nwidth=200\nheight=120\n", 5, 5, 100, 50},
+        {"followmouse=1\nwidth=200\nheight=120\n", 500, 400, 400, 340},
+        {"followmouse=1\nwidth=200\nheight=120\n", 3, x->height() - 1, 0, x->height() - 120},  // pushed on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rect);
+        config(std::string("[rect]\n") + c.rect);
+        x->movePointer(c.pointerX, c.pointerY);
+        const std::string file = dir / "rect.bmp";
+        const ProcessRun r = run({"capture", "rect", "--bmp", "--output", file});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, file + "\n");
+        const Picture p = ReadBmp(file);
+        EXPECT_EQ(p.width, 200);
+        EXPECT_EQ(p.height, 120);
+        ExpectPixels(p, Desktop, c.left, c.top);
+    }
+}
+
+TEST_F(OneShotX11Test, OutputDashGivesTheImageBytesOnStandardOutput)
+{
+    const ProcessRun toFile = run({"capture", "screen", "--jpeg", "--output", "relative.jpg"});
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    // A relative path is written where the caller stands and printed in full.
+    EXPECT_EQ(toFile.out, dir / "relative.jpg\n");
+    const auto fileBytes = ReadBytes(dir / "relative.jpg");
+    for (const char* format : {"--jpeg", "--bmp"}) {
+        SCOPED_TRACE(format);
+        const ProcessRun r = run({"capture", "screen", format, "--output", "-"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (std::string(format) == "--jpeg") {
+            EXPECT_TRUE(std::vector<uint8_t>(r.out.begin(), r.out.end()) == fileBytes);
+        } else {
+            std::ofstream(dir / "piped.bmp", std::ios::binary) << r.out;
+            ExpectPixels(ReadBmp(dir / "piped.bmp"), Desktop);
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "screenshots"));
+}
+
+TEST_F(OneShotX11Test, FailuresGiveTheErrorTextAndExitCodes)
+{
+    std::ofstream(dir / "plainfile") << "x";
+    struct Case {
+        const char* ini;
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // regex
+    };
+    const Case cases[] = {
+        {"[settings]\nscreendir=%program%/plainfile/sub/\n", {"capture", "screen"}, 1,
+         "Cannot create file \"" + dir.path().string() + "/plainfile/sub/[^\"]+\\.jpg\"\\. Not a directory\n"},
+        {"", {"capture", "screen", "--output", "/sys/oneshot.bmp", "--bmp"}, 1,
+         "Cannot create file \"/sys/oneshot.bmp\"\\. .+\n"},
+        {"[rect]\nfollowmouse=0\nwidth=100000\nheight=100000\n", {"capture", "rect", "--output", "big.jpg"}, 1,
+         "Out of system resources\n"},
+        {"", {"capture", "everything"}, 2, "tarnwick: unknown capture kind 'everything'\nusage: tarnwick .*\n"},
+        {"", {"capture", "screen", "--quality", "5"}, 2, "tarnwick: --quality takes .*\nusage: tarnwick .*\n"},
+        {"", {"--verbose"}, 2, "tarnwick: unknown command '--verbose'\nusage: tarnwick .*\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        config(c.ini);
+        const ProcessRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "big.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "plainfile/sub"));
+}
+
+TEST_F(OneShotX11Test, VersionAndHelp)
+{
+    const ProcessRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("tarnwick ") + TARNWICK_VERSION + "\n");
+    const ProcessRun help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: tarnwick ", 0), 0u);
+    EXPECT_NE(help.out.find("\n  tarnwick capture "), std::string::npos);
+}
+
+}  // namespace
