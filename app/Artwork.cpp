@@ -62,7 +62,9 @@ QPixmap SplashPicture()
     p.setPen(QColor(0xc8, 0xd8, 0xe8));
     p.drawText(QRectF(142, 108, 200, 22), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("version %1").arg(kProgramVersion));
-    p.drawText(QRectF(40, 172, 300, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Print Screen: capture the screen"));
-    p.drawText(QRectF(40, 196, 300, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Scroll Lock: capture a window"));
+    p.drawText(QRectF(40, 172, 300, 22), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Print Screen: capture the screen"));
+    p.drawText(QRectF(40, 196, 300, 22), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Scroll Lock: capture a window"));
     return pm;
 }

@@ -57,7 +57,8 @@ ClientCommand ParseClientCommand(const QStringList& args)
 
 QString ClientUsage()
 {
-    return QStringLiteral("usage: tarnwick capture screen|window|rect [--bmp | --jpeg] [--quality N] | settings | quit");
+    return QStringLiteral(
+        "usage: tarnwick capture screen|window|rect [--bmp | --jpeg] [--quality N] | settings | quit");
 }
 
 QString BusServiceName(const QString& display)
@@ -77,7 +78,10 @@ QString CaptureArgsError(const QString& kind, const QString& format, int quality
     if (!format.isEmpty() && format != QLatin1String("bmp") && format != QLatin1String("jpeg"))
         return QStringLiteral("The format is bmp or jpeg, not '%1'").arg(format);
     if (quality != 0 && (quality < kMinQuality || quality > kMaxQuality))
-        return QStringLiteral("The quality is a number from %1 to %2, not %3").arg(kMinQuality).arg(kMaxQuality).arg(quality);
+        return QStringLiteral("The quality is a number from %1 to %2, not %3")
+            .arg(kMinQuality)
+            .arg(kMaxQuality)
+            .arg(quality);
     return {};
 }
 
@@ -90,13 +94,14 @@ int RunClientCommand(const ClientCommand& command)
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        PrintLine(stderr, QStringLiteral("Tarnwick cannot be reached: no session bus (%1).").arg(bus.lastError().message()));
+        PrintLine(stderr,
+                  QStringLiteral("Tarnwick cannot be reached: no session bus (%1).").arg(bus.lastError().message()));
         return 1;
     }
 
     const char* method = command.verb == ClientCommand::Verb::Capture    ? "Capture"
                          : command.verb == ClientCommand::Verb::Settings ? "ShowSettings"
-                                                                          : "Quit";
+                                                                         : "Quit";
     QDBusMessage call = QDBusMessage::createMethodCall(BusServiceName(display), QLatin1String(kBusPath),
                                                        QLatin1String(kBusInterface), QLatin1String(method));
     if (command.verb == ClientCommand::Verb::Capture)

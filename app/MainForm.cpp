@@ -32,14 +32,14 @@ TForm1::TForm1(std::string iniPath, DisplaySystem& display, QWidget* parent)
     // Every handler's failure is shown in the error box and the program
     // carries on; no exception unwinds through Qt's own code.
     auto on = [this](QAction* item, void (TForm1::*handler)()) {
-        connect(item, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(item, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
     on(Menu.TitleItem, &TForm1::TitleItemClick);
     on(Menu.RectCapture1, &TForm1::RectCapture1Click);
     on(Menu.bmp1, &TForm1::bmp1Click);
     on(Menu.Jpeg2, &TForm1::Jpeg2Click);
-    for (int i = 0; i < 10; ++i)
-        connect(Menu.Quality[i], &QAction::triggered, this, [this, i] { QualityClick(i); });
+    for (int i = 0; i < 10; ++i) connect(Menu.Quality[i], &QAction::triggered, this, [this, i] { QualityClick(i); });
     on(Menu.UploadScreenShoot1, &TForm1::UploadScreenShoot1Click);
     on(Menu.Uploadscreenshotsettings1, &TForm1::Uploadscreenshotsettings1Click);
     on(Menu.Exit1, &TForm1::Exit1Click);
@@ -52,12 +52,12 @@ TForm1::TForm1(std::string iniPath, DisplaySystem& display, QWidget* parent)
     KeyGrabs = display_.openHotKeys();
     AMHotKeys1 = std::make_unique<TAMHotKeys>(*KeyGrabs);
     AMHotKeys1->Item(0).OnHotKey = [this] {
-        QMetaObject::invokeMethod(this, [this] { RunHandler([this] { AMHotKeys1HotKeys0HotKey(); }); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { RunHandler([this] { AMHotKeys1HotKeys0HotKey(); }); }, Qt::QueuedConnection);
     };
     AMHotKeys1->Item(1).OnHotKey = [this] {
-        QMetaObject::invokeMethod(this, [this] { RunHandler([this] { AMHotKeys1HotKeys1HotKey(); }); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { RunHandler([this] { AMHotKeys1HotKeys1HotKey(); }); }, Qt::QueuedConnection);
     };
     AMHotKeys1->RegisterAll();
 
@@ -65,8 +65,9 @@ TForm1::TForm1(std::string iniPath, DisplaySystem& display, QWidget* parent)
     FlashingWnd = new TFlashingWnd(display_);
     Tracker = new RectTracker(Options, *FlashingWnd, display_, this);
     connect(Tracker, &RectTracker::badRectText, this, [this](const QString& field, const QString& text) {
-        ShowErrorBox(QStringLiteral("''%1'' is not a valid integer value in \"%2\"; the last valid rectangle stays in use")
-                         .arg(text, field));
+        ShowErrorBox(
+            QStringLiteral("''%1'' is not a valid integer value in \"%2\"; the last valid rectangle stays in use")
+                .arg(text, field));
     });
 }
 

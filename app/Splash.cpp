@@ -19,8 +19,7 @@ TForm2::TForm2(std::function<void()> showTrayIcon, QWidget* parent)
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(false);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
     Timer1.setInterval(10);
     connect(&Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
 }

@@ -18,8 +18,8 @@ public:
     QAction* RectCapture1;
     QAction* bmp1;
     QAction* Jpeg2;
-    QMenu* jpeg1;                       // "Jpeg Compression Quality"
-    std::array<QAction*, 10> Quality;   // N101 ... N1001
+    QMenu* jpeg1;                      // "Jpeg Compression Quality"
+    std::array<QAction*, 10> Quality;  // N101 ... N1001
     QAction* UploadScreenShoot1;
     QAction* Uploadscreenshotsettings1;
     QAction* Exit1;

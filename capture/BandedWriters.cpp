@@ -35,8 +35,7 @@ void WriteBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& 
     }
 }
 
-void WriteBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, const FileSink& sink,
-                     int32_t bandRows)
+void WriteBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, const FileSink& sink, int32_t bandRows)
 {
     const int32_t width = plan.area.width, height = plan.area.height;
     Image::checkSize(width, height);

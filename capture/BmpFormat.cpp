@@ -1,9 +1,17 @@
 #include "capture/BmpFormat.h"
 
 namespace {
-void Put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { Put16(p, v); Put16(p + 2, v >> 16); }
+void Put16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
 }
+void Put32(uint8_t* p, uint32_t v)
+{
+    Put16(p, v);
+    Put16(p + 2, v >> 16);
+}
+}  // namespace
 
 std::array<uint8_t, kBmpHeaderSize> BmpHeader(int32_t width, int32_t height)
 {

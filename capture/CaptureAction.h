@@ -23,7 +23,7 @@ struct CaptureShot {
     enum class Area { Screen, Window, Rect } area = Area::Screen;
     TCaptureRect rect;  // for Area::Rect, screen coordinates
     bool bitmap = false;
-    int quality = 80;   // JPEG quality in percent
+    int quality = 80;  // JPEG quality in percent
 };
 
 // The shot a hotkey takes now: the Rect Capture mark (with CaptureRect, read

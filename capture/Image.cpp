@@ -4,7 +4,6 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
-
 #include <unistd.h>
 
 namespace {
@@ -19,7 +18,7 @@ size_t PhysicalMemory()
     if (pages <= 0 || pageSize <= 0) return std::numeric_limits<size_t>::max();
     return static_cast<size_t>(pages) * static_cast<size_t>(pageSize);
 }
-}
+}  // namespace
 
 void Image::checkSize(int32_t w, int32_t h)
 {
@@ -64,6 +63,5 @@ void Image::fill(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t value)
     const int64_t x1 = std::min<int64_t>(int64_t(x) + w, width);
     const int64_t y1 = std::min<int64_t>(int64_t(y) + h, height);
     if (x0 >= x1 || y0 >= y1) return;
-    for (int64_t r = y0; r < y1; ++r)
-        std::fill(pixels(int32_t(r)) + x0, pixels(int32_t(r)) + x1, value);
+    for (int64_t r = y0; r < y1; ++r) std::fill(pixels(int32_t(r)) + x0, pixels(int32_t(r)) + x1, value);
 }

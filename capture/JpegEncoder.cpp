@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <exception>
-#include <memory>
 #include <cstdio>
+#include <exception>
+#include <jerror.h>
+#include <jpeglib.h>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
-
-#include <jerror.h>
-#include <jpeglib.h>
 
 namespace {
 

@@ -17,8 +17,7 @@ enum class JpegInput { Bgrx, Rgb24 };
 // Encodes the image into out (resized to the encoded length; its capacity is
 // reused). An empty image encodes to nothing. A libjpeg failure raises
 // std::runtime_error "JPEG error #<message code>".
-void EncodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out,
-                JpegInput input = JpegInput::Bgrx);
+void EncodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out, JpegInput input = JpegInput::Bgrx);
 
 // Row y of a picture as B, G, R, X bytes, asked for y = 0, 1, ... in order;
 // the pointer need only stay valid until the next call.

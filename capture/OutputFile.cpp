@@ -5,10 +5,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -31,7 +30,10 @@ OutputFile::OutputFile(const std::string& fileName)
     }
 }
 
-OutputFile OutputFile::Borrow(int fd) { return OutputFile(fd, false); }
+OutputFile OutputFile::Borrow(int fd)
+{
+    return OutputFile(fd, false);
+}
 
 OutputFile::~OutputFile()
 {

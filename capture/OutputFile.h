@@ -6,9 +6,8 @@
 //   "Stream write error"   the disk (or pipe) took less than asked
 
 #include <string>
-#include <vector>
-
 #include <sys/uio.h>
+#include <vector>
 
 // The path made absolute and normalised, as error texts and callers show it;
 // the path as given when that fails.

@@ -47,8 +47,12 @@ GrabPlan PlanScreen(bool windowOnly, const Settings& settings, ScreenSource& scr
     }
     // The image starts at the area's corner (a window's frame, or below a
     // top panel), not at the screen's: the cursor is placed relative to it.
-    return {area, limit, settings.drawCursor(), int64_t(area.left) - primary.left,
-            int64_t(area.top) - primary.top, {0, 0, area.width, area.height}};
+    return {area,
+            limit,
+            settings.drawCursor(),
+            int64_t(area.left) - primary.left,
+            int64_t(area.top) - primary.top,
+            {0, 0, area.width, area.height}};
 }
 
 GrabPlan PlanRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings,
@@ -78,8 +82,8 @@ void GrabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int3
     const ScreenRect primary = screen.primaryScreen();
     const int64_t x = int64_t(cursor->x) - primary.left - cursor->xhot - plan.originX;
     const int64_t y = int64_t(cursor->y) - primary.top - cursor->yhot - plan.originY - firstRow;
-    const ScreenRect clip{plan.cursorClip.left, Clamp32(int64_t(plan.cursorClip.top) - firstRow),
-                          plan.cursorClip.width, plan.cursorClip.height};
+    const ScreenRect clip{plan.cursorClip.left, Clamp32(int64_t(plan.cursorClip.top) - firstRow), plan.cursorClip.width,
+                          plan.cursorClip.height};
     BlendCursor(band, *cursor, Clamp32(x), Clamp32(y), clip);
 }
 
@@ -98,14 +102,13 @@ void GrabScreen(bool windowOnly, const Settings& settings, ScreenSource& screen,
     GrabWhole(PlanScreen(windowOnly, settings, screen), screen, image);
 }
 
-void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings,
-              ScreenSource& screen, Image& image)
+void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings, ScreenSource& screen,
+              Image& image)
 {
     GrabWhole(PlanRect(left, top, width, height, settings, screen), screen, image);
 }
 
-std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Settings& settings,
-                          ScreenSource& screen)
+std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Settings& settings, ScreenSource& screen)
 {
     Image& image = CaptureImage();
     GrabScreen(windowOnly, settings, screen, image);
@@ -113,8 +116,8 @@ std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Se
     return fileName;
 }
 
-std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Settings& settings,
-                          ScreenSource& screen, int quality)
+std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Settings& settings, ScreenSource& screen,
+                           int quality)
 {
     Image& image = CaptureImage();
     GrabScreen(windowOnly, settings, screen, image);
@@ -122,8 +125,8 @@ std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const S
     return fileName;
 }
 
-std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height,
-                        const std::string& fileName, const Settings& settings, ScreenSource& screen)
+std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
+                        const Settings& settings, ScreenSource& screen)
 {
     Image& image = CaptureImage();
     GrabRect(left, top, width, height, settings, screen, image);
@@ -131,8 +134,8 @@ std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height
     return fileName;
 }
 
-std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height,
-                         const std::string& fileName, const Settings& settings, ScreenSource& screen, int quality)
+std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
+                         const Settings& settings, ScreenSource& screen, int quality)
 {
     Image& image = CaptureImage();
     GrabRect(left, top, width, height, settings, screen, image);

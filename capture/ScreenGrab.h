@@ -21,33 +21,31 @@
 // its bottom, full screen width). windowOnly true: the active window's outer
 // frame rectangle, wherever it lies (parts off the screen stay white). The
 // cursor is drawn where it stands relative to the image's top-left corner.
-std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Settings& settings,
-                          ScreenSource& screen);
+std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Settings& settings, ScreenSource& screen);
 // The JPEG writers take the quality in percent; JpegQuality unless given.
-std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Settings& settings,
-                           ScreenSource& screen, int quality = JpegQuality);
+std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Settings& settings, ScreenSource& screen,
+                           int quality = JpegQuality);
 
 // The rectangle (screen coordinates) cut out of the primary screen; what
 // lies outside the screen stays white. The cursor is drawn as it lies on
 // the screen before the cut.
-std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height,
-                        const std::string& fileName, const Settings& settings, ScreenSource& screen);
-std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height,
-                         const std::string& fileName, const Settings& settings, ScreenSource& screen,
-                         int quality = JpegQuality);
+std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
+                        const Settings& settings, ScreenSource& screen);
+std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
+                         const Settings& settings, ScreenSource& screen, int quality = JpegQuality);
 
 // The pixels the routines above would write, without writing them; the
 // image is reused from call to call by the routines themselves.
 void GrabScreen(bool windowOnly, const Settings& settings, ScreenSource& screen, Image& image);
-void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings,
-              ScreenSource& screen, Image& image);
+void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings, ScreenSource& screen,
+              Image& image);
 
 // What a grab routine reads and where it draws the cursor, decided once per
 // capture: the whole-image routines above and the banded writers share it,
 // so both give the same pixels.
 struct GrabPlan {
-    ScreenRect area;    // root pixels covered by the image, its top-left first
-    ScreenRect limit;   // only root pixels inside it are read; the rest is white
+    ScreenRect area;   // root pixels covered by the image, its top-left first
+    ScreenRect limit;  // only root pixels inside it are read; the rest is white
     bool drawCursor = false;
     int64_t originX = 0, originY = 0;  // the image's corner relative to the primary screen
     ScreenRect cursorClip;             // image pixels the cursor may cover

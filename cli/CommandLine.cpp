@@ -41,10 +41,14 @@ ParsedCommandLine ParseCapture(const std::vector<std::string>& args)
     line.command = Command::Capture;
     if (args.size() < 2) return Refuse("capture needs screen, window or rect");
     const std::string& kind = args[1];
-    if (kind == "screen") line.kind = CaptureKind::Screen;
-    else if (kind == "window") line.kind = CaptureKind::Window;
-    else if (kind == "rect") line.kind = CaptureKind::Rect;
-    else return Refuse("unknown capture kind '" + kind + "'");
+    if (kind == "screen")
+        line.kind = CaptureKind::Screen;
+    else if (kind == "window")
+        line.kind = CaptureKind::Window;
+    else if (kind == "rect")
+        line.kind = CaptureKind::Rect;
+    else
+        return Refuse("unknown capture kind '" + kind + "'");
 
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -78,11 +82,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
     if (args.empty()) return Accept(line);
     const std::string& word = args[0];
     if (word == "capture") return ParseCapture(args);
-    if (word == "settings") line.command = Command::Settings;
-    else if (word == "quit") line.command = Command::Quit;
-    else if (word == "--version") line.command = Command::Version;
-    else if (word == "--help") line.command = Command::Help;
-    else return Refuse("unknown command '" + word + "'");
+    if (word == "settings")
+        line.command = Command::Settings;
+    else if (word == "quit")
+        line.command = Command::Quit;
+    else if (word == "--version")
+        line.command = Command::Version;
+    else if (word == "--help")
+        line.command = Command::Help;
+    else
+        return Refuse("unknown command '" + word + "'");
     if (args.size() > 1) return Refuse(word + " takes no arguments");
     return Accept(line);
 }
@@ -107,4 +116,7 @@ std::string HelpText()
            "  tarnwick --help            print this text\n";
 }
 
-std::string VersionText() { return std::string("tarnwick ") + kProgramVersion; }
+std::string VersionText()
+{
+    return std::string("tarnwick ") + kProgramVersion;
+}

@@ -18,7 +18,7 @@ struct CommandLine {
     Command command = Command::Tray;
     CaptureKind kind = CaptureKind::Screen;
     FormatChoice format = FormatChoice::Configured;
-    std::optional<int> quality;        // 10..100, this capture only
+    std::optional<int> quality;         // 10..100, this capture only
     std::optional<std::string> output;  // a file path, or "-" for standard output
 };
 

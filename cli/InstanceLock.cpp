@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
-
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
-
 #include <unistd.h>
 
 #include "capture/BandedWriters.h"
@@ -41,9 +40,12 @@ GrabPlan PlanTrackedRect(const Settings& settings, X11Screen& screen)
 GrabPlan PlanFor(CaptureKind kind, const Settings& settings, X11Screen& screen)
 {
     switch (kind) {
-        case CaptureKind::Window: return PlanScreen(true, settings, screen);
-        case CaptureKind::Rect: return PlanTrackedRect(settings, screen);
-        case CaptureKind::Screen: break;
+        case CaptureKind::Window:
+            return PlanScreen(true, settings, screen);
+        case CaptureKind::Rect:
+            return PlanTrackedRect(settings, screen);
+        case CaptureKind::Screen:
+            break;
     }
     return PlanScreen(false, settings, screen);
 }

@@ -8,9 +8,8 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 #include "cli/CommandLine.h"
 #include "cli/InstanceLock.h"
@@ -43,12 +42,18 @@ int main(int argc, char** argv)
     }
     const CommandLine& line = parsed.line;
     switch (line.command) {
-        case Command::Help: std::fputs(HelpText().c_str(), stdout); return 0;
-        case Command::Version: std::printf("%s\n", VersionText().c_str()); return 0;
+        case Command::Help:
+            std::fputs(HelpText().c_str(), stdout);
+            return 0;
+        case Command::Version:
+            std::printf("%s\n", VersionText().c_str());
+            return 0;
         case Command::Tray:
         case Command::Settings:
-        case Command::Quit: return ExecTray(argc, argv);
-        case Command::Capture: break;
+        case Command::Quit:
+            return ExecTray(argc, argv);
+        case Command::Capture:
+            break;
     }
     // Without --output a running program takes the request (its options,
     // upload and link); with --output, or with none running, it is made here.

@@ -2,8 +2,7 @@
 
 unsigned ModifierMask(TModifiers m)
 {
-    return (m & modAlt ? 1u : 0u) | (m & modControl ? 2u : 0u) | (m & modShift ? 4u : 0u) |
-           (m & modWin ? 8u : 0u);
+    return (m & modAlt ? 1u : 0u) | (m & modControl ? 2u : 0u) | (m & modShift ? 4u : 0u) | (m & modWin ? 8u : 0u);
 }
 
 void THotKeyItem::SetEnabled(bool v)

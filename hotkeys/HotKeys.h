@@ -29,7 +29,10 @@ public:
     void setPressHandler(std::function<void(int id)> handler) { onPress_ = std::move(handler); }
 
 protected:
-    void pressed(int id) const { if (onPress_) onPress_(id); }
+    void pressed(int id) const
+    {
+        if (onPress_) onPress_(id);
+    }
 
 private:
     std::function<void(int)> onPress_;

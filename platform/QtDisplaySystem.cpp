@@ -13,29 +13,42 @@
 
 namespace {
 
-qreal Ratio() {
+qreal Ratio()
+{
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
-ScreenRect ToPixels(const QRect& r) {
+ScreenRect ToPixels(const QRect& r)
+{
     const qreal k = Ratio();
     return {int32_t(qRound(r.x() * k)), int32_t(qRound(r.y() * k)), int32_t(qRound(r.width() * k)),
             int32_t(qRound(r.height() * k))};
 }
 
-QRect ToLogical(const QRect& r) {
+QRect ToLogical(const QRect& r)
+{
     const qreal k = Ratio();
     return QRectF(r.x() / k, r.y() / k, r.width() / k, r.height() / k).toAlignedRect();
 }
 
 class QtScreen : public ScreenSource {
 public:
-    ScreenRect rootRect() override { return Screen([](QScreen& s) { return s.virtualGeometry(); }); }
-    ScreenRect primaryScreen() override { return Screen([](QScreen& s) { return s.geometry(); }); }
-    ScreenRect workArea() override { return Screen([](QScreen& s) { return s.availableGeometry(); }); }
+    ScreenRect rootRect() override
+    {
+        return Screen([](QScreen& s) { return s.virtualGeometry(); });
+    }
+    ScreenRect primaryScreen() override
+    {
+        return Screen([](QScreen& s) { return s.geometry(); });
+    }
+    ScreenRect workArea() override
+    {
+        return Screen([](QScreen& s) { return s.availableGeometry(); });
+    }
     std::optional<ScreenRect> activeWindowFrame() override { return std::nullopt; }
-    bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override {
+    bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override
+    {
         QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen || source.empty()) return source.empty();
         const QImage picture = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
@@ -50,7 +63,8 @@ public:
 
 private:
     template <class Fn>
-    static ScreenRect Screen(Fn geometry) {
+    static ScreenRect Screen(Fn geometry)
+    {
         QScreen* screen = QGuiApplication::primaryScreen();
         return screen ? ToPixels(geometry(*screen)) : ScreenRect{};
     }
@@ -58,7 +72,8 @@ private:
 
 class QtPointer : public PointerSource {
 public:
-    std::optional<QPoint> read() override {
+    std::optional<QPoint> read() override
+    {
         const qreal k = Ratio();
         const QPoint p = QCursor::pos();
         return QPoint(qRound(p.x() * k), qRound(p.y() * k));
@@ -69,7 +84,8 @@ public:
 class QtWindows : public WindowSystem {
 public:
     void placeWindow(QWidget& window, const QRect& pixels, unsigned) override { window.setGeometry(ToLogical(pixels)); }
-    void shapeWindow(QWidget& window, const QRegion& pixels) override {
+    void shapeWindow(QWidget& window, const QRegion& pixels) override
+    {
         QRegion logical;
         for (const QRect& r : pixels) logical += ToLogical(r);
         window.setMask(logical);
@@ -101,4 +117,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DisplaySystem> OpenQtDisplaySystem() { return std::make_unique<QtDisplaySystem>(); }
+std::unique_ptr<DisplaySystem> OpenQtDisplaySystem()
+{
+    return std::make_unique<QtDisplaySystem>();
+}

@@ -1,6 +1,7 @@
 #include "platform/ScreenPicture.h"
 
-QImage PrimaryScreenPicture(ScreenSource& screen) {
+QImage PrimaryScreenPicture(ScreenSource& screen)
+{
     const ScreenRect area = Intersect(screen.primaryScreen(), screen.rootRect());
     if (area.empty()) return {};
     // B, G, R, X bytes are QImage's RGB32 on the little-endian machines we run on.

@@ -12,10 +12,10 @@ const QColor kRingColor(255, 0, 0);
 }  // namespace
 
 TFlashingWnd::TFlashingWnd(DisplaySystem& display, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                         Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
-                         Qt::WindowTransparentForInput),
-      display_(display) {
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
+                         Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput),
+      display_(display)
+{
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -26,7 +26,8 @@ TFlashingWnd::TFlashingWnd(DisplaySystem& display, QWidget* owner)
 
 TFlashingWnd::~TFlashingWnd() = default;
 
-void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t height) {
+void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t height)
+{
     ScreenSource& screen = display_.screen();
     const ScreenRect primary = screen.primaryScreen();
     const ScreenRect desk = screen.rootRect();
@@ -34,9 +35,9 @@ void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t 
     // larger than 32767 pixels or start far off screen, so the window is cut to
     // the desktop plus a margin; the cut-off part of the ring is invisible anyway.
     const WideRect outer{int64_t{primary.left} + left - 2, int64_t{primary.top} + top - 2, int64_t{width} + 3,
-                     int64_t{height} + 3};
-    const WideRect window =
-        outer.intersected({int64_t{desk.left} - 8, int64_t{desk.top} - 8, int64_t{desk.width} + 16, int64_t{desk.height} + 16});
+                         int64_t{height} + 3};
+    const WideRect window = outer.intersected(
+        {int64_t{desk.left} - 8, int64_t{desk.top} - 8, int64_t{desk.width} + 16, int64_t{desk.height} + 16});
     if (window.empty()) {
         FrameRect = QRect();
         return;
@@ -51,8 +52,7 @@ void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t 
     QRegion ring;
     for (const WideRect& s : strips) {
         const WideRect part = s.intersected(window);
-        if (!part.empty())
-            ring += QRect(int(part.x - window.x), int(part.y - window.y), int(part.w), int(part.h));
+        if (!part.empty()) ring += QRect(int(part.x - window.x), int(part.y - window.y), int(part.w), int(part.h));
     }
 
     const QRect geometry(int(window.x), int(window.y), int(window.w), int(window.h));
@@ -74,13 +74,15 @@ void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t 
     windows.flush();
 }
 
-void TFlashingWnd::PaintFrame() {
+void TFlashingWnd::PaintFrame()
+{
     if (FrameRect.isEmpty() || !needsPaint_) return;
     needsPaint_ = false;
     update();
 }
 
-void TFlashingWnd::ShowOnTop() {
+void TFlashingWnd::ShowOnTop()
+{
     if (FrameRect.isEmpty()) {
         hide();
         return;
@@ -98,7 +100,8 @@ void TFlashingWnd::ShowOnTop() {
     windows.flush();
 }
 
-void TFlashingWnd::paintEvent(QPaintEvent* event) {
+void TFlashingWnd::paintEvent(QPaintEvent* event)
+{
     // Also serves the window system's repaint requests, so an uncovered ring is
     // red again at once instead of waiting for the next change.
     QPainter p(this);

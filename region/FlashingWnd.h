@@ -42,8 +42,8 @@ protected:
 
 private:
     DisplaySystem& display_;
-    QRect placed_;   // window geometry last applied, desktop pixels
-    QRegion ring_;   // shape last applied, window coordinates
+    QRect placed_;  // window geometry last applied, desktop pixels
+    QRegion ring_;  // shape last applied, window coordinates
     bool needsPaint_ = true;
     int shapeChanges_ = 0;
     int raises_ = 0;

@@ -5,13 +5,15 @@
 #include "settings/Settings.h"
 
 RectTracker::RectTracker(Settings& settings, TFlashingWnd& frame, DisplaySystem& display, QObject* parent)
-    : QObject(parent), settings_(settings), frame_(frame), display_(display) {
+    : QObject(parent), settings_(settings), frame_(frame), display_(display)
+{
     Timer1.setInterval(10);
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &RectTracker::Timer1Timer);
 }
 
-void RectTracker::setTracking(bool on) {
+void RectTracker::setTracking(bool on)
+{
     if (on) {
         reported_.reset();
         display_.pointer().forget();
@@ -22,7 +24,8 @@ void RectTracker::setTracking(bool on) {
     }
 }
 
-TrackingOutcome RectTracker::RectNow() {
+TrackingOutcome RectTracker::RectNow()
+{
     TrackingInput in;
     in.width = settings_.rectWidth();
     in.height = settings_.rectHeight();
@@ -37,15 +40,16 @@ TrackingOutcome RectTracker::RectNow() {
     in.screenHeight = screen.height;
     if (in.followMouse) {
         // A pointer that cannot be read counts as the screen's corner.
-        const QPoint p = display_.pointer().read().value_or(QPoint(screen.left, screen.top)) -
-                         QPoint(screen.left, screen.top);
+        const QPoint p =
+            display_.pointer().read().value_or(QPoint(screen.left, screen.top)) - QPoint(screen.left, screen.top);
         in.pointerX = p.x();
         in.pointerY = p.y();
     }
     return TrackRect(in);
 }
 
-void RectTracker::Timer1Timer() {
+void RectTracker::Timer1Timer()
+{
     const TrackingOutcome out = RectNow();
     if (!out.ok) {
         // Keep the last good rectangle and ring; tell the user once per bad text.

@@ -24,4 +24,7 @@ struct TSelection {
 std::optional<TSelection> SelectionOnRelease(TSelPoint start, int32_t x, int32_t y);
 
 // Whether the redraw tick draws the outline from start to pos.
-inline bool OutlineShown(TSelPoint start, TSelPoint pos) { return start.x < pos.x && start.y < pos.y; }
+inline bool OutlineShown(TSelPoint start, TSelPoint pos)
+{
+    return start.x < pos.x && start.y < pos.y;
+}

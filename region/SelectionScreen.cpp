@@ -7,15 +7,16 @@
 #include <QScreen>
 
 #include "platform/DisplaySystem.h"
-#include "ui/FormFont.h"
 #include "region/Selection.h"
+#include "ui/FormFont.h"
 
 namespace {
 
 const QColor kOutline(255, 0, 0);
 
 // A text at its top-left point, opaque on white as the number box wants.
-QRect drawTextAt(QPainter& p, int x, int y, const QString& text) {
+QRect drawTextAt(QPainter& p, int x, int y, const QString& text)
+{
     const QRect box(QPoint(x, y), p.fontMetrics().size(Qt::TextSingleLine, text));
     p.fillRect(box, Qt::white);
     p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
@@ -25,7 +26,8 @@ QRect drawTextAt(QPainter& p, int x, int y, const QString& text) {
 // The outline from s to c (the end pixel of each line left out, as the
 // classic LineTo does) and the number box beside the pointer. Returns the
 // area drawn on.
-QRect drawSelection(QImage& canvas, TSelPoint s, TSelPoint c) {
+QRect drawSelection(QImage& canvas, TSelPoint s, TSelPoint c)
+{
     QPainter p(&canvas);
     p.setFont(FormFont());
     const int w = c.x - s.x, h = c.y - s.y;
@@ -51,53 +53,60 @@ QRect drawSelection(QImage& canvas, TSelPoint s, TSelPoint c) {
 
 }  // namespace
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {
+TImage::TImage(QWidget* parent) : QWidget(parent)
+{
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 // The picture and the mouse are in screen pixels, one picture pixel on one
 // screen pixel, whatever Qt's scale factor; Qt's units are used only to talk
 // to Qt.
-QPoint TImage::toPixels(QPointF logical) const {
+QPoint TImage::toPixels(QPointF logical) const
+{
     const qreal ratio = devicePixelRatioF();
     return {qRound(logical.x() * ratio), qRound(logical.y() * ratio)};
 }
 
-void TImage::updatePixels(const QRect& pixels) {
+void TImage::updatePixels(const QRect& pixels)
+{
     const qreal ratio = devicePixelRatioF();
     update(QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio)
                .toAlignedRect());
 }
 
-void TImage::paintEvent(QPaintEvent* event) {
+void TImage::paintEvent(QPaintEvent* event)
+{
     QPainter p(this);
     p.fillRect(event->rect(), palette().window());
     if (Picture.isNull()) return;
     const qreal ratio = devicePixelRatioF();
     p.scale(1 / ratio, 1 / ratio);
     const QRectF r = event->rect();
-    const QRect pixels =
-        QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect();
+    const QRect pixels = QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect();
     p.drawImage(pixels.topLeft(), Picture, pixels);
 }
 
-void TImage::mousePressEvent(QMouseEvent* event) {
+void TImage::mousePressEvent(QMouseEvent* event)
+{
     const QPoint at = toPixels(event->position());
     emit MouseDown(at.x(), at.y());
 }
 
-void TImage::mouseMoveEvent(QMouseEvent* event) {
+void TImage::mouseMoveEvent(QMouseEvent* event)
+{
     const QPoint at = toPixels(event->position());
     emit MouseMove(at.x(), at.y());
 }
 
-void TImage::mouseReleaseEvent(QMouseEvent* event) {
+void TImage::mouseReleaseEvent(QMouseEvent* event)
+{
     const QPoint at = toPixels(event->position());
     emit MouseUp(at.x(), at.y());
 }
 
 TFormSelect::TFormSelect(SelectionTarget* target, WindowSystem& windows, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), target_(target) {
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), target_(target)
+{
     setWindowTitle(QStringLiteral("Screen"));
     setFont(FormFont());
     windows.keepOffTaskbar(*this);
@@ -120,11 +129,13 @@ TFormSelect::TFormSelect(SelectionTarget* target, WindowSystem& windows, QWidget
     connect(Image1, &TImage::MouseUp, this, &TFormSelect::Image1MouseUp);
 }
 
-void TFormSelect::SetPicture(const QImage& picture) {
+void TFormSelect::SetPicture(const QImage& picture)
+{
     Image2->Picture = picture.convertToFormat(QImage::Format_RGB32);
 }
 
-int TFormSelect::ShowModal() {
+int TFormSelect::ShowModal()
+{
     // The picture's pixel (x, y) must be the screen's pixel (x, y): no frame,
     // exactly the primary screen's rectangle, above panels and docks.
     if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
@@ -132,23 +143,27 @@ int TFormSelect::ShowModal() {
     return exec();
 }
 
-void TFormSelect::showEvent(QShowEvent* event) {
+void TFormSelect::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     if (!event->spontaneous()) FormShow();
 }
 
-void TFormSelect::hideEvent(QHideEvent* event) {
+void TFormSelect::hideEvent(QHideEvent* event)
+{
     QDialog::hideEvent(event);
     if (!event->spontaneous()) FormClose();
 }
 
-void TFormSelect::resizeEvent(QResizeEvent* event) {
+void TFormSelect::resizeEvent(QResizeEvent* event)
+{
     QDialog::resizeEvent(event);
     Image1->setGeometry(rect());
     Button1->move(width() - 4 - Button1->width(), height() - 4 - Button1->height());
 }
 
-void TFormSelect::FormShow() {
+void TFormSelect::FormShow()
+{
     Image1->Picture = Image2->Picture.copy();
     fresh_ = true;
     drawnArea_ = QRect();
@@ -156,14 +171,16 @@ void TFormSelect::FormShow() {
     Timer1.start();
 }
 
-void TFormSelect::FormClose() {
+void TFormSelect::FormClose()
+{
     Timer1.stop();
     // The pictures are needed only while shown; the next showing brings a new one.
     Image1->Picture = QImage();
     Image2->Picture = QImage();
 }
 
-void TFormSelect::Timer1Timer() {
+void TFormSelect::Timer1Timer()
+{
     const Drawn now{Dragging, DragStart.x, DragStart.y, DragPos.x, DragPos.y};
     const bool visible = Dragging && OutlineShown(DragStart, DragPos);
     // Same state as the last tick: the fresh copy plus drawing would give the
@@ -187,25 +204,30 @@ void TFormSelect::Timer1Timer() {
     if (!dirty.isEmpty()) Image1->updatePixels(dirty);
 }
 
-void TFormSelect::showTarget() {
+void TFormSelect::showTarget()
+{
     if (target_) target_->ShowAgain();
 }
 
-void TFormSelect::Button1Click() {
+void TFormSelect::Button1Click()
+{
     showTarget();
     close();
 }
 
-void TFormSelect::Image1MouseDown(int x, int y) {
+void TFormSelect::Image1MouseDown(int x, int y)
+{
     DragStart = {x, y};
     Dragging = true;
 }
 
-void TFormSelect::Image1MouseMove(int x, int y) {
+void TFormSelect::Image1MouseMove(int x, int y)
+{
     if (Dragging) DragPos = {x, y};
 }
 
-void TFormSelect::Image1MouseUp(int x, int y) {
+void TFormSelect::Image1MouseUp(int x, int y)
+{
     Dragging = false;
     if (const auto sel = SelectionOnRelease(DragStart, x, y); sel && target_)
         target_->TakeSelection(sel->x, sel->y, sel->width, sel->height);

@@ -3,17 +3,23 @@
 #include "common/Numbers.h"
 #include "platform/ScreenGeometry.h"
 
-const char* RectFieldName(RectField field) {
+const char* RectFieldName(RectField field)
+{
     switch (field) {
-        case RectField::Width: return "Width";
-        case RectField::Height: return "Height";
-        case RectField::X: return "X";
-        case RectField::Y: return "Y";
+        case RectField::Width:
+            return "Width";
+        case RectField::Height:
+            return "Height";
+        case RectField::X:
+            return "X";
+        case RectField::Y:
+            return "Y";
     }
     return "";
 }
 
-TrackingOutcome TrackRect(const TrackingInput& in) {
+TrackingOutcome TrackRect(const TrackingInput& in)
+{
     TrackingOutcome out;
     auto parse = [&out](const std::string& text, RectField field) {
         // The options file's integer forms; the empty text is no integer.

@@ -1,11 +1,10 @@
 #include "settings/Autostart.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "platform/ProgramFolder.h"
 #include "settings/SettingsFile.h"
@@ -40,15 +39,32 @@ std::string DesktopExecValue(const std::string& program)
     std::string out = "\"";
     for (char c : program) {
         switch (c) {
-        case '"': out += "\\\\\""; break;
-        case '`': out += "\\\\`"; break;
-        case '$': out += "\\\\$"; break;
-        case '\\': out += "\\\\\\\\"; break;
-        case '%': out += "%%"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+            case '"':
+                out += "\\\\\"";
+                break;
+            case '`':
+                out += "\\\\`";
+                break;
+            case '$':
+                out += "\\\\$";
+                break;
+            case '\\':
+                out += "\\\\\\\\";
+                break;
+            case '%':
+                out += "%%";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";
@@ -65,10 +81,15 @@ void SetAutostart(bool enabled, const std::string& entryPath, const std::string&
     const std::runtime_error failed(std::string("Failed to set data for '") + kEntryName + "'");
     if (program.empty()) throw failed;
     fs::create_directories(fs::path(entryPath).parent_path(), ec);
-    std::string text = std::string("[Desktop Entry]\n"
-                                   "Type=Application\n"
-                                   "Name=") + kEntryName + "\n"
-                       "Exec=" + DesktopExecValue(program) + "\n"
+    std::string text = std::string(
+                           "[Desktop Entry]\n"
+                           "Type=Application\n"
+                           "Name=") +
+                       kEntryName +
+                       "\n"
+                       "Exec=" +
+                       DesktopExecValue(program) +
+                       "\n"
                        "Terminal=false\n";
     try {
         ReplaceFileContents(entryPath, text);

@@ -5,7 +5,10 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s)
 {
@@ -14,7 +17,10 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 bool SameName(std::string_view a, std::string_view b)
 {
@@ -104,8 +110,7 @@ std::optional<std::string> IniFile::find(std::string_view section, std::string_v
     return CutToCharacters(Trim(value), kIniMaxText);
 }
 
-std::string IniFile::readString(std::string_view section, std::string_view key,
-                                const std::string& def) const
+std::string IniFile::readString(std::string_view section, std::string_view key, const std::string& def) const
 {
     auto v = find(section, key);
     return v ? *v : def;

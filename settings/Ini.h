@@ -28,8 +28,7 @@ public:
     // The key's value (blanks around it dropped, cut at a NUL and at
     // kIniMaxText characters), or nothing when the key is missing.
     std::optional<std::string> find(std::string_view section, std::string_view key) const;
-    std::string readString(std::string_view section, std::string_view key,
-                           const std::string& def) const;
+    std::string readString(std::string_view section, std::string_view key, const std::string& def) const;
     int32_t readInteger(std::string_view section, std::string_view key, int32_t def) const;
     bool readBool(std::string_view section, std::string_view key, bool def) const;
 

@@ -1,15 +1,14 @@
 #include "settings/SettingsFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/ProgramFolder.h"
 #include "settings/Ini.h"
@@ -127,8 +126,7 @@ std::string ConfigIniPath()
     return ProgramFolder() + "/config.ini";
 }
 
-void LoadSettings(Settings& s, const std::string& iniPath,
-                  const std::function<void(bool)>& setAutostart,
+void LoadSettings(Settings& s, const std::string& iniPath, const std::function<void(bool)>& setAutostart,
                   const std::function<void(const std::string&)>& reportError)
 {
     // 1. Missing or unreadable: every key takes its default.

@@ -16,8 +16,7 @@ std::string ConfigIniPath();
 // unreadable file gives every default). setAutostart is the start-up entry
 // writer; when it (or the click action of startwindows) fails, reportError
 // gets the message once and loading goes on with every later option.
-void LoadSettings(Settings& s, const std::string& iniPath,
-                  const std::function<void(bool)>& setAutostart,
+void LoadSettings(Settings& s, const std::string& iniPath, const std::function<void(bool)>& setAutostart,
                   const std::function<void(const std::string&)>& reportError);
 
 // Writes the holders to the file, keeping every line it does not own.

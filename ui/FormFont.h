@@ -6,7 +6,8 @@
 #include <QFont>
 #include <QStringList>
 
-inline QFont FormFont() {
+inline QFont FormFont()
+{
     QFont font;
     font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(11);

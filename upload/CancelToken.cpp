@@ -1,17 +1,16 @@
 #include "upload/CancelToken.h"
 
-#include "upload/UploadErrors.h"
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "upload/UploadErrors.h"
+
 CancelToken::CancelToken() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
-    if (fd_ < 0)
-        throw std::runtime_error(std::string("Cannot create an event: ") + std::strerror(errno));
+    if (fd_ < 0) throw std::runtime_error(std::string("Cannot create an event: ") + std::strerror(errno));
 }
 
 CancelToken::~CancelToken()
@@ -29,13 +28,11 @@ void CancelToken::cancel()
 void CancelToken::reset()
 {
     std::uint64_t value;
-    while (::read(fd_, &value, sizeof value) > 0) {
-    }
+    while (::read(fd_, &value, sizeof value) > 0) {}
     cancelled_ = false;
 }
 
 void CancelToken::check() const
 {
-    if (cancelled_)
-        throw UploadCancelled();
+    if (cancelled_) throw UploadCancelled();
 }

@@ -1,10 +1,10 @@
 #include "upload/HostClients.h"
 
-#include "upload/TextBetween.h"
-#include "upload/UploadErrors.h"
-
 #include <utility>
 #include <vector>
+
+#include "upload/TextBetween.h"
+#include "upload/UploadErrors.h"
 
 namespace {
 
@@ -24,20 +24,17 @@ std::u16string_view View(const QString& text)
 // Runs the one upload algorithm both hosts share; returns the text found
 // between the markers, or nothing.
 std::pair<std::optional<QString>, QString> PostAndExtract(HttpClient& http, const QString& host,
-                                                          const QString& filePath,
-                                                          const FormClock& clock,
+                                                          const QString& filePath, const FormClock& clock,
                                                           const HostForm& hostForm)
 {
     MultipartForm form(clock ? clock() : QDateTime::currentDateTime());
     try {
         form.AddFilePart(hostForm.fileField, filePath, QStringLiteral("image/jpeg"));
-        for (const auto& [name, value] : hostForm.textFields)
-            form.AddTextField(name, value);
+        for (const auto& [name, value] : hostForm.textFields) form.AddTextField(name, value);
         const QString reply = http.PostForm(QStringLiteral("http://") + host + hostForm.target, form);
         // The page is searched where it lies; only the link is copied out.
         const auto found = TextBetween(View(hostForm.startMarker), View(hostForm.endMarker), View(reply));
-        if (!found)
-            return {std::nullopt, {}};
+        if (!found) return {std::nullopt, {}};
         return {QString::fromStdU16String(*found), {}};
     } catch (const UploadCancelled&) {
         throw;
@@ -46,10 +43,9 @@ std::pair<std::optional<QString>, QString> PostAndExtract(HttpClient& http, cons
     }
 }
 
-} // namespace
+}  // namespace
 
-UploadResult UploadToServer0(HttpClient& http, const QString& host, const QString& filePath,
-                             const FormClock& clock)
+UploadResult UploadToServer0(HttpClient& http, const QString& host, const QString& filePath, const FormClock& clock)
 {
     static const HostForm server0{
         QStringLiteral("/."),
@@ -59,13 +55,11 @@ UploadResult UploadToServer0(HttpClient& http, const QString& host, const QStrin
         QStringLiteral("\">"),
     };
     const auto [found, error] = PostAndExtract(http, host, filePath, clock, server0);
-    if (!found)
-        return {QString(), error};
+    if (!found) return {QString(), error};
     return {QStringLiteral("http://") + host + QStringLiteral("/images/free") + *found, QString()};
 }
 
-UploadResult UploadToServer1(HttpClient& http, const QString& host, const QString& filePath,
-                             const FormClock& clock)
+UploadResult UploadToServer1(HttpClient& http, const QString& host, const QString& filePath, const FormClock& clock)
 {
     static const HostForm server1{
         QStringLiteral("/"),

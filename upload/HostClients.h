@@ -5,12 +5,11 @@
 // caller to show, with an empty link. Only a cancelled upload throws
 // (UploadCancelled), since nobody is waiting for its result.
 
-#include "upload/HttpClient.h"
-
 #include <QDateTime>
 #include <QString>
-
 #include <functional>
+
+#include "upload/HttpClient.h"
 
 struct UploadResult {
     QString link;          // empty after a failure or when the reply holds none

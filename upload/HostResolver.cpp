@@ -1,17 +1,16 @@
 #include "upload/HostResolver.h"
 
-#include "upload/SocketErrors.h"
-
-#include <arpa/inet.h>
-#include <netdb.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <netdb.h>
 #include <thread>
+
+#include "upload/SocketErrors.h"
 
 namespace {
 
@@ -29,21 +28,18 @@ bool IsReservedInvalidName(std::string name)
 {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (!name.empty() && name.back() == '.')
-        name.pop_back();
+    if (!name.empty() && name.back() == '.') name.pop_back();
     return name == "invalid" || (name.size() > 8 && name.ends_with(".invalid"));
 }
 
-} // namespace
+}  // namespace
 
 in_addr ResolveIPv4(const std::string& host, const CancelToken& cancel)
 {
     cancel.check();
     in_addr literal{};
-    if (::inet_pton(AF_INET, host.c_str(), &literal) == 1)
-        return literal;
-    if (host.empty() || IsReservedInvalidName(host))
-        ThrowHostNotFound();
+    if (::inet_pton(AF_INET, host.c_str(), &literal) == 1) return literal;
+    if (host.empty() || IsReservedInvalidName(host)) ThrowHostNotFound();
 
     auto lookup = std::make_shared<Lookup>();
     std::thread([lookup, host] {
@@ -57,8 +53,7 @@ in_addr ResolveIPv4(const std::string& host, const CancelToken& cancel)
             lookup->address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
             lookup->found = true;
         }
-        if (result)
-            ::freeaddrinfo(result);
+        if (result) ::freeaddrinfo(result);
         lookup->finished = true;
         lookup->done.notify_all();
     }).detach();
@@ -68,10 +63,8 @@ in_addr ResolveIPv4(const std::string& host, const CancelToken& cancel)
         // The condition variable cannot watch the eventfd, so look at the
         // stop request between short waits.
         lookup->done.wait_for(lock, std::chrono::milliseconds(20));
-        if (!lookup->finished)
-            cancel.check();
+        if (!lookup->finished) cancel.check();
     }
-    if (!lookup->found)
-        ThrowHostNotFound();
+    if (!lookup->found) ThrowHostNotFound();
     return lookup->address;
 }

@@ -3,10 +3,10 @@
 // short-lived helper thread; a cancelled wait returns at once and leaves the
 // helper to finish on its own.
 
-#include "upload/CancelToken.h"
-
 #include <netinet/in.h>
 #include <string>
+
+#include "upload/CancelToken.h"
 
 // Throws EIdSocketError 11001 "Host not found." or UploadCancelled.
 in_addr ResolveIPv4(const std::string& host, const CancelToken& cancel);

@@ -1,16 +1,15 @@
 #include "upload/HttpClient.h"
 
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QUrl>
+#include <algorithm>
+#include <charconv>
+
 #include "upload/HttpMessage.h"
 #include "upload/HttpUrl.h"
 #include "upload/TcpConnection.h"
 #include "upload/UploadErrors.h"
-
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QUrl>
-
-#include <algorithm>
-#include <charconv>
 
 namespace {
 
@@ -25,43 +24,36 @@ constexpr milliseconds kInformationalBodyWait{100};
 // HTTP on that port, as the original client did.
 void CheckScheme(const HttpUrl& url)
 {
-    if (url.scheme == QLatin1String("http"))
-        return;
-    if (url.scheme == QLatin1String("https"))
-        throw EIdIOHandlerPropInvalid();
-    if (!url.portGiven)
-        throw EIdUnknownProtocol();
+    if (url.scheme == QLatin1String("http")) return;
+    if (url.scheme == QLatin1String("https")) throw EIdIOHandlerPropInvalid();
+    if (!url.portGiven) throw EIdUnknownProtocol();
 }
 
 HttpUrl ParseUrl(const QString& text)
 {
     const auto url = HttpUrl::parse(text);
-    if (!url)
-        throw EIdUnknownProtocol();
+    if (!url) throw EIdUnknownProtocol();
     CheckScheme(*url);
     return *url;
 }
 
 QUrl CookieUrl(const HttpUrl& url)
 {
-    return QUrl(QStringLiteral("http://") + url.host + QLatin1Char(':') + QString::number(url.port) +
-                url.target);
+    return QUrl(QStringLiteral("http://") + url.host + QLatin1Char(':') + QString::number(url.port) + url.target);
 }
 
 bool IsRedirect(const ReplyHead& head)
 {
-    return (head.status >= 300 && head.status <= 399 && head.status != 304) ||
-           !head.value("Location").empty();
+    return (head.status >= 300 && head.status <= 399 && head.status != 304) || !head.value("Location").empty();
 }
 
 bool HasControlByte(const QByteArray& bytes)
 {
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-} // namespace
+}  // namespace
 
 // Where a body's bytes go: kept, or only counted when they are dropped.
 // Past the limit the body is refused: before reading, where its size is
@@ -73,14 +65,12 @@ struct BodySink {
 
     void expect(unsigned long long more) const
     {
-        if (more > limit - total)
-            throw EReplyTooLarge();
+        if (more > limit - total) throw EReplyTooLarge();
     }
     void add(const char* data, std::size_t size)
     {
         expect(size);
-        if (into)
-            into->append(data, static_cast<qsizetype>(size));
+        if (into) into->append(data, static_cast<qsizetype>(size));
         total += size;
     }
 };
@@ -117,11 +107,9 @@ QString HttpClient::PostForm(const QString& urlText, MultipartForm& form)
                 }
                 const bool complete = discardBody(head, kRedirectBodyWait);
                 const auto next = HttpUrl::resolve(url, QString::fromLatin1(head.value("Location")));
-                if (!next)
-                    throw EIdUnknownProtocol();
+                if (!next) throw EIdUnknownProtocol();
                 CheckScheme(*next);
-                keepConnectionIf(complete && next->host == url.host && next->port == url.port,
-                                 head);
+                keepConnectionIf(complete && next->host == url.host && next->port == url.port, head);
                 url = *next;
                 continue;
             }
@@ -150,12 +138,10 @@ QString HttpClient::PostForm(const QString& urlText, MultipartForm& form)
 void HttpClient::connectTo(const HttpUrl& url)
 {
     const std::string host = url.host.toStdString();
-    if (connection_ && connection_->peerOpen() && connection_->host() == host &&
-        connection_->port() == url.port)
+    if (connection_ && connection_->peerOpen() && connection_->host() == host && connection_->port() == url.port)
         return;
     connection_.reset();
-    connection_ =
-        std::make_unique<TcpConnection>(host, url.port, connectTimeout_, readTimeout_, cancel_);
+    connection_ = std::make_unique<TcpConnection>(host, url.port, connectTimeout_, readTimeout_, cancel_);
 }
 
 void HttpClient::sendRequest(const HttpUrl& url, MultipartForm& form)
@@ -174,18 +160,15 @@ void HttpClient::sendRequest(const HttpUrl& url, MultipartForm& form)
     // Only cookies free of control characters are stored (storeCookies), so
     // nothing a host sent can break this header's line.
     for (const QNetworkCookie& cookie : cookies_->cookiesForUrl(CookieUrl(url))) {
-        if (!cookieLine.empty())
-            cookieLine += "; ";
+        if (!cookieLine.empty()) cookieLine += "; ";
         cookieLine += (cookie.name() + '=' + cookie.value()).toStdString();
     }
-    if (!cookieLine.empty())
-        head += FoldedHeaderLine("Cookie", cookieLine);
+    if (!cookieLine.empty()) head += FoldedHeaderLine("Cookie", cookieLine);
     head += "\r\n";
     connection_->sendAll(head.data(), head.size(), true);
 
     char block[MultipartForm::Reader::kFileBlock];
-    while (const std::size_t n = body->read(block, sizeof block))
-        connection_->sendAll(block, n, true);
+    while (const std::size_t n = body->read(block, sizeof block)) connection_->sendAll(block, n, true);
     connection_->flush();
 }
 
@@ -194,10 +177,8 @@ ReplyHead HttpClient::readReplyHead(const HttpUrl& url)
     for (int interim = 0;; ++interim) {
         ReplyHead head = readOneHead();
         storeCookies(head, url);
-        if (head.status != 100)
-            return head;
-        if (interim >= limits_.maxInterimReplies)
-            throw ETooManyInterimReplies();
+        if (head.status != 100) return head;
+        if (interim >= limits_.maxInterimReplies) throw ETooManyInterimReplies();
     }
 }
 
@@ -209,11 +190,9 @@ ReplyHead HttpClient::readOneHead()
     std::size_t headBytes = head.statusLine.size() + 2;
     for (std::size_t lines = 0;; ++lines) {
         const std::string line = AsciiLine(connection_->readLine(kMaxLineLength));
-        if (line.empty())
-            return head;
+        if (line.empty()) return head;
         headBytes += line.size() + 2;
-        if (lines >= limits_.maxHeaderLines || headBytes > limits_.maxHeadBytes)
-            throw EReplyHeaderTooLarge();
+        if (lines >= limits_.maxHeaderLines || headBytes > limits_.maxHeadBytes) throw EReplyHeaderTooLarge();
         head.addHeaderLine(line);
     }
 }
@@ -226,9 +205,8 @@ void HttpClient::storeCookies(const ReplyHead& head, const HttpUrl& url)
             QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(QByteArray::fromStdString(value));
             // A control character (a bare CR above all) would travel back
             // in the Cookie header; such a cookie is dropped whole.
-            cookies.removeIf([](const QNetworkCookie& c) {
-                return HasControlByte(c.name()) || HasControlByte(c.value());
-            });
+            cookies.removeIf(
+                [](const QNetworkCookie& c) { return HasControlByte(c.name()) || HasControlByte(c.value()); });
             cookies_->setCookiesFromUrl(cookies, cookieUrl);
         }
 }
@@ -236,18 +214,14 @@ void HttpClient::storeCookies(const ReplyHead& head, const HttpUrl& url)
 bool HttpClient::readBody(const ReplyHead& head, BodySink& sink, milliseconds firstByteWait)
 {
     const long long length = head.contentLength();
-    if (!head.isChunked() && length == 0)
-        return true;
-    if (length > 0)
-        sink.expect(static_cast<unsigned long long>(length));
-    if (firstByteWait.count() >= 0 && !connection_->waitReadable(firstByteWait))
-        return false;
+    if (!head.isChunked() && length == 0) return true;
+    if (length > 0) sink.expect(static_cast<unsigned long long>(length));
+    if (firstByteWait.count() >= 0 && !connection_->waitReadable(firstByteWait)) return false;
     if (head.isChunked()) {
         readChunked(sink);
         return true;
     }
-    if (length > 0 && sink.into)
-        sink.into->reserve(static_cast<qsizetype>(length));
+    if (length > 0 && sink.into) sink.into->reserve(static_cast<qsizetype>(length));
     char block[65536];
     long long left = length;  // < 0: until the server closes
     while (left != 0) {
@@ -256,13 +230,11 @@ bool HttpClient::readBody(const ReplyHead& head, BodySink& sink, milliseconds fi
         if (got == 0) {
             // Cut short of its announced length, the page may lack what
             // the caller looks for: a failure, not a page.
-            if (left > 0)
-                throw EIdConnClosedGracefully();
+            if (left > 0) throw EIdConnClosedGracefully();
             return true;
         }
         sink.add(block, got);
-        if (left > 0)
-            left -= static_cast<long long>(got);
+        if (left > 0) left -= static_cast<long long>(got);
     }
     return true;
 }
@@ -285,21 +257,17 @@ void HttpClient::readChunked(BodySink& sink)
     for (;;) {
         std::string sizeLine = connection_->readLine(kMaxLineLength);
         sizeLine = sizeLine.substr(0, sizeLine.find(';'));
-        while (!sizeLine.empty() && (sizeLine.back() == ' ' || sizeLine.back() == '\t'))
-            sizeLine.pop_back();
+        while (!sizeLine.empty() && (sizeLine.back() == ' ' || sizeLine.back() == '\t')) sizeLine.pop_back();
         unsigned long long size = 0;
         const char* const end = sizeLine.data() + sizeLine.size();
         const auto [stop, ec] = std::from_chars(sizeLine.data(), end, size, 16);
         if (sizeLine.empty() || ec != std::errc() || stop != end)
             throw UploadError("Invalid chunk size \"" + AsciiLine(sizeLine) + "\".");
-        if (size == 0)
-            break;
+        if (size == 0) break;
         sink.expect(size);
         while (size > 0) {
-            const std::size_t got =
-                connection_->readSome(block, std::min<unsigned long long>(sizeof block, size));
-            if (got == 0)
-                throw EIdConnClosedGracefully();
+            const std::size_t got = connection_->readSome(block, std::min<unsigned long long>(sizeof block, size));
+            if (got == 0) throw EIdConnClosedGracefully();
             sink.add(block, got);
             size -= got;
         }
@@ -307,12 +275,10 @@ void HttpClient::readChunked(BodySink& sink)
     }
     // Trailer lines up to the empty line, bounded like a head's.
     for (std::size_t lines = 0; !connection_->readLine(kMaxLineLength).empty(); ++lines)
-        if (lines >= limits_.maxHeaderLines)
-            throw EReplyHeaderTooLarge();
+        if (lines >= limits_.maxHeaderLines) throw EReplyHeaderTooLarge();
 }
 
 void HttpClient::keepConnectionIf(bool reusable, const ReplyHead& head)
 {
-    if (!(reusable && connection_ && connection_->peerOpen() && head.asksKeepAlive()))
-        connection_.reset();
+    if (!(reusable && connection_ && connection_->peerOpen() && head.asksKeepAlive())) connection_.reset();
 }

@@ -7,13 +7,12 @@
 // how long it may stay silent (the read timeout), so a broken or hostile
 // host costs a bounded amount of memory and time and ends in an error.
 
-#include "upload/CancelToken.h"
-#include "upload/MultipartForm.h"
-
 #include <QString>
-
 #include <chrono>
 #include <memory>
+
+#include "upload/CancelToken.h"
+#include "upload/MultipartForm.h"
 
 class QNetworkCookieJar;
 class TcpConnection;

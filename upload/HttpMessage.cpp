@@ -8,8 +8,7 @@ namespace {
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
 }
@@ -17,10 +16,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
 std::string_view Trimmed(std::string_view s)
 {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && isSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
-        s.remove_suffix(1);
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -29,7 +26,7 @@ bool IsFoldPoint(char c)
     return c == ' ' || c == '\t' || c == ',';
 }
 
-} // namespace
+}  // namespace
 
 std::string FoldedHeaderLine(std::string_view name, std::string_view value)
 {
@@ -50,11 +47,9 @@ std::string FoldedHeaderLine(std::string_view name, std::string_view value)
                     cut = i;
                     break;
                 }
-        if (cut == std::string::npos || cut + 1 >= rest.size())
-            break;
+        if (cut == std::string::npos || cut + 1 >= rest.size()) break;
         std::string_view head(rest.data(), cut + 1);
-        while (!head.empty() && (head.back() == ' ' || head.back() == '\t'))
-            head.remove_suffix(1);
+        while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.remove_suffix(1);
         out.append(head).append("\r\n");
         // Appended rather than " " + string: GCC 12 gives a false -Wrestrict on that form.
         rest = std::string(" ").append(Trimmed(std::string_view(rest).substr(cut + 1)));
@@ -67,8 +62,7 @@ std::string FoldedHeaderLine(std::string_view name, std::string_view value)
 std::string ReplyHead::value(std::string_view name) const
 {
     for (const auto& [n, v] : headers)
-        if (EqualsNoCase(n, name))
-            return v;
+        if (EqualsNoCase(n, name)) return v;
     return {};
 }
 
@@ -76,8 +70,7 @@ std::vector<std::string> ReplyHead::values(std::string_view name) const
 {
     std::vector<std::string> found;
     for (const auto& [n, v] : headers)
-        if (EqualsNoCase(n, name))
-            found.push_back(v);
+        if (EqualsNoCase(n, name)) found.push_back(v);
     return found;
 }
 
@@ -85,21 +78,18 @@ void ReplyHead::addHeaderLine(const std::string& line)
 {
     if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
         // A continuation of the header before it.
-        if (!headers.empty())
-            headers.back().second.append(" ").append(Trimmed(line));
+        if (!headers.empty()) headers.back().second.append(" ").append(Trimmed(line));
         return;
     }
     const std::size_t colon = line.find(':');
-    if (colon == std::string::npos)
-        return;
+    if (colon == std::string::npos) return;
     headers.emplace_back(std::string(Trimmed(std::string_view(line).substr(0, colon))),
                          std::string(Trimmed(std::string_view(line).substr(colon + 1))));
 }
 
 bool ReplyHead::asksKeepAlive() const
 {
-    return EqualsNoCase(value("Connection"), "keep-alive") ||
-           EqualsNoCase(value("Proxy-Connection"), "keep-alive");
+    return EqualsNoCase(value("Connection"), "keep-alive") || EqualsNoCase(value("Proxy-Connection"), "keep-alive");
 }
 
 bool ReplyHead::isChunked() const
@@ -115,30 +105,26 @@ long long ReplyHead::contentLength() const
     const std::string text = value("Content-Length");
     long long length = -1;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || length < 0)
-        return -1;
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || length < 0) return -1;
     return length;
 }
 
 int StatusCodeOf(std::string_view statusLine)
 {
     const std::size_t first = statusLine.find(' ');
-    if (first == std::string_view::npos)
-        return -1;
+    if (first == std::string_view::npos) return -1;
     std::string_view word = statusLine.substr(first + 1);
     word = word.substr(0, word.find(' '));
     int code = -1;
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), code);
-    if (word.empty() || ec != std::errc() || end != word.data() + word.size())
-        return -1;
+    if (word.empty() || ec != std::errc() || end != word.data() + word.size()) return -1;
     return code;
 }
 
 std::string AsciiLine(std::string line)
 {
     for (char& c : line)
-        if (static_cast<unsigned char>(c) > 0x7F)
-            c = '?';
+        if (static_cast<unsigned char>(c) > 0x7F) c = '?';
     return line;
 }
 
@@ -151,8 +137,7 @@ QString DecodeReplyText(const QByteArray& body, std::string_view contentType)
         std::string_view param = contentType.substr(pos);
         param = Trimmed(param.substr(0, param.find(';')));
         const std::size_t eq = param.find('=');
-        if (eq == std::string_view::npos || !EqualsNoCase(Trimmed(param.substr(0, eq)), "charset"))
-            continue;
+        if (eq == std::string_view::npos || !EqualsNoCase(Trimmed(param.substr(0, eq)), "charset")) continue;
         std::string_view v = Trimmed(param.substr(eq + 1));
         if (v.size() >= 2 && v.front() == '"') {
             v.remove_prefix(1);
@@ -161,7 +146,6 @@ QString DecodeReplyText(const QByteArray& body, std::string_view contentType)
         charset = v;
         break;
     }
-    if (EqualsNoCase(charset, "UTF-8") || EqualsNoCase(charset, "UTF8"))
-        return QString::fromUtf8(body);
+    if (EqualsNoCase(charset, "UTF-8") || EqualsNoCase(charset, "UTF8")) return QString::fromUtf8(body);
     return QString::fromLatin1(body);
 }

@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QUrl>
-
 #include <algorithm>
 
 namespace {
@@ -26,12 +25,11 @@ QString EncodedTarget(const QString& target)
 
 bool IsPlainHost(const QString& host)
 {
-    return !host.isEmpty() && std::none_of(host.begin(), host.end(), [](QChar c) {
-        return c.unicode() <= 0x20 || c.unicode() == 0x7F;
-    });
+    return !host.isEmpty() &&
+           std::none_of(host.begin(), host.end(), [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; });
 }
 
-} // namespace
+}  // namespace
 
 QString HttpUrl::hostHeader() const
 {
@@ -41,8 +39,7 @@ QString HttpUrl::hostHeader() const
 QString HttpUrl::toString() const
 {
     QString authority = host;
-    if (portGiven)
-        authority += QLatin1Char(':') + QString::number(port);
+    if (portGiven) authority += QLatin1Char(':') + QString::number(port);
     return scheme + QStringLiteral("://") + authority + target;
 }
 
@@ -51,30 +48,26 @@ std::optional<HttpUrl> HttpUrl::parse(const QString& url)
     static const QRegularExpression pattern(
         QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://([^/?#:]*)(?::([0-9]*))?([^#]*)"));
     const auto m = pattern.match(url);
-    if (!m.hasMatch() || !IsPlainHost(m.captured(2)))
-        return std::nullopt;
+    if (!m.hasMatch() || !IsPlainHost(m.captured(2))) return std::nullopt;
     HttpUrl u;
     u.scheme = m.captured(1).toLower();
     u.host = m.captured(2);
     if (!m.captured(3).isEmpty()) {
         bool ok = false;
         const uint port = m.captured(3).toUInt(&ok);
-        if (!ok || port == 0 || port > 65535)
-            return std::nullopt;
+        if (!ok || port == 0 || port > 65535) return std::nullopt;
         u.port = static_cast<std::uint16_t>(port);
         u.portGiven = true;
     }
     u.target = EncodedTarget(m.captured(4));
-    if (u.target.isEmpty() || u.target.startsWith(QLatin1Char('?')))
-        u.target.prepend(QLatin1Char('/'));
+    if (u.target.isEmpty() || u.target.startsWith(QLatin1Char('?'))) u.target.prepend(QLatin1Char('/'));
     return u;
 }
 
 std::optional<HttpUrl> HttpUrl::resolve(const HttpUrl& base, const QString& location)
 {
     static const QRegularExpression hasScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    if (hasScheme.match(location).hasMatch())
-        return parse(location);
+    if (hasScheme.match(location).hasMatch()) return parse(location);
     const QUrl resolved = QUrl(base.toString()).resolved(QUrl(location));
     return parse(resolved.toString(QUrl::FullyEncoded | QUrl::RemoveFragment));
 }

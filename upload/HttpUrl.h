@@ -3,17 +3,16 @@
 // kept exactly as written ("/." must stay "/.", which QUrl would normalise).
 
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 
 struct HttpUrl {
-    QString scheme;         // lower case
+    QString scheme;  // lower case
     QString host;
     std::uint16_t port = 80;
     bool portGiven = false;
-    QString target;         // path, plus "?" and the query when there is one; ASCII without
-                            // controls or spaces (those are %XX-encoded)
+    QString target;  // path, plus "?" and the query when there is one; ASCII without
+                     // controls or spaces (those are %XX-encoded)
 
     // "host" or "host:port" as the Host header shows it.
     QString hostHeader() const;

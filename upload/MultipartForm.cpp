@@ -1,15 +1,14 @@
 #include "upload/MultipartForm.h"
 
-#include "upload/UploadErrors.h"
-
 #include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "upload/UploadErrors.h"
 
 namespace {
 
@@ -18,19 +17,17 @@ const char* const kCrLf = "\r\n";
 std::int64_t FileSize(int fd)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw UploadError(std::string("Stream read error: ") + std::strerror(errno));
+    if (::fstat(fd, &st) != 0) throw UploadError(std::string("Stream read error: ") + std::strerror(errno));
     return st.st_size;
 }
 
-} // namespace
+}  // namespace
 
 std::string ToAsciiBytes(const QString& text)
 {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
-    for (const QChar c : text)
-        bytes.push_back(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?');
+    for (const QChar c : text) bytes.push_back(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?');
     return bytes;
 }
 
@@ -39,8 +36,7 @@ MultipartForm::MultipartForm(const QDateTime& localNow) : boundary_(BoundaryFor(
 MultipartForm::~MultipartForm()
 {
     for (const Part& part : parts_)
-        if (part.fd >= 0)
-            ::close(part.fd);
+        if (part.fd >= 0) ::close(part.fd);
 }
 
 std::string MultipartForm::BoundaryFor(const QDateTime& localNow)
@@ -48,8 +44,7 @@ std::string MultipartForm::BoundaryFor(const QDateTime& localNow)
     return "--------" + localNow.toString(QStringLiteral("MMddyyHHmmsszzz")).toStdString();
 }
 
-void MultipartForm::AddFilePart(const QString& fieldName, const QString& filePath,
-                                const QString& contentType)
+void MultipartForm::AddFilePart(const QString& fieldName, const QString& filePath, const QString& contentType)
 {
     const QByteArray nativePath = QFile::encodeName(filePath);
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
@@ -62,8 +57,7 @@ void MultipartForm::AddFilePart(const QString& fieldName, const QString& filePat
             err = EISDIR;
         } else {
             parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" +
-                                  ToAsciiBytes(fieldName) + "\"; filename=\"" +
-                                  ToAsciiBytes(filePath) + "\"" + kCrLf +
+                                  ToAsciiBytes(fieldName) + "\"; filename=\"" + ToAsciiBytes(filePath) + "\"" + kCrLf +
                                   "Content-Type: " + ToAsciiBytes(contentType) + kCrLf + kCrLf,
                               fd});
             return;
@@ -74,9 +68,8 @@ void MultipartForm::AddFilePart(const QString& fieldName, const QString& filePat
 
 void MultipartForm::AddTextField(const QString& fieldName, const QString& value)
 {
-    parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" +
-                          ToAsciiBytes(fieldName) + "\"" + kCrLf + kCrLf + ToAsciiBytes(value) +
-                          kCrLf,
+    parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" + ToAsciiBytes(fieldName) +
+                          "\"" + kCrLf + kCrLf + ToAsciiBytes(value) + kCrLf,
                       -1});
 }
 
@@ -95,16 +88,14 @@ MultipartForm::Reader::Reader(const std::string& boundary, const std::vector<Par
         }
     }
     segments_.push_back({"--" + boundary + "--" + kCrLf, -1, 0});
-    for (const Segment& s : segments_)
-        size_ += s.fd >= 0 ? s.fileSize : static_cast<std::int64_t>(s.text.size());
+    for (const Segment& s : segments_) size_ += s.fd >= 0 ? s.fileSize : static_cast<std::int64_t>(s.text.size());
 }
 
 std::size_t MultipartForm::Reader::read(char* buffer, std::size_t capacity)
 {
     while (current_ < segments_.size()) {
         const Segment& seg = segments_[current_];
-        const std::int64_t length =
-            seg.fd >= 0 ? seg.fileSize : static_cast<std::int64_t>(seg.text.size());
+        const std::int64_t length = seg.fd >= 0 ? seg.fileSize : static_cast<std::int64_t>(seg.text.size());
         const std::int64_t left = length - offset_;
         if (left <= 0) {
             ++current_;
@@ -122,10 +113,8 @@ std::size_t MultipartForm::Reader::read(char* buffer, std::size_t capacity)
         do {
             got = ::pread(seg.fd, buffer, want, offset_);
         } while (got < 0 && errno == EINTR);
-        if (got < 0)
-            throw UploadError(std::string("Stream read error: ") + std::strerror(errno));
-        if (got == 0)
-            throw EIdNoDataToRead();
+        if (got < 0) throw UploadError(std::string("Stream read error: ") + std::strerror(errno));
+        if (got == 0) throw EIdNoDataToRead();
         offset_ += got;
         return static_cast<std::size_t>(got);
     }

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,8 +59,8 @@ public:
 
 private:
     struct Segment {
-        std::string text;       // literal bytes, or
-        int fd = -1;            // file bytes [0, fileSize)
+        std::string text;  // literal bytes, or
+        int fd = -1;       // file bytes [0, fileSize)
         std::int64_t fileSize = 0;
     };
     std::vector<Segment> segments_;

@@ -1,9 +1,9 @@
 #include "upload/SocketErrors.h"
 
-#include "upload/UploadErrors.h"
-
 #include <cerrno>
 #include <utility>
+
+#include "upload/UploadErrors.h"
 
 namespace {
 
@@ -13,19 +13,44 @@ struct ErrnoCode {
 };
 
 constexpr ErrnoCode kErrnoCodes[] = {
-    {EINTR, 10004},           {EBADF, 10009},         {EACCES, 10013},
-    {EFAULT, 10014},          {EINVAL, 10022},        {EMFILE, 10024},
-    {EWOULDBLOCK, 10035},     {EINPROGRESS, 10036},   {EALREADY, 10037},
-    {ENOTSOCK, 10038},        {EDESTADDRREQ, 10039},  {EMSGSIZE, 10040},
-    {EPROTOTYPE, 10041},      {ENOPROTOOPT, 10042},   {EPROTONOSUPPORT, 10043},
-    {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},    {EPFNOSUPPORT, 10046},
-    {EAFNOSUPPORT, 10047},    {EADDRINUSE, 10048},    {EADDRNOTAVAIL, 10049},
-    {ENETDOWN, 10050},        {ENETUNREACH, 10051},   {ENETRESET, 10052},
-    {ECONNABORTED, 10053},    {ECONNRESET, 10054},    {ENOBUFS, 10055},
-    {EISCONN, 10056},         {ENOTCONN, 10057},      {ESHUTDOWN, 10058},
-    {ETOOMANYREFS, 10059},    {ETIMEDOUT, 10060},     {ECONNREFUSED, 10061},
-    {ELOOP, 10062},           {ENAMETOOLONG, 10063},  {EHOSTDOWN, 10064},
-    {EHOSTUNREACH, 10065},    {ENOTEMPTY, 10066},
+    {EINTR, 10004},
+    {EBADF, 10009},
+    {EACCES, 10013},
+    {EFAULT, 10014},
+    {EINVAL, 10022},
+    {EMFILE, 10024},
+    {EWOULDBLOCK, 10035},
+    {EINPROGRESS, 10036},
+    {EALREADY, 10037},
+    {ENOTSOCK, 10038},
+    {EDESTADDRREQ, 10039},
+    {EMSGSIZE, 10040},
+    {EPROTOTYPE, 10041},
+    {ENOPROTOOPT, 10042},
+    {EPROTONOSUPPORT, 10043},
+    {ESOCKTNOSUPPORT, 10044},
+    {EOPNOTSUPP, 10045},
+    {EPFNOSUPPORT, 10046},
+    {EAFNOSUPPORT, 10047},
+    {EADDRINUSE, 10048},
+    {EADDRNOTAVAIL, 10049},
+    {ENETDOWN, 10050},
+    {ENETUNREACH, 10051},
+    {ENETRESET, 10052},
+    {ECONNABORTED, 10053},
+    {ECONNRESET, 10054},
+    {ENOBUFS, 10055},
+    {EISCONN, 10056},
+    {ENOTCONN, 10057},
+    {ESHUTDOWN, 10058},
+    {ETOOMANYREFS, 10059},
+    {ETIMEDOUT, 10060},
+    {ECONNREFUSED, 10061},
+    {ELOOP, 10062},
+    {ENAMETOOLONG, 10063},
+    {EHOSTDOWN, 10064},
+    {EHOSTUNREACH, 10065},
+    {ENOTEMPTY, 10066},
     // Writing to a connection the peer has dropped: Winsock reports a reset.
     {EPIPE, 10054},
 };
@@ -72,21 +97,19 @@ constexpr std::pair<int, const char*> kWinsockTexts[] = {
     {kWinsockHostNotFound, "Host not found."},
 };
 
-} // namespace
+}  // namespace
 
 int WinsockCodeFromErrno(int err)
 {
     for (const auto& e : kErrnoCodes)
-        if (e.err == err)
-            return e.code;
+        if (e.err == err) return e.code;
     return err;
 }
 
 std::string WinsockErrorText(int winsockCode)
 {
     for (const auto& [code, text] : kWinsockTexts)
-        if (code == winsockCode)
-            return text;
+        if (code == winsockCode) return text;
     return {};
 }
 

@@ -1,9 +1,5 @@
 #include "upload/TcpConnection.h"
 
-#include "upload/HostResolver.h"
-#include "upload/SocketErrors.h"
-#include "upload/UploadErrors.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -14,6 +10,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "upload/HostResolver.h"
+#include "upload/SocketErrors.h"
+#include "upload/UploadErrors.h"
 
 namespace {
 
@@ -28,13 +28,11 @@ int PollTimeout(std::chrono::steady_clock::time_point deadline)
     return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
 }
 
-} // namespace
+}  // namespace
 
-TcpConnection::TcpConnection(const std::string& host, std::uint16_t port,
-                             milliseconds connectTimeout, milliseconds idleTimeout,
-                             const CancelToken& cancel)
-    : cancel_(cancel), idleTimeout_(idleTimeout.count() > 0 ? idleTimeout : milliseconds(-1)),
-      host_(host), port_(port)
+TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, milliseconds connectTimeout,
+                             milliseconds idleTimeout, const CancelToken& cancel)
+    : cancel_(cancel), idleTimeout_(idleTimeout.count() > 0 ? idleTimeout : milliseconds(-1)), host_(host), port_(port)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -42,23 +40,19 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port,
     address.sin_addr = ResolveIPv4(host, cancel);
 
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0)
-        ThrowSocketError(errno);
+    if (fd_ < 0) ThrowSocketError(errno);
     // Requests are sent in whole pieces (MSG_MORE joins the small ones), so
     // Nagle's wait for an acknowledgement would only add delay.
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     try {
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            if (errno != EINPROGRESS)
-                ThrowSocketError(errno);
-            if (!waitFor(POLLOUT, connectTimeout))
-                throw EIdConnectTimeout();
+            if (errno != EINPROGRESS) ThrowSocketError(errno);
+            if (!waitFor(POLLOUT, connectTimeout)) throw EIdConnectTimeout();
             int err = 0;
             socklen_t len = sizeof err;
             ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
-            if (err != 0)
-                ThrowSocketError(err);
+            if (err != 0) ThrowSocketError(err);
         }
     } catch (...) {
         ::close(fd_);
@@ -79,14 +73,11 @@ bool TcpConnection::waitFor(short events, milliseconds timeout)
     for (;;) {
         cancel_.check();
         const int n = ::poll(fds, 2, limited ? PollTimeout(deadline) : -1);
-        if (n < 0 && errno != EINTR)
-            ThrowSocketError(errno);
+        if (n < 0 && errno != EINTR) ThrowSocketError(errno);
         cancel_.check();
         // Errors and hang-ups are picked up by the call that follows.
-        if (n > 0)
-            return true;
-        if (limited && std::chrono::steady_clock::now() >= deadline)
-            return false;
+        if (n > 0) return true;
+        if (limited && std::chrono::steady_clock::now() >= deadline) return false;
     }
 }
 
@@ -99,8 +90,7 @@ void TcpConnection::sendAll(const char* data, std::size_t size, bool more)
             data += sent;
             size -= static_cast<std::size_t>(sent);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!waitFor(POLLOUT, idleTimeout_))
-                throw EIdWriteTimeout();
+            if (!waitFor(POLLOUT, idleTimeout_)) throw EIdWriteTimeout();
         } else if (errno != EINTR) {
             ThrowSocketError(errno);
         }
@@ -116,8 +106,7 @@ void TcpConnection::flush()
 
 bool TcpConnection::fill()
 {
-    if (eof_)
-        return false;
+    if (eof_) return false;
     buffer_.erase(0, bufferStart_);
     bufferStart_ = 0;
     const std::size_t oldSize = buffer_.size();
@@ -129,15 +118,13 @@ bool TcpConnection::fill()
         const ssize_t got = ::recv(fd_, buffer_.data() + oldSize, kReceiveBlock, 0);
         const int err = errno;
         buffer_.resize(oldSize + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-        if (got > 0)
-            return true;
+        if (got > 0) return true;
         if (got == 0) {
             eof_ = true;
             return false;
         }
         if (err == EAGAIN || err == EWOULDBLOCK) {
-            if (!waitFor(POLLIN, idleTimeout_))
-                throw EIdReadTimeout();
+            if (!waitFor(POLLIN, idleTimeout_)) throw EIdReadTimeout();
         } else if (err != EINTR) {
             ThrowSocketError(err);
         }
@@ -146,8 +133,7 @@ bool TcpConnection::fill()
 
 bool TcpConnection::waitReadable(std::chrono::milliseconds timeout)
 {
-    if (bufferStart_ < buffer_.size() || eof_)
-        return true;
+    if (bufferStart_ < buffer_.size() || eof_) return true;
     return waitFor(POLLIN, timeout);
 }
 
@@ -159,25 +145,20 @@ std::string TcpConnection::readLine(std::size_t maxLength)
         if (lf != std::string::npos) {
             std::string line = buffer_.substr(bufferStart_, lf - bufferStart_);
             bufferStart_ = lf + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.size() > maxLength)
-                throw EIdReadLnMaxLineLengthExceeded();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.size() > maxLength) throw EIdReadLnMaxLineLengthExceeded();
             return line;
         }
         // A CR may still come before the LF, hence one byte of slack.
-        if (buffer_.size() - bufferStart_ > maxLength + 1)
-            throw EIdReadLnMaxLineLengthExceeded();
+        if (buffer_.size() - bufferStart_ > maxLength + 1) throw EIdReadLnMaxLineLengthExceeded();
         scanned = buffer_.size() - bufferStart_;
-        if (!fill())
-            throw EIdConnClosedGracefully();
+        if (!fill()) throw EIdConnClosedGracefully();
     }
 }
 
 std::size_t TcpConnection::readSome(char* buffer, std::size_t capacity)
 {
-    if (bufferStart_ == buffer_.size() && !fill())
-        return 0;
+    if (bufferStart_ == buffer_.size() && !fill()) return 0;
     const std::size_t n = std::min(capacity, buffer_.size() - bufferStart_);
     std::memcpy(buffer, buffer_.data() + bufferStart_, n);
     bufferStart_ += n;

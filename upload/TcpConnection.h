@@ -7,20 +7,19 @@
 // receiving, EIdWriteTimeout when sending). Failures come out as the
 // upload's exceptions.
 
-#include "upload/CancelToken.h"
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "upload/CancelToken.h"
+
 class TcpConnection {
 public:
     // Resolves and connects; EIdConnectTimeout after `connectTimeout`.
     // A zero or negative `idleTimeout` lets a receive or send wait without limit.
-    TcpConnection(const std::string& host, std::uint16_t port,
-                  std::chrono::milliseconds connectTimeout, std::chrono::milliseconds idleTimeout,
-                  const CancelToken& cancel);
+    TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds connectTimeout,
+                  std::chrono::milliseconds idleTimeout, const CancelToken& cancel);
     ~TcpConnection();
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;

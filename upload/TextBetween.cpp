@@ -5,12 +5,10 @@
 namespace {
 
 // SplitText's pieces as views into `text`.
-std::vector<std::u16string_view> SplitViews(std::u16string_view separator, std::u16string_view text,
-                                            std::int32_t limit)
+std::vector<std::u16string_view> SplitViews(std::u16string_view separator, std::u16string_view text, std::int32_t limit)
 {
     std::vector<std::u16string_view> pieces;
-    if (text.empty() || limit < 0)
-        return pieces;
+    if (text.empty() || limit < 0) return pieces;
     if (separator.empty()) {
         pieces.push_back(text);
         return pieces;
@@ -29,26 +27,23 @@ std::vector<std::u16string_view> SplitViews(std::u16string_view separator, std::
     return pieces;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<std::u16string> SplitText(std::u16string_view separator, std::u16string_view text,
-                                      std::int32_t limit)
+std::vector<std::u16string> SplitText(std::u16string_view separator, std::u16string_view text, std::int32_t limit)
 {
     const auto views = SplitViews(separator, text, limit);
     return {views.begin(), views.end()};
 }
 
-std::optional<std::u16string> TextBetween(std::u16string_view startMarker,
-                                          std::u16string_view endMarker, std::u16string_view text)
+std::optional<std::u16string> TextBetween(std::u16string_view startMarker, std::u16string_view endMarker,
+                                          std::u16string_view text)
 {
     // Only the first two pieces after the start marker split and the first
     // after the end marker split are looked at; the limits leave those
     // pieces as they are without cutting up the rest of the page.
     const auto afterStart = SplitViews(startMarker, text, 3);
-    if (afterStart.size() < 2)
-        return std::nullopt;
+    if (afterStart.size() < 2) return std::nullopt;
     const auto beforeEnd = SplitViews(endMarker, afterStart[1], 2);
-    if (beforeEnd.empty())
-        return std::nullopt;
+    if (beforeEnd.empty()) return std::nullopt;
     return std::u16string(beforeEnd[0]);
 }

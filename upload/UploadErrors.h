@@ -19,8 +19,7 @@ public:
 // A socket call failed; the message is "Socket Error # <code>\r\n<text>".
 class EIdSocketError : public UploadError {
 public:
-    EIdSocketError(int winsockCode, const std::string& message)
-        : UploadError(message), code_(winsockCode) {}
+    EIdSocketError(int winsockCode, const std::string& message) : UploadError(message), code_(winsockCode) {}
     int code() const { return code_; }
 
 private:
@@ -45,8 +44,7 @@ public:
 // An error status; the message is the reply's status line.
 class EIdHTTPProtocolException : public UploadError {
 public:
-    EIdHTTPProtocolException(int status, const std::string& statusLine)
-        : UploadError(statusLine), status_(status) {}
+    EIdHTTPProtocolException(int status, const std::string& statusLine) : UploadError(statusLine), status_(status) {}
     int status() const { return status_; }
 
 private:

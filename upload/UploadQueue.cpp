@@ -33,8 +33,7 @@ void UploadQueue::cancelAll()
     std::lock_guard lock(mutex_);
     ++generation_;
     jobs_.clear();
-    if (inFlight_)
-        http_.cancel();
+    if (inFlight_) http_.cancel();
 }
 
 void UploadQueue::run()
@@ -44,8 +43,7 @@ void UploadQueue::run()
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_)
-                return;
+            if (stopping_) return;
             job = jobs_.front();
             jobs_.pop_front();
             // Under the lock, so a cancelAll() cannot fall between the
@@ -68,12 +66,12 @@ void UploadQueue::run()
 UploadResult UploadQueue::perform(const Job& job)
 {
     switch (job.server) {
-    case 0:
-        return UploadToServer0(http_, job.host, job.filePath, clock_);
-    case 1:
-        return UploadToServer1(http_, job.host, job.filePath, clock_);
-    default:
-        return {job.filePath, QString()};
+        case 0:
+            return UploadToServer0(http_, job.host, job.filePath, clock_);
+        case 1:
+            return UploadToServer1(http_, job.host, job.filePath, clock_);
+        default:
+            return {job.filePath, QString()};
     }
 }
 
@@ -88,8 +86,7 @@ void UploadQueue::deliver(const Job& job, const UploadResult& result)
                 std::lock_guard lock(mutex_);
                 current = job.generation == generation_;
             }
-            if (current)
-                emit uploadFinished(job.filePath, result.link, result.errorMessage);
+            if (current) emit uploadFinished(job.filePath, result.link, result.errorMessage);
         },
         Qt::QueuedConnection);
 }

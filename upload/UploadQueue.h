@@ -4,18 +4,17 @@
 // upload runs wait their turn; results come back on the object's thread in
 // the order the files were enqueued.
 
-#include "upload/HostClients.h"
-#include "upload/HttpClient.h"
-
 #include <QObject>
 #include <QString>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "upload/HostClients.h"
+#include "upload/HttpClient.h"
 
 class UploadQueue : public QObject {
     Q_OBJECT

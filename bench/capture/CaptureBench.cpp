@@ -5,17 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <string>
-#include <vector>
-
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "capture/Image.h"
 #include "capture/JpegEncoder.h"
 #include "capture/ScreenGrab.h"
-#include "settings/MemorySettings.h"
 #include "fixtures/TestScreen.h"
+#include "settings/MemorySettings.h"
 
 namespace {
 

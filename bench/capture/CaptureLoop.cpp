@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "capture/CaptureAction.h"
-#include "settings/MemorySettings.h"
 #include "platform/x11/X11Screen.h"
+#include "settings/MemorySettings.h"
 
 int main(int argc, char** argv)
 {

@@ -11,8 +11,8 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-#include "region/FlashingWnd.h"
 #include "platform/DisplaySystem.h"
+#include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
 #include "settings/Settings.h"
 
@@ -65,7 +65,8 @@ public:
 };
 
 // What every tick did in the original: set the ring shape anew, repaint, raise.
-void naiveTick(TFlashingWnd& frame) {
+void naiveTick(TFlashingWnd& frame)
+{
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* c = x11->connection();
     const int w = frame.width(), h = frame.height();
@@ -82,7 +83,8 @@ void naiveTick(TFlashingWnd& frame) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     const bool naive = argc > 2 && std::strcmp(argv[2], "--naive") == 0;

@@ -4,13 +4,12 @@
 //   tw_bench_upload_sink [padding bytes before the link in the page]
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,8 +19,7 @@ void SendAll(int fd, const std::string& s)
     std::size_t done = 0;
     while (done < s.size()) {
         const ssize_t n = ::send(fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
+        if (n <= 0) return;
         done += static_cast<std::size_t>(n);
     }
 }
@@ -35,38 +33,34 @@ void Serve(int fd)
     std::size_t headEnd;
     while ((headEnd = head.find("\r\n\r\n")) == std::string::npos) {
         const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
-        if (n <= 0)
-            return;
+        if (n <= 0) return;
         head.append(buf.data(), static_cast<std::size_t>(n));
     }
     long long length = 0;
     for (const char* name : {"\r\nContent-Length: ", "\r\ncontent-length: "}) {
         const std::size_t at = head.find(name);
-        if (at != std::string::npos && at < headEnd)
-            length = std::atoll(head.c_str() + at + 18);
+        if (at != std::string::npos && at < headEnd) length = std::atoll(head.c_str() + at + 18);
     }
-    if (head.find("100-continue") < headEnd)
-        SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+    if (head.find("100-continue") < headEnd) SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
     long long left = length - static_cast<long long>(head.size() - headEnd - 4);
     while (left > 0) {
         const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
-        if (n <= 0)
-            return;
+        if (n <= 0) return;
         left -= n;
     }
-    const std::string page =
-        std::string(gPadding, ' ') + "<p style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' "
-        "href='http://127.0.0.1/i/bench.jpg'>link</a> received " + std::to_string(length) + "</p>";
-    SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                    std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+    const std::string page = std::string(gPadding, ' ') +
+                             "<p style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' "
+                             "href='http://127.0.0.1/i/bench.jpg'>link</a> received " +
+                             std::to_string(length) + "</p>";
+    SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+                    "\r\nConnection: close\r\n\r\n" + page);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1)
-        gPadding = std::strtoull(argv[1], nullptr, 10);
+    if (argc > 1) gPadding = std::strtoull(argv[1], nullptr, 10);
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -81,8 +75,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     for (;;) {
         const int fd = ::accept(listener, nullptr, nullptr);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         Serve(fd);
         ::close(fd);
     }

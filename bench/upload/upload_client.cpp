@@ -3,29 +3,27 @@
 // memory before and at its peak:
 //   seconds=<s> bytes=<n> idle_rss_kb=<kb> peak_rss_kb=<kb> link=<link>
 
-#include "upload/UploadQueue.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
-
+#include <QFileInfo>
 #include <cstdio>
+
+#include "upload/UploadQueue.h"
 
 namespace {
 
 long StatusKb(const char* field)
 {
     QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
+    if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith(field))
             return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').value(0).toLong();
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -39,12 +37,11 @@ int main(int argc, char** argv)
 
     UploadQueue queue;
     QString link, error;
-    QObject::connect(&queue, &UploadQueue::uploadFinished,
-                     [&](const QString&, const QString& l, const QString& e) {
-                         link = l;
-                         error = e;
-                         app.quit();
-                     });
+    QObject::connect(&queue, &UploadQueue::uploadFinished, [&](const QString&, const QString& l, const QString& e) {
+        link = l;
+        error = e;
+        app.quit();
+    });
     const long idle = StatusKb("VmRSS:");
     QElapsedTimer timer;
     timer.start();
@@ -56,7 +53,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("seconds=%.4f bytes=%lld idle_rss_kb=%ld peak_rss_kb=%ld link=%s\n", seconds,
-                static_cast<long long>(QFileInfo(file).size()), idle, StatusKb("VmHWM:"),
-                qPrintable(link));
+                static_cast<long long>(QFileInfo(file).size()), idle, StatusKb("VmHWM:"), qPrintable(link));
     return 0;
 }

@@ -22,4 +22,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DisplaySystem> OpenX11DisplaySystem() { return std::make_unique<X11DisplaySystem>(); }
+std::unique_ptr<DisplaySystem> OpenX11DisplaySystem()
+{
+    return std::make_unique<X11DisplaySystem>();
+}

@@ -1,13 +1,12 @@
 #include "platform/x11/X11HotKeys.h"
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <X11/keysym.h>
-
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <X11/keysym.h>
 #include <algorithm>
 #include <cstdlib>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 namespace {
 
@@ -33,15 +32,16 @@ X11HotKeys::X11HotKeys()
         connection_ = x11->connection();
         char* host = nullptr;
         int display = 0, screen = 0;
-        if (xcb_parse_display(nullptr, &host, &display, &screen)) std::free(host);
-        else screen = 0;
+        if (xcb_parse_display(nullptr, &host, &display, &screen))
+            std::free(host);
+        else
+            screen = 0;
         root_ = RootOfScreen(connection_, screen);
     }
     if (QCoreApplication::instance()) QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-X11HotKeys::X11HotKeys(xcb_connection_t* connection, uint32_t root)
-    : connection_(connection), root_(root)
+X11HotKeys::X11HotKeys(xcb_connection_t* connection, uint32_t root) : connection_(connection), root_(root)
 {
     if (QCoreApplication::instance()) QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -117,9 +117,9 @@ bool X11HotKeys::grab(int id, TModifiers modifiers, TVirtKey key)
             uint16_t mask = uint16_t(base | lock);
             // owner_events off: the press always comes to the root window,
             // also while one of our own windows has the focus.
-            requests.push_back({xcb_grab_key_checked(connection_, 0, root_, mask, k,
-                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                k, mask});
+            requests.push_back(
+                {xcb_grab_key_checked(connection_, 0, root_, mask, k, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), k,
+                 mask});
         }
     bool refused = false;
     std::vector<std::pair<xcb_keycode_t, uint16_t>> got;

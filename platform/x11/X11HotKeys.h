@@ -40,18 +40,15 @@ private:
     struct Combination {
         Keycode keycode;
         uint16_t mask;  // modifiers without the lock bits
-        bool operator<(const Combination& o) const
-        {
-            return std::pair(keycode, mask) < std::pair(o.keycode, o.mask);
-        }
+        bool operator<(const Combination& o) const { return std::pair(keycode, mask) < std::pair(o.keycode, o.mask); }
     };
     std::vector<uint16_t> lockVariants();
     std::vector<Keycode> keycodesOf(uint32_t keysym);
 
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
-    uint16_t lockBits_ = 2;  // the CapsLock bit until the keyboard map is read
-    std::map<Combination, int> owners_;                             // combination -> ID
-    std::map<int, std::vector<Combination>> held_;                  // ID -> its combinations
+    uint16_t lockBits_ = 2;                                           // the CapsLock bit until the keyboard map is read
+    std::map<Combination, int> owners_;                               // combination -> ID
+    std::map<int, std::vector<Combination>> held_;                    // ID -> its combinations
     std::map<int, std::vector<std::pair<Keycode, uint16_t>>> grabs_;  // ID -> X grabs
 };

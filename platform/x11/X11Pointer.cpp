@@ -1,16 +1,17 @@
 #include "platform/x11/X11Pointer.h"
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
+#include <xcb/xcb.h>
 
 X11Pointer::X11Pointer() = default;
 
-X11Pointer::~X11Pointer() {
+X11Pointer::~X11Pointer()
+{
     if (c_) xcb_disconnect(c_);  // also right after a failed connect
 }
 
-void X11Pointer::connect() {
+void X11Pointer::connect()
+{
     int screen = 0;
     c_ = xcb_connect(nullptr, &screen);
     if (xcb_connection_has_error(c_)) return;
@@ -19,17 +20,20 @@ void X11Pointer::connect() {
     if (it.rem) root_ = it.data->root;
 }
 
-void X11Pointer::sendQuery() {
+void X11Pointer::sendQuery()
+{
     pending_ = xcb_query_pointer(c_, root_).sequence;
     xcb_flush(c_);
 }
 
-void X11Pointer::forget() {
+void X11Pointer::forget()
+{
     if (pending_ && c_) xcb_discard_reply(c_, pending_);
     pending_ = 0;
 }
 
-std::optional<QPoint> X11Pointer::read() {
+std::optional<QPoint> X11Pointer::read()
+{
     if (!c_) connect();
     if (xcb_connection_has_error(c_) || !root_) return std::nullopt;
     if (!pending_) sendQuery();  // the first read waits for its answer

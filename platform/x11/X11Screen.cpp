@@ -5,7 +5,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/randr.h>
@@ -50,8 +49,7 @@ struct X11Screen::Impl {
     xcb_connection_t* conn = nullptr;
     xcb_screen_t* screen = nullptr;
     xcb_window_t root_window = XCB_NONE;
-    xcb_atom_t netActiveWindow = XCB_ATOM_NONE, netWorkArea = XCB_ATOM_NONE,
-               netCurrentDesktop = XCB_ATOM_NONE;
+    xcb_atom_t netActiveWindow = XCB_ATOM_NONE, netWorkArea = XCB_ATOM_NONE, netCurrentDesktop = XCB_ATOM_NONE;
     bool randr = false, xfixes = false, shm = false;
     uint8_t randrEvents = 0;  // RandR's first event code
 
@@ -164,8 +162,9 @@ X11Screen::Impl& X11Screen::impl()
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
         if (f.data->depth == impl->screen->root_depth) format32 = f.data->bits_per_pixel == 32;
     if (!format32 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
-        throw std::runtime_error("The X display's pixel format is not supported: 32 bits per pixel, "
-                                 "blue first, are needed");
+        throw std::runtime_error(
+            "The X display's pixel format is not supported: 32 bits per pixel, "
+            "blue first, are needed");
 
     impl->netActiveWindow = InternAtom(impl->conn, "_NET_ACTIVE_WINDOW");
     impl->netWorkArea = InternAtom(impl->conn, "_NET_WORKAREA");
@@ -173,7 +172,7 @@ X11Screen::Impl& X11Screen::impl()
 
     if (HasExtension(impl->conn, &xcb_randr_id))
         impl->randr = !!Get<xcb_randr_query_version_reply_t>(impl->conn, xcb_randr_query_version_reply,
-                                                            xcb_randr_query_version(impl->conn, 1, 3));
+                                                             xcb_randr_query_version(impl->conn, 1, 3));
     // Layout changes arrive as events on this connection (see noteLayoutChanges).
     const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(impl->conn, impl->root_window, XCB_CW_EVENT_MASK, &structure);
@@ -185,17 +184,23 @@ X11Screen::Impl& X11Screen::impl()
     }
     if (HasExtension(impl->conn, &xcb_xfixes_id))
         impl->xfixes = !!Get<xcb_xfixes_query_version_reply_t>(impl->conn, xcb_xfixes_query_version_reply,
-                                                              xcb_xfixes_query_version(impl->conn, 4, 0));
+                                                               xcb_xfixes_query_version(impl->conn, 4, 0));
     if (HasExtension(impl->conn, &xcb_shm_id))
         impl->shm = !!Get<xcb_shm_query_version_reply_t>(impl->conn, xcb_shm_query_version_reply,
-                                                        xcb_shm_query_version(impl->conn));
+                                                         xcb_shm_query_version(impl->conn));
     impl_ = std::move(impl);
     return *impl_;
 }
 
-bool X11Screen::usesSharedMemory() { return impl().shm; }
+bool X11Screen::usesSharedMemory()
+{
+    return impl().shm;
+}
 
-void X11Screen::sizeSegmentToGrabs() { segmentPerGrab_ = true; }
+void X11Screen::sizeSegmentToGrabs()
+{
+    segmentPerGrab_ = true;
+}
 
 std::optional<ScreenPoint> X11Screen::pointerPosition()
 {
@@ -236,16 +241,14 @@ ScreenRect X11Screen::primaryOutput()
 {
     xcb_connection_t* c = impl().conn;
     if (impl().randr) {
-        auto primary = Get<xcb_randr_get_output_primary_reply_t>(
-            c, xcb_randr_get_output_primary_reply, xcb_randr_get_output_primary(c, impl().root_window));
+        auto primary = Get<xcb_randr_get_output_primary_reply_t>(c, xcb_randr_get_output_primary_reply,
+                                                                 xcb_randr_get_output_primary(c, impl().root_window));
         if (primary && primary->output) {
             auto output = Get<xcb_randr_get_output_info_reply_t>(
-                c, xcb_randr_get_output_info_reply,
-                xcb_randr_get_output_info(c, primary->output, XCB_CURRENT_TIME));
+                c, xcb_randr_get_output_info_reply, xcb_randr_get_output_info(c, primary->output, XCB_CURRENT_TIME));
             if (output && output->crtc) {
                 auto crtc = Get<xcb_randr_get_crtc_info_reply_t>(
-                    c, xcb_randr_get_crtc_info_reply,
-                    xcb_randr_get_crtc_info(c, output->crtc, XCB_CURRENT_TIME));
+                    c, xcb_randr_get_crtc_info_reply, xcb_randr_get_crtc_info(c, output->crtc, XCB_CURRENT_TIME));
                 if (crtc && crtc->width && crtc->height) return {crtc->x, crtc->y, crtc->width, crtc->height};
             }
         }
@@ -261,8 +264,8 @@ ScreenRect X11Screen::workArea()
     size_t index = desktop.empty() ? 0 : desktop[0];
     if (areas.size() < 4 * (index + 1)) index = 0;
     if (areas.size() < 4) return primary;
-    const ScreenRect area{int32_t(areas[4 * index]), int32_t(areas[4 * index + 1]),
-                          int32_t(areas[4 * index + 2]), int32_t(areas[4 * index + 3])};
+    const ScreenRect area{int32_t(areas[4 * index]), int32_t(areas[4 * index + 1]), int32_t(areas[4 * index + 2]),
+                          int32_t(areas[4 * index + 3])};
     const ScreenRect onPrimary = Intersect(area, primary);
     return onPrimary.empty() ? primary : onPrimary;
 }
@@ -301,17 +304,15 @@ bool X11Screen::copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStrid
     if (impl().ensureSegment(std::max(bytes, rootBytes))) {
         auto r = Get<xcb_shm_get_image_reply_t>(
             c, xcb_shm_get_image_reply,
-            xcb_shm_get_image(c, impl().root_window, int16_t(source.left), int16_t(source.top),
-                              uint16_t(source.width), uint16_t(source.height), ~0u,
-                              XCB_IMAGE_FORMAT_Z_PIXMAP, impl().seg, 0));
+            xcb_shm_get_image(c, impl().root_window, int16_t(source.left), int16_t(source.top), uint16_t(source.width),
+                              uint16_t(source.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, impl().seg, 0));
         if (r) src = impl().shmAddr;
     } else {
         plain = Get<xcb_get_image_reply_t>(
             c, xcb_get_image_reply,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, impl().root_window, int16_t(source.left),
-                          int16_t(source.top), uint16_t(source.width), uint16_t(source.height), ~0u));
-        if (plain && size_t(xcb_get_image_data_length(plain.get())) >= bytes)
-            src = xcb_get_image_data(plain.get());
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, impl().root_window, int16_t(source.left), int16_t(source.top),
+                          uint16_t(source.width), uint16_t(source.height), ~0u));
+        if (plain && size_t(xcb_get_image_data_length(plain.get())) >= bytes) src = xcb_get_image_data(plain.get());
     }
     if (!src) return false;
     if (dstStride == rowBytes) {
@@ -327,8 +328,8 @@ std::optional<CursorImage> X11Screen::cursor()
 {
     if (!impl().xfixes) return std::nullopt;
     xcb_connection_t* c = impl().conn;
-    auto r = Get<xcb_xfixes_get_cursor_image_reply_t>(c, xcb_xfixes_get_cursor_image_reply,
-                                                      xcb_xfixes_get_cursor_image(c));
+    auto r =
+        Get<xcb_xfixes_get_cursor_image_reply_t>(c, xcb_xfixes_get_cursor_image_reply, xcb_xfixes_get_cursor_image(c));
     if (!r) return std::nullopt;
     CursorImage cur;
     cur.x = r->x;

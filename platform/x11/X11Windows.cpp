@@ -6,18 +6,18 @@
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
-#include <xcb/shape.h>
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
     xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -28,7 +28,8 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 // The window manager reads _NET_WM_STATE when a window is mapped and may
 // drop it when the window is withdrawn, so it is set on the unmapped window
 // before each showing. Qt keeps the states it finds there when it adds its own.
-void MarkOffTaskbar(xcb_connection_t* c, xcb_window_t window) {
+void MarkOffTaskbar(xcb_connection_t* c, xcb_window_t window)
+{
     const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
     std::vector<xcb_atom_t> atoms;
     if (auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr)) {
@@ -51,7 +52,8 @@ public:
     OffTaskbar(xcb_connection_t* c, QWidget& window) : QObject(&window), c_(c) {}
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         // The show event comes before the window is mapped.
         if (event->type() == QEvent::Show) MarkOffTaskbar(c_, xcb_window_t(static_cast<QWidget*>(watched)->winId()));
         return false;
@@ -63,17 +65,20 @@ private:
 
 }  // namespace
 
-X11Windows::X11Windows() {
+X11Windows::X11Windows()
+{
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     c_ = x11 ? x11->connection() : nullptr;
     if (QCoreApplication::instance()) QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-X11Windows::~X11Windows() {
+X11Windows::~X11Windows()
+{
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-void X11Windows::placeWindow(QWidget& window, const QRect& pixels, unsigned fillRgb) {
+void X11Windows::placeWindow(QWidget& window, const QRect& pixels, unsigned fillRgb)
+{
     if (!c_) return;
     const auto id = xcb_window_t(window.winId());
     // The server fills the window itself wherever Qt's painting (in scaled
@@ -86,13 +91,12 @@ void X11Windows::placeWindow(QWidget& window, const QRect& pixels, unsigned fill
     }
     const uint32_t values[] = {uint32_t(pixels.x()), uint32_t(pixels.y()), uint32_t(pixels.width()),
                                uint32_t(pixels.height())};
-    xcb_configure_window(c_, id,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                             XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
+    xcb_configure_window(
+        c_, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
 }
 
-void X11Windows::shapeWindow(QWidget& window, const QRegion& pixels) {
+void X11Windows::shapeWindow(QWidget& window, const QRegion& pixels)
+{
     if (!c_) return;
     std::vector<xcb_rectangle_t> rects;
     for (const QRect& r : pixels)
@@ -103,7 +107,8 @@ void X11Windows::shapeWindow(QWidget& window, const QRegion& pixels) {
 
 // Asks the X server to tell when another window covers part of the window,
 // on top of the events Qt itself selected for it.
-void X11Windows::watchCovered(QWidget& window) {
+void X11Windows::watchCovered(QWidget& window)
+{
     const auto id = xcb_window_t(window.winId());
     if (!c_ || covered_.count(id)) return;
     xcb_get_window_attributes_reply_t* attrs =
@@ -115,13 +120,15 @@ void X11Windows::watchCovered(QWidget& window) {
     covered_[id] = false;
 }
 
-bool X11Windows::takeCovered(QWidget& window) {
+bool X11Windows::takeCovered(QWidget& window)
+{
     auto it = covered_.find(uint32_t(window.winId()));
     if (it == covered_.end()) return false;
     return std::exchange(it->second, false);
 }
 
-bool X11Windows::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+bool X11Windows::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
     if (eventType != "xcb_generic_event_t" || covered_.empty()) return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_VISIBILITY_NOTIFY) return false;
@@ -131,10 +138,12 @@ bool X11Windows::nativeEventFilter(const QByteArray& eventType, void* message, q
     return false;
 }
 
-void X11Windows::flush() {
+void X11Windows::flush()
+{
     if (c_) xcb_flush(c_);
 }
 
-void X11Windows::keepOffTaskbar(QWidget& window) {
+void X11Windows::keepOffTaskbar(QWidget& window)
+{
     if (c_) window.installEventFilter(new OffTaskbar(c_, window));
 }

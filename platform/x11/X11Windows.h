@@ -29,7 +29,7 @@ public:
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
-    xcb_connection_t* c_ = nullptr;  // Qt's; none when Qt does not run on X11
-    std::map<uint32_t, bool> covered_;  // watched window -> covered since last asked
+    xcb_connection_t* c_ = nullptr;        // Qt's; none when Qt does not run on X11
+    std::map<uint32_t, bool> covered_;     // watched window -> covered since last asked
     std::map<uint32_t, unsigned> filled_;  // window -> background pixel set
 };

@@ -8,7 +8,8 @@ namespace {
 
 // Typed text is refused when it holds a printable character that is not an
 // ASCII digit; control characters (backspace, Ctrl+V, ...) pass on.
-bool refusedText(const QString& text) {
+bool refusedText(const QString& text)
+{
     for (QChar c : text)
         if (c.isPrint() && !(c >= u'0' && c <= u'9')) return true;
     return false;
@@ -19,7 +20,8 @@ public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->matches(QKeySequence::Paste)) return false;
@@ -33,6 +35,7 @@ protected:
 
 }  // namespace
 
-void MakeDigitsOnly(QLineEdit* edit) {
+void MakeDigitsOnly(QLineEdit* edit)
+{
     edit->installEventFilter(new DigitsOnlyFilter(edit));
 }

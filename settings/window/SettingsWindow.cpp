@@ -17,16 +17,17 @@
 
 #include "common/ProgramFolderToken.h"
 #include "platform/DisplaySystem.h"
-#include "platform/ScreenPicture.h"
 #include "platform/ProgramFolder.h"
-#include "ui/FormFont.h"
+#include "platform/ScreenPicture.h"
 #include "settings/window/BalloonHint.h"
 #include "settings/window/DigitsOnly.h"
 #include "settings/window/HotKeyListTexts.h"
+#include "ui/FormFont.h"
 
 namespace {
 
-QLabel* label(QWidget* parent, const char* text, int x, int y) {
+QLabel* label(QWidget* parent, const char* text, int x, int y)
+{
     auto* l = new QLabel(QString::fromLatin1(text), parent);
     l->move(x, y);
     l->adjustSize();
@@ -34,24 +35,28 @@ QLabel* label(QWidget* parent, const char* text, int x, int y) {
 }
 
 template <class W>
-W* control(W* w, int x, int y, int width, int height) {
+W* control(W* w, int x, int y, int width, int height)
+{
     w->setGeometry(x, y, width, height);
     return w;
 }
 
-QCheckBox* checkBox(QWidget* parent, const char* text, int x, int y, int width, bool on = false) {
+QCheckBox* checkBox(QWidget* parent, const char* text, int x, int y, int width, bool on = false)
+{
     auto* c = control(new QCheckBox(QString::fromLatin1(text), parent), x, y, width, 17);
     c->setChecked(on);
     return c;
 }
 
-QPushButton* button(QWidget* parent, const char* text, int x, int y, int width, int height) {
+QPushButton* button(QWidget* parent, const char* text, int x, int y, int width, int height)
+{
     auto* b = control(new QPushButton(QString::fromLatin1(text), parent), x, y, width, height);
     b->setAutoDefault(false);
     return b;
 }
 
-QComboBox* pickList(QWidget* parent, const QStringList& items, int selected, int x, int y, int width) {
+QComboBox* pickList(QWidget* parent, const QStringList& items, int selected, int x, int y, int width)
+{
     auto* c = control(new QComboBox(parent), x, y, width, 21);
     c->setEditable(false);
     c->addItems(items);
@@ -59,17 +64,20 @@ QComboBox* pickList(QWidget* parent, const QStringList& items, int selected, int
     return c;
 }
 
-QLineEdit* edit(QWidget* parent, const char* text, int x, int y, int width) {
+QLineEdit* edit(QWidget* parent, const char* text, int x, int y, int width)
+{
     return control(new QLineEdit(QString::fromLatin1(text), parent), x, y, width, 21);
 }
 
-QLineEdit* digitsEdit(QWidget* parent, const char* text, int x, int y) {
+QLineEdit* digitsEdit(QWidget* parent, const char* text, int x, int y)
+{
     QLineEdit* e = edit(parent, text, x, y, 57);
     MakeDigitsOnly(e);
     return e;
 }
 
-QString expandProgramFolder(const QString& text) {
+QString expandProgramFolder(const QString& text)
+{
     return QString::fromStdString(ExpandProgramFolder(text.toStdString(), ProgramFolder()));
 }
 
@@ -77,7 +85,9 @@ QString expandProgramFolder(const QString& text) {
 
 TForm3::TForm3(SettingsWindowHost& host, DisplaySystem& display, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      host_(host), display_(display) {
+      host_(host),
+      display_(display)
+{
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Settings"));
     setFont(FormFont());
@@ -117,7 +127,8 @@ TForm3::TForm3(SettingsWindowHost& host, DisplaySystem& display, QWidget* parent
     connect(ComboBox3, &QComboBox::activated, this, &TForm3::ComboBox3Change);
 }
 
-void TForm3::buildMainPage() {
+void TForm3::buildMainPage()
+{
     GroupBox1 = control(new QGroupBox(QStringLiteral(" Main Options "), TabSheet1), 3, 1, 424, 193);
     QWidget* g = GroupBox1;
     Label1 = label(g, "Server:", 12, 20);
@@ -140,7 +151,8 @@ void TForm3::buildMainPage() {
     CheckBox5 = checkBox(g, "Run with windows startup", 224, 161, 147);
 }
 
-void TForm3::buildRectPage() {
+void TForm3::buildRectPage()
+{
     GroupBox2 = control(new QGroupBox(QStringLiteral(" Rect Settings "), TabSheet2), 3, 0, 424, 194);
     QWidget* g = GroupBox2;
     Label6 = label(g, "X:", 16, 21);
@@ -158,49 +170,75 @@ void TForm3::buildRectPage() {
     CheckBox7 = checkBox(g, "Draw Rect Border", 224, 55, 106, true);  // 105, widened to fit
 }
 
-void TForm3::setTabOrder() {
+void TForm3::setTabOrder()
+{
     const QList<QWidget*> chain = {
-        Button3, PageControl1,
+        Button3,
+        PageControl1,
         // "Main" page
-        CheckBox5, CheckBox4, CheckBox1, CheckBox2, ComboBox1, Edit2, Button1, ComboBox2, ComboBox3, CheckBox3, Button5,
+        CheckBox5,
+        CheckBox4,
+        CheckBox1,
+        CheckBox2,
+        ComboBox1,
+        Edit2,
+        Button1,
+        ComboBox2,
+        ComboBox3,
+        CheckBox3,
+        Button5,
         // "Rect Capture" page
-        Edit1, Edit3, Edit4, Edit5, Button2, CheckBox6, Button4, CheckBox7,
+        Edit1,
+        Edit3,
+        Edit4,
+        Edit5,
+        Button2,
+        CheckBox6,
+        Button4,
+        CheckBox7,
     };
     for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
-void TForm3::FormCreate() {
+void TForm3::FormCreate()
+{
     host_.LoadSettings();
     rebind(0, ComboBox2->currentIndex());
     rebind(1, ComboBox3->currentIndex());
 }
 
-void TForm3::setServerHosts(const QString& server0, const QString& server1) {
+void TForm3::setServerHosts(const QString& server0, const QString& server1)
+{
     ComboBox1->setItemText(0, server0);
     ComboBox1->setItemText(1, server1);
 }
 
-void TForm3::rebind(int item, int index) {
+void TForm3::rebind(int item, int index)
+{
     host_.RebindHotKey(item, index);
     boundIndex_[item] = index;
 }
 
-void TForm3::ComboBox2Change(int index) {
+void TForm3::ComboBox2Change(int index)
+{
     if (index != boundIndex_[0]) rebind(0, index);
 }
 
-void TForm3::ComboBox3Change(int index) {
+void TForm3::ComboBox3Change(int index)
+{
     if (index != boundIndex_[1]) rebind(1, index);
 }
 
-void TForm3::Button1Click() {
+void TForm3::Button1Click()
+{
     const QString expanded = expandProgramFolder(Edit2->text());
     const QString initial = !expanded.isEmpty() && QDir(expanded).exists() ? expanded : QString();
     const QString chosen = BrowseForFolder(QStringLiteral("Select screenshot directory"), initial);
     if (!chosen.isEmpty()) Edit2->setText(chosen + u'/');
 }
 
-void TForm3::Button2Click() {
+void TForm3::Button2Click()
+{
     host_.EndRectCapture();
     hide();
     // Give the window system 300 ms to take this window off the screen and
@@ -226,18 +264,21 @@ void TForm3::Button2Click() {
     select->ShowModal();
 }
 
-void TForm3::Button3Click() {
+void TForm3::Button3Click()
+{
     close();
 }
 
-void TForm3::Button4Click() {
+void TForm3::Button4Click()
+{
     Edit4->setText(QStringLiteral("0"));
     Edit5->setText(QStringLiteral("0"));
     Edit1->setText(QStringLiteral("300"));
     Edit3->setText(QStringLiteral("300"));
 }
 
-void TForm3::CheckBox5Click() {
+void TForm3::CheckBox5Click()
+{
     try {
         host_.SetAutostart(CheckBox5->isChecked());
     } catch (const std::exception& e) {
@@ -245,22 +286,26 @@ void TForm3::CheckBox5Click() {
     }
 }
 
-void TForm3::CheckBox7Click() {
+void TForm3::CheckBox7Click()
+{
     if (!CheckBox7->isChecked()) host_.HideRing();
 }
 
-void TForm3::TakeSelection(int x, int y, int width, int height) {
+void TForm3::TakeSelection(int x, int y, int width, int height)
+{
     Edit4->setText(QString::number(x));
     Edit5->setText(QString::number(y));
     Edit1->setText(QString::number(width));
     Edit3->setText(QString::number(height));
 }
 
-void TForm3::ShowAgain() {
+void TForm3::ShowAgain()
+{
     show();
 }
 
-void TForm3::MarkBadRectField(const QString& fieldName) {
+void TForm3::MarkBadRectField(const QString& fieldName)
+{
     ClearRectFieldMarks();
     QLineEdit* bad = fieldName == u"Width"    ? Edit1
                      : fieldName == u"Height" ? Edit3
@@ -273,6 +318,7 @@ void TForm3::MarkBadRectField(const QString& fieldName) {
     bad->setPalette(p);
 }
 
-void TForm3::ClearRectFieldMarks() {
+void TForm3::ClearRectFieldMarks()
+{
     for (QLineEdit* e : {Edit1, Edit3, Edit4, Edit5}) e->setPalette(QPalette());
 }

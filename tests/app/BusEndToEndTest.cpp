@@ -2,11 +2,11 @@
 // started as a client (`capture`, `settings`, `quit`) and `gdbus` as any
 // other caller. Runs on a private bus and X server (with-xvfb --bus).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <sys/wait.h>
 
 #include "ProcessHarness.h"
 
@@ -52,7 +52,8 @@ std::pair<int, int> ImageSize(const std::string& bytes)
     }
     const auto sof = bytes.find("\xFF\xC0");
     if (sof == std::string::npos || sof + 9 > bytes.size()) return {0, 0};
-    return {(uint8_t(bytes[sof + 7]) << 8) | uint8_t(bytes[sof + 8]), (uint8_t(bytes[sof + 5]) << 8) | uint8_t(bytes[sof + 6])};
+    return {(uint8_t(bytes[sof + 7]) << 8) | uint8_t(bytes[sof + 8]),
+            (uint8_t(bytes[sof + 5]) << 8) | uint8_t(bytes[sof + 6])};
 }
 
 // The JPEG's quality, told by the first entry of its luminance table as
@@ -71,8 +72,11 @@ int JpegQualityOf(const std::string& bytes)
 
 bool OnBus()
 {
-    return Shell("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
-                 "org.freedesktop.DBus.NameHasOwner " + BusName() + " 2>&1").find("true") != std::string::npos;
+    return Shell(
+               "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
+               "org.freedesktop.DBus.NameHasOwner " +
+               BusName() + " 2>&1")
+               .find("true") != std::string::npos;
 }
 
 bool BoxShown()
@@ -109,10 +113,8 @@ TEST(BusEndToEnd, CaptureWritesWithTheProgramsOptionsAndTheOverrideForThisCaptur
         std::string suffix;
         int quality;  // 0: a BMP
     } cases[] = {
-        {"capture screen", ".jpg", 30},
-        {"capture screen --quality 90", ".jpg", 90},
-        {"capture screen --bmp", ".bmp", 0},
-        {"capture screen --bmp --quality 50", ".bmp", 0},
+        {"capture screen", ".jpg", 30},      {"capture screen --quality 90", ".jpg", 90},
+        {"capture screen --bmp", ".bmp", 0}, {"capture screen --bmp --quality 50", ".bmp", 0},
         {"capture screen", ".jpg", 30},  // the overrides left nothing behind
     };
     for (const Case& c : cases) {
@@ -159,8 +161,9 @@ TEST(BusEndToEnd, RectAndWindowCapturesKeepOrEndRectCaptureModeAsTheHotkeysDo)
     EXPECT_EQ(printSize(), rect);
 
     // A window capture takes the active window and ends the mode.
-    const std::string target = Shell("xmessage -geometry 300x120+200+150 -name bustarget 'window to capture' "
-                                     ">/dev/null 2>&1 & echo $!");
+    const std::string target = Shell(
+        "xmessage -geometry 300x120+200+150 -name bustarget 'window to capture' "
+        ">/dev/null 2>&1 & echo $!");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shell("xdotool search --name bustarget windowactivate --sync 2>/dev/null");
     const auto window = sizeOf("capture window");
@@ -174,8 +177,8 @@ TEST(BusEndToEnd, FailedCaptureGoesToTheCallerAndNoBoxIsShown)
 {
     TarnwickProcess app;
     std::ofstream(app.dir / "afile") << "x";  // the screenshot folder's parent is a file
-    std::ofstream(app.dir / "config.ini") << "[settings]\nstartwindows=0\nscreendir=" << (app.dir / "afile").string()
-                                          << "/shots/\n";
+    std::ofstream(app.dir / "config.ini")
+        << "[settings]\nstartwindows=0\nscreendir=" << (app.dir / "afile").string() << "/shots/\n";
     app.Start();
     ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
     ASSERT_TRUE(WaitFor(OnBus));

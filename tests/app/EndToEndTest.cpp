@@ -1,8 +1,9 @@
 // The tray program as a user meets it: started on an X server with a
 // notification-area host, driven by real key presses and clicks.
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
+
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include "app/ProcessHarness.h"
 #include "fixtures/X11Probe.h"
@@ -32,8 +33,9 @@ TEST(EndToEnd, TrayIconDocksAfterSplashAndHotkeysWrite)
     ASSERT_TRUE(WaitFor([&] { return HasFileWithSuffix(app.Shots(), ".jpg"); }));
 
     // Scroll Lock captures the active window: a window of its own size.
-    Shell("xmessage -geometry 300x120+200+150 -name capturetarget 'window to capture' >/dev/null 2>&1 & sleep 0.5;"
-          "xdotool search --name capturetarget windowactivate --sync 2>/dev/null");
+    Shell(
+        "xmessage -geometry 300x120+200+150 -name capturetarget 'window to capture' >/dev/null 2>&1 & sleep 0.5;"
+        "xdotool search --name capturetarget windowactivate --sync 2>/dev/null");
     size_t before = FilesIn(app.Shots()).size();
     Shell("xdotool key Scroll_Lock");
     ASSERT_TRUE(WaitFor([&] { return FilesIn(app.Shots()).size() == before + 1; }));
@@ -121,8 +123,8 @@ TEST(EndToEnd, CaptureFailureIsShownAndProgramCarriesOn)
     TarnwickProcess app;
     // The screenshot folder cannot be created: its parent is a file.
     std::ofstream(app.dir / "afile") << "x";
-    std::ofstream(app.dir / "config.ini") << "[settings]\nstartwindows=0\nscreendir=" << (app.dir / "afile").string()
-                                          << "/shots/\n";
+    std::ofstream(app.dir / "config.ini")
+        << "[settings]\nstartwindows=0\nscreendir=" << (app.dir / "afile").string() << "/shots/\n";
     app.Start();
     ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
     Shell("xdotool key Print");

@@ -2,18 +2,17 @@
 // Runs the real tarnwick executable from a folder of its own (so that its
 // config.ini and screenshots stay there) on the test's X server, and looks at
 // the X server through the standard X tools.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "fixtures/ScratchFolder.h"
@@ -60,8 +59,7 @@ struct TarnwickProcess {
     fs::path Shots() const { return dir / "shots"; }
     void WriteConfig(const std::string& extraSettings = "")
     {
-        std::ofstream(dir / "config.ini") << "[settings]\nscreendir=" << Shots().string() << "/\n"
-                                           << extraSettings;
+        std::ofstream(dir / "config.ini") << "[settings]\nscreendir=" << Shots().string() << "/\n" << extraSettings;
     }
     void Start()
     {

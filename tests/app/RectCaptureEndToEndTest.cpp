@@ -10,7 +10,10 @@
 
 namespace {
 
-uint32_t PatternAt(int x, int y) { return uint32_t((x * 7) & 0xff) << 16 | uint32_t((y * 5) & 0xff) << 8 | uint32_t((x ^ y) & 0x7f); }
+uint32_t PatternAt(int x, int y)
+{
+    return uint32_t((x * 7) & 0xff) << 16 | uint32_t((y * 5) & 0xff) << 8 | uint32_t((x ^ y) & 0x7f);
+}
 
 bool RingAt(X11Probe& scr, int l, int t, int w, int h)
 {

@@ -6,17 +6,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
-#include <filesystem>
-#include <fstream>
 
 #include "app/ErrorBox.h"
 #include "app/MainForm.h"
@@ -96,10 +96,11 @@ TEST_F(ShellMenu, FormatAndUploadClickTable)
         {false, false, "jpeg", false, true, false},
     };
     for (const ClickRow& r : rows) {
-        SCOPED_TRACE(std::string(r.click) + (r.bitmap ? " from Bitmap" : " from Jpeg") + (r.upload ? " upload on" : ""));
+        SCOPED_TRACE(std::string(r.click) + (r.bitmap ? " from Bitmap" : " from Jpeg") +
+                     (r.upload ? " upload on" : ""));
         f.Options.markFileType(!r.bitmap);
         m.UploadScreenShoot1->setChecked(r.upload);
-        QAction* a = std::string(r.click) == "upload" ? m.UploadScreenShoot1
+        QAction* a = std::string(r.click) == "upload"   ? m.UploadScreenShoot1
                      : std::string(r.click) == "bitmap" ? m.bmp1
                                                         : m.Jpeg2;
         a->trigger();
@@ -194,10 +195,10 @@ TEST_F(ShellOptions, LoadIntoControlsThenSaveKeepsForeignLines)
 
     f.SaveSettings();
     std::string text = IniText();
-    for (const char* line : {"; my notes\n", "[Settings]\n", "ScreenDir=/tmp/shots/\n", "desktopkey=-1\n",
-                             "windowkey=20\n", "compression=10\n", "filetype=0\n", "uploadscreen=1\n", "x=32\n",
-                             "width=7\n", "y=0\n", "height=300\n", "drawborder=0\n", "server1=127.0.0.1:9999\n",
-                             "[mine]\nkeep=this\n"})
+    for (const char* line :
+         {"; my notes\n", "[Settings]\n", "ScreenDir=/tmp/shots/\n", "desktopkey=-1\n", "windowkey=20\n",
+          "compression=10\n", "filetype=0\n", "uploadscreen=1\n", "x=32\n", "width=7\n", "y=0\n", "height=300\n",
+          "drawborder=0\n", "server1=127.0.0.1:9999\n", "[mine]\nkeep=this\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " missing in\n" << text;
 }
 

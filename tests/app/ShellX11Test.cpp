@@ -31,10 +31,12 @@ void RunServing(const std::string& cmd)
 
 bool WaitServing(const std::function<bool()>& pred, int ms = 5000)
 {
-    return WaitFor([&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return pred();
-    }, ms);
+    return WaitFor(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return pred();
+        },
+        ms);
 }
 
 TEST(ShellX11, ChoosingAKeyInScreenHotkeyListRebindsAtOnce)
@@ -42,8 +44,7 @@ TEST(ShellX11, ChoosingAKeyInScreenHotkeyListRebindsAtOnce)
     ScratchFolder scratch;
     const fs::path dir = scratch.path();
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    std::ofstream(dir / "config.ini") << "[settings]\nstartwindows=0\nscreendir=" << (dir / "shots").string()
-                                      << "/\n";
+    std::ofstream(dir / "config.ini") << "[settings]\nstartwindows=0\nscreendir=" << (dir / "shots").string() << "/\n";
     ApplicationShell shell((dir / "config.ini").string());
     TForm3& w = *shell.Form3;
     shell.Form1->Uploadscreenshotsettings1Click();

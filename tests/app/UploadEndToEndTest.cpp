@@ -2,23 +2,27 @@
 // host's link on the clipboard and in the link window, and links of captures
 // taken during a slow upload arrive in capture order.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "app/ProcessHarness.h"
 
 namespace {
 
-std::string Clipboard() { return Shell("xclip -o -selection clipboard 2>/dev/null"); }
+std::string Clipboard()
+{
+    return Shell("xclip -o -selection clipboard 2>/dev/null");
+}
 
 std::string UploadConfig(int port)
 {
     return "server=1\ncopylink=1\nshowwindow=1\nstartwindows=0\n"
            "[general]\nfiletype=1\nuploadscreen=1\n"
-           "[upload]\nserver1=127.0.0.1:" + std::to_string(port) + "\n";
+           "[upload]\nserver1=127.0.0.1:" +
+           std::to_string(port) + "\n";
 }
 
 int FreePort()
@@ -44,8 +48,9 @@ TEST(UploadEndToEnd, LinkFromReceiverReachesClipboardAndLinkWindow)
         execl(run.c_str(), run.c_str(), (app.dir / "received").c_str(), std::to_string(port).c_str(), (char*)nullptr);
         _exit(127);
     }
-    ASSERT_TRUE(WaitFor([&] { return Shell("curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:" +
-                                           std::to_string(port) + "/") != "000"; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return Shell("curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:" + std::to_string(port) + "/") != "000";
+    }));
     app.WriteConfig(UploadConfig(port));
     app.Start();
     ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
@@ -126,8 +131,9 @@ struct SlowHost {
                 received.push_back(name);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(received.size() == 1 ? 1500 : 400));
-            std::string body = "<html>style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='link:" +
-                               name + "'>link</a></html>";
+            std::string body =
+                "<html>style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='link:" + name +
+                "'>link</a></html>";
             std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + body;
             send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
             close(c);

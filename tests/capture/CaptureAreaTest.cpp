@@ -14,7 +14,10 @@
 namespace {
 
 // The desktop's pixel at (x, y): distinct everywhere, never white.
-uint32_t DesktopPixel(int32_t x, int32_t y) { return (uint32_t(x) << 12 | uint32_t(y)) & 0x00FFFFFE; }
+uint32_t DesktopPixel(int32_t x, int32_t y)
+{
+    return (uint32_t(x) << 12 | uint32_t(y)) & 0x00FFFFFE;
+}
 
 constexpr uint32_t kCursorPixel = 0xFF00FF00;  // opaque green, premultiplied
 
@@ -35,7 +38,8 @@ struct FakeScreen : ScreenSource {
     ScreenRect primaryScreen() override { return primary; }
     ScreenRect workArea() override { return work.value_or(primary); }
     std::optional<ScreenRect> activeWindowFrame() override { return activeFrame; }
-    bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override {
+    bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override
+    {
         ++copies;
         EXPECT_EQ(Intersect(source, root), source) << "a copy must stay inside the desktop";
         if (refuseGrabs) return false;
@@ -45,7 +49,8 @@ struct FakeScreen : ScreenSource {
                     DesktopPixel(source.left + x, source.top + y);
         return true;
     }
-    std::optional<CursorImage> cursor() override {
+    std::optional<CursorImage> cursor() override
+    {
         if (!pointer) return std::nullopt;
         CursorImage c;
         c.x = pointer->x;
@@ -59,19 +64,20 @@ struct FakeScreen : ScreenSource {
 struct AreaCase {
     const char* name;
     ScreenRect primary;
-    std::optional<ScreenRect> work;           // none: the whole primary screen
-    std::optional<ScreenRect> activeFrame;    // for window captures
-    std::optional<ScreenRect> rect;           // a Rect Capture rectangle (screen coordinates)
+    std::optional<ScreenRect> work;         // none: the whole primary screen
+    std::optional<ScreenRect> activeFrame;  // for window captures
+    std::optional<ScreenRect> rect;         // a Rect Capture rectangle (screen coordinates)
     bool window, showTaskbar, refuse;
-    ScreenRect expected;                      // desktop area the image shows, size of the image
-    ScreenRect copied;                        // the part of it that holds desktop pixels
+    ScreenRect expected;  // desktop area the image shows, size of the image
+    ScreenRect copied;    // the part of it that holds desktop pixels
     std::optional<PixelAt> pointer = std::nullopt;
     std::optional<PixelAt> cursorAt = std::nullopt;  // image pixel of the cursor
 };
 
 class CaptureAreaTest : public ::testing::TestWithParam<AreaCase> {};
 
-TEST_P(CaptureAreaTest, TakesTheRightPixels) {
+TEST_P(CaptureAreaTest, TakesTheRightPixels)
+{
     const AreaCase& c = GetParam();
     FakeScreen screen;
     screen.primary = c.primary;
@@ -107,31 +113,124 @@ const ScreenRect kLeftScreen{0, 0, 400, 300};
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureAreaTest,
     ::testing::Values(
-        AreaCase{"WholePrimaryScreen", kLeftScreen, {}, {}, {}, false, false, false, {0, 0, 400, 300}, {0, 0, 400, 300}},
-        AreaCase{"PrimaryNotAtTheOrigin", {100, 50, 200, 150}, {}, {}, {}, false, false, false,
-                 {100, 50, 200, 150}, {100, 50, 200, 150}},
+        AreaCase{
+            "WholePrimaryScreen", kLeftScreen, {}, {}, {}, false, false, false, {0, 0, 400, 300}, {0, 0, 400, 300}},
+        AreaCase{"PrimaryNotAtTheOrigin",
+                 {100, 50, 200, 150},
+                 {},
+                 {},
+                 {},
+                 false,
+                 false,
+                 false,
+                 {100, 50, 200, 150},
+                 {100, 50, 200, 150}},
         AreaCase{"RefusedGrabIsWhite", kLeftScreen, {}, {}, {}, false, false, true, {0, 0, 400, 300}, {}},
-        AreaCase{"TaskbarAtTheTop", kLeftScreen, ScreenRect{0, 30, 400, 270}, {}, {}, false, true, false,
-                 {0, 30, 400, 270}, {0, 30, 400, 270}},
-        AreaCase{"TaskbarAtASideKeepsTheHeight", kLeftScreen, ScreenRect{40, 0, 360, 300}, {}, {}, false, true,
-                 false, {0, 0, 400, 300}, {0, 0, 400, 300}},
-        AreaCase{"TaskbarOptionOff", kLeftScreen, ScreenRect{0, 0, 400, 270}, {}, {}, false, false, false,
-                 {0, 0, 400, 300}, {0, 0, 400, 300}},
-        AreaCase{"FrameReachingOutsideTheDesktop", kLeftScreen, {}, ScreenRect{-20, 250, 100, 80}, {}, true, false,
-                 false, {-20, 250, 100, 80}, {0, 250, 80, 50}},
-        AreaCase{"NoActiveWindowTakesTheScreen", {100, 50, 200, 150}, {}, {}, {}, true, false, false,
-                 {100, 50, 200, 150}, {100, 50, 200, 150}},
-        AreaCase{"RectOnAPrimaryNotAtTheOrigin", {100, 50, 200, 150}, {}, {}, ScreenRect{10, 20, 30, 40}, false,
-                 false, false, {110, 70, 30, 40}, {110, 70, 30, 40}},
-        AreaCase{"RectPartlyOffTheScreen", {100, 50, 200, 150}, {}, {}, ScreenRect{180, 130, 40, 40}, false, false,
-                 false, {280, 180, 40, 40}, {280, 180, 20, 20}},
-        AreaCase{"CursorInAWindowIsRelativeToTheFrame", kLeftScreen, {}, ScreenRect{50, 60, 100, 80}, {}, true,
-                 false, false, {50, 60, 100, 80}, {50, 60, 100, 80}, PixelAt{70, 100},
+        AreaCase{"TaskbarAtTheTop",
+                 kLeftScreen,
+                 ScreenRect{0, 30, 400, 270},
+                 {},
+                 {},
+                 false,
+                 true,
+                 false,
+                 {0, 30, 400, 270},
+                 {0, 30, 400, 270}},
+        AreaCase{"TaskbarAtASideKeepsTheHeight",
+                 kLeftScreen,
+                 ScreenRect{40, 0, 360, 300},
+                 {},
+                 {},
+                 false,
+                 true,
+                 false,
+                 {0, 0, 400, 300},
+                 {0, 0, 400, 300}},
+        AreaCase{"TaskbarOptionOff",
+                 kLeftScreen,
+                 ScreenRect{0, 0, 400, 270},
+                 {},
+                 {},
+                 false,
+                 false,
+                 false,
+                 {0, 0, 400, 300},
+                 {0, 0, 400, 300}},
+        AreaCase{"FrameReachingOutsideTheDesktop",
+                 kLeftScreen,
+                 {},
+                 ScreenRect{-20, 250, 100, 80},
+                 {},
+                 true,
+                 false,
+                 false,
+                 {-20, 250, 100, 80},
+                 {0, 250, 80, 50}},
+        AreaCase{"NoActiveWindowTakesTheScreen",
+                 {100, 50, 200, 150},
+                 {},
+                 {},
+                 {},
+                 true,
+                 false,
+                 false,
+                 {100, 50, 200, 150},
+                 {100, 50, 200, 150}},
+        AreaCase{"RectOnAPrimaryNotAtTheOrigin",
+                 {100, 50, 200, 150},
+                 {},
+                 {},
+                 ScreenRect{10, 20, 30, 40},
+                 false,
+                 false,
+                 false,
+                 {110, 70, 30, 40},
+                 {110, 70, 30, 40}},
+        AreaCase{"RectPartlyOffTheScreen",
+                 {100, 50, 200, 150},
+                 {},
+                 {},
+                 ScreenRect{180, 130, 40, 40},
+                 false,
+                 false,
+                 false,
+                 {280, 180, 40, 40},
+                 {280, 180, 20, 20}},
+        AreaCase{"CursorInAWindowIsRelativeToTheFrame",
+                 kLeftScreen,
+                 {},
+                 ScreenRect{50, 60, 100, 80},
+                 {},
+                 true,
+                 false,
+                 false,
+                 {50, 60, 100, 80},
+                 {50, 60, 100, 80},
+                 PixelAt{70, 100},
                  PixelAt{20, 40}},
-        AreaCase{"CursorBelowATopPanel", kLeftScreen, ScreenRect{0, 30, 400, 270}, {}, {}, false, true, false,
-                 {0, 30, 400, 270}, {0, 30, 400, 270}, PixelAt{10, 40}, PixelAt{10, 10}},
-        AreaCase{"CursorInARectOnAPrimaryNotAtTheOrigin", {100, 50, 200, 150}, {}, {}, ScreenRect{10, 20, 30, 40},
-                 false, false, false, {110, 70, 30, 40}, {110, 70, 30, 40}, PixelAt{115, 75},
+        AreaCase{"CursorBelowATopPanel",
+                 kLeftScreen,
+                 ScreenRect{0, 30, 400, 270},
+                 {},
+                 {},
+                 false,
+                 true,
+                 false,
+                 {0, 30, 400, 270},
+                 {0, 30, 400, 270},
+                 PixelAt{10, 40},
+                 PixelAt{10, 10}},
+        AreaCase{"CursorInARectOnAPrimaryNotAtTheOrigin",
+                 {100, 50, 200, 150},
+                 {},
+                 {},
+                 ScreenRect{10, 20, 30, 40},
+                 false,
+                 false,
+                 false,
+                 {110, 70, 30, 40},
+                 {110, 70, 30, 40},
+                 PixelAt{115, 75},
                  PixelAt{5, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 

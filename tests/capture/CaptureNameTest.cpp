@@ -22,7 +22,10 @@ system_clock::time_point Utc(int y, unsigned mo, unsigned d, int h, int mi, int 
 
 TEST(CaptureNameTest, ProgramTokenIsReplacedInAnyCaseEverywhere)
 {
-    struct Case { const char* text; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
         {"%program%/screenshots/", "/opt/tw/screenshots/"},
         {"%PROGRAM%/a", "/opt/tw/a"},
@@ -39,7 +42,10 @@ TEST(CaptureNameTest, ProgramTokenIsReplacedInAnyCaseEverywhere)
 
 TEST(CaptureNameTest, TimeAndDateText)
 {
-    struct Case { system_clock::time_point t; const char* expected; };
+    struct Case {
+        system_clock::time_point t;
+        const char* expected;
+    };
     const Case cases[] = {
         {Utc(2024, 11, 3, 14, 5, 9, 42), "14.05.09.042 - 03-11-2024"},
         {Utc(2025, 1, 1, 0, 0, 0, 0), "00.00.00.000 - 01-01-2025"},
@@ -67,17 +73,21 @@ TEST(CursorOverlayTest, DrawsWithAlphaInsideClip)
     CursorImage cur;
     cur.width = cur.height = 2;
     cur.argb = {0xFFFF0000u, 0x00000000u, 0x80000080u, 0xFF00FF00u};
-    const uint32_t grey = 0x00646464;  // 100, 100, 100
+    const uint32_t grey = 0x00646464;                   // 100, 100, 100
     const uint32_t halfBlueOnGrey = 0x00323232 + 0x80;  // 100 * 127/255 = 50 each, blue + 128
 
-    struct Case { int32_t x, y; ScreenRect clip; std::vector<std::pair<int, uint32_t>> expected; };
+    struct Case {
+        int32_t x, y;
+        ScreenRect clip;
+        std::vector<std::pair<int, uint32_t>> expected;
+    };
     // Pixels of a 3x3 image as index y * 3 + x.
     const Case cases[] = {
         {0, 0, {0, 0, 3, 3}, {{0, 0xFF0000}, {1, grey}, {3, halfBlueOnGrey}, {4, 0x00FF00}}},
-        {2, 2, {0, 0, 3, 3}, {{8, 0xFF0000}}},                       // clipped right and bottom
+        {2, 2, {0, 0, 3, 3}, {{8, 0xFF0000}}},                          // clipped right and bottom
         {-1, -1, {0, 0, 3, 3}, {{0, 0x00FF00}, {1, grey}, {3, grey}}},  // clipped left and top
-        {0, 0, {1, 1, 2, 2}, {{0, grey}, {4, 0x00FF00}}},             // clip rectangle
-        {100, -100, {0, 0, 3, 3}, {}},                                // far outside
+        {0, 0, {1, 1, 2, 2}, {{0, grey}, {4, 0x00FF00}}},               // clip rectangle
+        {100, -100, {0, 0, 3, 3}, {}},                                  // far outside
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));

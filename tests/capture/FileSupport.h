@@ -6,23 +6,28 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <jpeglib.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "fixtures/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
-inline uint8_t Byte(const std::string& b, size_t at) { return uint8_t(b[at]); }
+inline uint8_t Byte(const std::string& b, size_t at)
+{
+    return uint8_t(b[at]);
+}
 inline uint32_t Le32(const std::string& b, size_t at)
 {
     return uint32_t(Byte(b, at)) | uint32_t(Byte(b, at + 1)) << 8 | uint32_t(Byte(b, at + 2)) << 16 |
            uint32_t(Byte(b, at + 3)) << 24;
 }
-inline uint16_t Le16(const std::string& b, size_t at) { return uint16_t(Byte(b, at) | Byte(b, at + 1) << 8); }
+inline uint16_t Le16(const std::string& b, size_t at)
+{
+    return uint16_t(Byte(b, at) | Byte(b, at + 1) << 8);
+}
 
 // A decoded JPEG as 8-bit R, G, B triples, top row first.
 struct DecodedJpeg {

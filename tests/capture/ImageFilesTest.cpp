@@ -4,17 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <fcntl.h>
+#include <jerror.h>
 #include <unistd.h>
 
-#include <jerror.h>
-
+#include "capture/FileSupport.h"
 #include "capture/Image.h"
 #include "capture/ImageFiles.h"
 #include "capture/JpegEncoder.h"
-#include "capture/FileSupport.h"
 #include "fixtures/ScratchFolder.h"
 
 namespace {
@@ -122,12 +121,15 @@ TEST(ImageFilesTest, CannotCreateFileNamesFullPathAndSystemText)
     std::ofstream(dir / "plainfile") << "x";
     fs::create_directory(dir.path() / "adir");
     fs::current_path(dir.path());
-    struct Case { std::string name; int err; };
+    struct Case {
+        std::string name;
+        int err;
+    };
     const Case cases[] = {
         {dir / "missing/a.bmp", ENOENT},
         {dir / "plainfile/a.bmp", ENOTDIR},
         {"plainfile/../plainfile/a.bmp", ENOTDIR},  // relative: reported as a full path
-        {dir / "adir", EISDIR},                      // a folder of that name stays a folder
+        {dir / "adir", EISDIR},                     // a folder of that name stays a folder
     };
     const Image img = Pattern(4, 4);
     for (const Case& c : cases) {
@@ -197,15 +199,14 @@ std::vector<Segment> Segments(const std::string& file)
 }
 
 // The standard tables of the JPEG standard's Annex K, in row order.
-constexpr int kLuminance[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
-constexpr int kChrominance[64] = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
-    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+constexpr int kLuminance[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr int kChrominance[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+                                  24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
 // Row-order index of each zig-zag position, walked along the anti-diagonals.
 std::vector<int> ZigZag()
@@ -291,9 +292,12 @@ TEST(JpegFileTest, MarkersSamplingAndQuantisationTables)
 TEST(JpegFileTest, ColoursAreNotSwapped)
 {
     ScratchFolder dir;
-    struct Case { uint32_t bgrx; uint8_t r, g, b; };
-    const Case cases[] = {{0x00FF0000, 255, 0, 0}, {0x0000FF00, 0, 255, 0}, {0x000000FF, 0, 0, 255},
-                          {0x00204080, 0x20, 0x40, 0x80}};
+    struct Case {
+        uint32_t bgrx;
+        uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {0x00FF0000, 255, 0, 0}, {0x0000FF00, 0, 255, 0}, {0x000000FF, 0, 0, 255}, {0x00204080, 0x20, 0x40, 0x80}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bgrx);
         Image img(16, 16);

@@ -4,18 +4,18 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <fcntl.h>
+#include <fstream>
 #include <unistd.h>
 
 #include "capture/CaptureAction.h"
 #include "capture/CaptureChecks.h"
 #include "capture/ScreenGrab.h"
 #include "fixtures/ScratchFolder.h"
-#include "settings/MemorySettings.h"
+#include "fixtures/TestScreen.h"
 #include "fixtures/X11Probe.h"
 #include "platform/ProgramFolder.h"
-#include "fixtures/TestScreen.h"
+#include "settings/MemorySettings.h"
 
 namespace {
 
@@ -99,7 +99,12 @@ TEST_F(X11CaptureTest, ScreenJpegIsThePictureWithinJpegError)
 TEST_F(X11CaptureTest, TaskbarOptionKeepsTheWorkAreasRowsAtFullScreenWidth)
 {
     const uint32_t w = uint32_t(x->width()), h = uint32_t(x->height());
-    struct Case { const char* what; std::vector<uint32_t> workArea; bool option; int expectedTop, expectedHeight; };
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> workArea;
+        bool option;
+        int expectedTop, expectedHeight;
+    };
     const Case cases[] = {
         {"panel at the bottom", {0, 0, w, h - 40}, true, 0, int(h) - 40},
         {"panel at the top", {0, 40, w, h - 40}, true, 40, int(h) - 40},
@@ -125,7 +130,9 @@ TEST_F(X11CaptureTest, RectCaptureCutsTheRectangleOutOfTheScreen)
 {
     settings.RectCapture = true;
     const int w = x->width(), h = x->height();
-    struct Case { TCaptureRect rect; };
+    struct Case {
+        TCaptureRect rect;
+    };
     const Case cases[] = {{{100, 50, 64, 32}}, {{0, 0, 1, 1}}, {{w - 20, h - 10, 40, 20}}, {{w + 5, 0, 10, 10}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rect.left) + "," + std::to_string(c.rect.top));
@@ -138,8 +145,8 @@ TEST_F(X11CaptureTest, RectCaptureCutsTheRectangleOutOfTheScreen)
         ASSERT_EQ(p.width, c.rect.width);
         ASSERT_EQ(p.height, c.rect.height);
         // Beyond the screen the image stays white.
-        ExpectPixels(p, [&](int px, int py) { return px < w && py < h ? Desktop(px, py) : kWhite; },
-                     c.rect.left, c.rect.top);
+        ExpectPixels(
+            p, [&](int px, int py) { return px < w && py < h ? Desktop(px, py) : kWhite; }, c.rect.left, c.rect.top);
     }
 }
 
@@ -169,7 +176,14 @@ TEST_F(X11CaptureTest, CursorIsDrawnAtItsPlaceOnlyWhenAsked)
         };
     };
     // topPanel: rows of a panel along the top edge, left out by the taskbar option.
-    struct Case { const char* what; int cx, cy; bool rect; TCaptureRect r; bool on; int topPanel; };
+    struct Case {
+        const char* what;
+        int cx, cy;
+        bool rect;
+        TCaptureRect r;
+        bool on;
+        int topPanel;
+    };
     const Case cases[] = {
         {"screen", 200, 150, false, {}, true, 0},
         {"screen, option off", 200, 150, false, {}, false, 0},
@@ -224,7 +238,10 @@ TEST_F(X11CaptureTest, FailurePathsGiveTheirMessageAndWriteNothing)
     ASSERT_LT(fd, 0) << "expected /sys to refuse new files";
     const std::string readOnlyText = std::strerror(errno);
 
-    struct Case { std::string folder; std::string message; };
+    struct Case {
+        std::string folder;
+        std::string message;
+    };
     const Case cases[] = {
         {"", "Unable to create directory"},
         {dir / "plainfile/sub/",
@@ -279,8 +296,9 @@ TEST_F(X11CaptureTest, PlainGetImageGivesTheSamePixels)
     CaptureRect = {x->width() - 300, 7, 400, 90};  // partly off the screen
     const Picture rect = ReadBmp(capture());
     ASSERT_EQ(rect.width, 400);
-    ExpectPixels(rect, [&](int px, int py) { return px < x->width() ? Desktop(px, py) : kWhite; }, CaptureRect.left,
-                 CaptureRect.top);
+    ExpectPixels(
+        rect, [&](int px, int py) { return px < x->width() ? Desktop(px, py) : kWhite; }, CaptureRect.left,
+        CaptureRect.top);
     settings.RectCapture = false;
     const Picture screen = ReadBmp(capture());
     ASSERT_EQ(screen.width, x->width());

@@ -7,10 +7,10 @@
 #include "capture/CaptureAction.h"
 #include "capture/CaptureChecks.h"
 #include "fixtures/ScratchFolder.h"
-#include "settings/MemorySettings.h"
+#include "fixtures/TestScreen.h"
 #include "fixtures/WaitFor.h"
 #include "fixtures/X11Probe.h"
-#include "fixtures/TestScreen.h"
+#include "settings/MemorySettings.h"
 
 namespace {
 
@@ -33,11 +33,14 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !frameExtents().empty(); }, 5000)) << "openbox did not frame the window";
         // Openbox focuses a new window by itself, but not always at once
         // (it may still be starting): ask as a pager would, until it is active.
-        ASSERT_TRUE(WaitFor([&] {
-            if (activeWindow() == win) return true;
-            requestActivation();
-            return false;
-        }, 5000)) << "openbox did not activate the window";
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                if (activeWindow() == win) return true;
+                requestActivation();
+                return false;
+            },
+            5000))
+            << "openbox did not activate the window";
     }
     void TearDown() override
     {
@@ -59,8 +62,7 @@ protected:
         ev.type = x.atom("_NET_ACTIVE_WINDOW");
         ev.data.data32[0] = 2;  // source: a pager
         ev.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(x.conn(), 0, x.root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(x.conn(), 0, x.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&ev));
         x.sync();
     }
@@ -133,7 +135,11 @@ TEST_F(X11WindowCaptureTest, CursorIsDrawnAtThePointerRelativeToTheFrame)
     x.setRootCursor(16, 8, 8, 0xFFFF, 0, 0);
     // Pointer places on the screen; minChanged: the fewest pixels the drawn
     // cursor must change (0: none may change).
-    struct Case { const char* what; int x, y; int minChanged; };
+    struct Case {
+        const char* what;
+        int x, y;
+        int minChanged;
+    };
     const Case cases[] = {
         {"inside the frame", f[0] + 150, f[1] + 100, 10},
         {"just off the frame's corner: clipped by the image", f[0] - 3, f[1] - 3, 25},

@@ -10,8 +10,8 @@
 #include "capture/ImageFiles.h"
 #include "capture/JpegEncoder.h"
 #include "fixtures/ScratchFolder.h"
-#include "fixtures/X11Probe.h"
 #include "fixtures/TestScreen.h"
+#include "fixtures/X11Probe.h"
 #include "settings/MemorySettings.h"
 
 namespace {
@@ -34,8 +34,7 @@ std::vector<uint8_t> Banded(bool bmp, const GrabPlan& plan, int32_t bandRows)
     std::vector<uint8_t> bytes;
     const FileSink sink = [&](std::vector<iovec>& pieces) {
         for (const iovec& p : pieces)
-            bytes.insert(bytes.end(), static_cast<uint8_t*>(p.iov_base),
-                         static_cast<uint8_t*>(p.iov_base) + p.iov_len);
+            bytes.insert(bytes.end(), static_cast<uint8_t*>(p.iov_base), static_cast<uint8_t*>(p.iov_base) + p.iov_len);
     };
     if (bmp)
         WriteBandedBmp(plan, TestScreen(), sink, bandRows);

@@ -34,12 +34,16 @@ TEST(CommandLineTest, AcceptedForms)
         {"capture screen", Command::Capture, CaptureKind::Screen, FormatChoice::Configured, {}, {}},
         {"capture window --bmp", Command::Capture, CaptureKind::Window, FormatChoice::Bmp, {}, {}},
         {"capture rect --jpeg --quality 10", Command::Capture, CaptureKind::Rect, FormatChoice::Jpeg, 10, {}},
-        {"capture screen --output - --quality 100", Command::Capture, CaptureKind::Screen,
-         FormatChoice::Configured, 100, "-"},
-        {"capture screen --output --bmp", Command::Capture, CaptureKind::Screen, FormatChoice::Configured, {},
+        {"capture screen --output - --quality 100", Command::Capture, CaptureKind::Screen, FormatChoice::Configured,
+         100, "-"},
+        {"capture screen --output --bmp",
+         Command::Capture,
+         CaptureKind::Screen,
+         FormatChoice::Configured,
+         {},
          "--bmp"},  // a value is taken as it is, even one that looks like an option
-        {"capture rect --quality 55 --bmp --output /tmp/a.bmp", Command::Capture, CaptureKind::Rect,
-         FormatChoice::Bmp, 55, "/tmp/a.bmp"},
+        {"capture rect --quality 55 --bmp --output /tmp/a.bmp", Command::Capture, CaptureKind::Rect, FormatChoice::Bmp,
+         55, "/tmp/a.bmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

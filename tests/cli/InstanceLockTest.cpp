@@ -38,7 +38,10 @@ TEST(InstanceLockTest, HolderIsTheLiveProcessOnTheFirstLine)
         _exit(0);
     }
 
-    struct Case { std::string text; std::optional<pid_t> holder; };
+    struct Case {
+        std::string text;
+        std::optional<pid_t> holder;
+    };
     const Case cases[] = {
         {std::to_string(alive) + "\ntarnwick\nhost\n", alive},
         {std::to_string(alive), alive},

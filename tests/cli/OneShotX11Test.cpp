@@ -4,20 +4,19 @@
 // (BMP) or byte for byte against the resident program's encoder (JPEG).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <vector>
-
 #include <fcntl.h>
+#include <fstream>
 #include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "capture/CaptureChecks.h"
 #include "capture/JpegEncoder.h"
 #include "capture/ScreenGrab.h"
 #include "fixtures/ScratchFolder.h"
-#include "fixtures/X11Probe.h"
 #include "fixtures/TestScreen.h"
+#include "fixtures/X11Probe.h"
 #include "settings/MemorySettings.h"
 
 namespace {
@@ -118,7 +117,10 @@ TEST_F(OneShotX11Test, CaptureIsNamedAndPlacedByTheOptionsAndItsPathPrinted)
         {nullptr, {"capture", "screen"}, "screenshots/", ".jpg", 80},
         {"\x01\xff[general\nfiletype=zz\n", {"capture", "screen"}, "screenshots/", ".jpg", 80},  // damaged
         {"[general]\nfiletype=0\ncompression=5\n[settings]\nscreendir=%program%/shots/here/\n",
-         {"capture", "screen"}, "shots/here/", ".bmp", 0},
+         {"capture", "screen"},
+         "shots/here/",
+         ".bmp",
+         0},
         {"[general]\nfiletype=0\ncompression=5\n", {"capture", "screen", "--jpeg"}, "screenshots/", ".jpg", 50},
         {"[general]\ncompression=5\n", {"capture", "screen", "--quality", "30"}, "screenshots/", ".jpg", 30},
         {nullptr, {"capture", "screen", "--bmp", "--quality", "30"}, "screenshots/", ".bmp", 0},
@@ -132,9 +134,9 @@ TEST_F(OneShotX11Test, CaptureIsNamedAndPlacedByTheOptionsAndItsPathPrinted)
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(r.out, m, std::regex(dir.path().string() + "/" + c.folder + name +
-                                                          std::regex_replace(c.ext, std::regex("\\."), "\\.") +
-                                                          "\n")))
+        ASSERT_TRUE(std::regex_match(r.out, m,
+                                     std::regex(dir.path().string() + "/" + c.folder + name +
+                                                std::regex_replace(c.ext, std::regex("\\."), "\\.") + "\n")))
             << r.out;
         const std::string file = r.out.substr(0, r.out.size() - 1);
         if (c.quality == 0)
@@ -150,7 +152,11 @@ TEST_F(OneShotX11Test, CaptureIsNamedAndPlacedByTheOptionsAndItsPathPrinted)
 
 TEST_F(OneShotX11Test, RectIsTheTrackedRectangleNow)
 {
-    struct Case { const char* rect; int pointerX, pointerY; int left, top; };
+    struct Case {
+        const char* rect;
+        int pointerX, pointerY;
+        int left, top;
+    };
     const Case cases[] = {
         {"followmouse=0\nx=100\ny=50\nwidth=200\nheight=120\n", 5, 5, 100, 50},
         {"followmouse=1\nwidth=200\nheight=120\n", 500, 400, 400, 340},
@@ -202,11 +208,17 @@ TEST_F(OneShotX11Test, FailuresGiveTheErrorTextAndExitCodes)
         std::string err;  // regex
     };
     const Case cases[] = {
-        {"[settings]\nscreendir=%program%/plainfile/sub/\n", {"capture", "screen"}, 1,
+        {"[settings]\nscreendir=%program%/plainfile/sub/\n",
+         {"capture", "screen"},
+         1,
          "Cannot create file \"" + dir.path().string() + "/plainfile/sub/[^\"]+\\.jpg\"\\. Not a directory\n"},
-        {"", {"capture", "screen", "--output", "/sys/oneshot.bmp", "--bmp"}, 1,
+        {"",
+         {"capture", "screen", "--output", "/sys/oneshot.bmp", "--bmp"},
+         1,
          "Cannot create file \"/sys/oneshot.bmp\"\\. .+\n"},
-        {"[rect]\nfollowmouse=0\nwidth=100000\nheight=100000\n", {"capture", "rect", "--output", "big.jpg"}, 1,
+        {"[rect]\nfollowmouse=0\nwidth=100000\nheight=100000\n",
+         {"capture", "rect", "--output", "big.jpg"},
+         1,
          "Out of system resources\n"},
         {"", {"capture", "everything"}, 2, "tarnwick: unknown capture kind 'everything'\nusage: tarnwick .*\n"},
         {"", {"capture", "screen", "--quality", "5"}, 2, "tarnwick: --quality takes .*\nusage: tarnwick .*\n"},

@@ -116,7 +116,7 @@ TEST(HotKeyItems, StartUpRebindingFromStoredKeys)
 TEST(HotKeyItems, DeadItemRevivesOnlyThroughItsOwnRebinding)
 {
     Component c;
-    c.start(80, 80);  // window hotkey dead on F5
+    c.start(80, 80);                 // window hotkey dead on F5
     RebindHotKey(c.hotKeys, 0, 81);  // the screen hotkey moves to F6, F5 is free now
     EXPECT_EQ(State(c.hotKeys.Item(1)), "dead");
     EXPECT_EQ(c.pressAll({vkF5, vkF6}), "0");

@@ -2,11 +2,10 @@
 // that the hotkey items make on the application's own connection.
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-#include <X11/keysym.h>
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include "fixtures/X11Probe.h"
 #include "hotkeys/HotKeys.h"
@@ -47,7 +46,10 @@ struct Component {
     }
 };
 
-bool Armed(THotKeyItem& item) { return item.Enabled() && item.Registered(); }
+bool Armed(THotKeyItem& item)
+{
+    return item.Enabled() && item.Registered();
+}
 
 TEST(X11HotKeys, PressesReachTheHandlersWhateverTheLockState)
 {

@@ -4,22 +4,27 @@
 
 #include <QSignalSpy>
 
-#include "settings/MemorySettings.h"
 #include "fixtures/TestDisplay.h"
 #include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
+#include "settings/MemorySettings.h"
 
 namespace {
 
-bool sameRect(const TCaptureRect& a, const TCaptureRect& b) {
+bool sameRect(const TCaptureRect& a, const TCaptureRect& b)
+{
     return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
 }
 
-QRegion ring(int w, int h) { return QRegion(0, 0, w, h) - QRegion(1, 1, w - 2, h - 2); }
+QRegion ring(int w, int h)
+{
+    return QRegion(0, 0, w, h) - QRegion(1, 1, w - 2, h - 2);
+}
 
 class RectTrackerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         settings.FollowMouse = false;
         settings.X = "10";
         settings.Y = "20";
@@ -32,7 +37,8 @@ protected:
     RectTracker tracker{settings, frame, TestDisplay()};
 };
 
-TEST_F(RectTrackerTest, TickWritesTheRectangleAndPlacesTheRing) {
+TEST_F(RectTrackerTest, TickWritesTheRectangleAndPlacesTheRing)
+{
     EXPECT_FALSE(tracker.tracking());
     EXPECT_EQ(tracker.Timer1.interval(), 10);
     EXPECT_EQ(frame.geometry(), QRect(0, 16, 300, 300)) << "created hidden at its design bounds";
@@ -46,7 +52,8 @@ TEST_F(RectTrackerTest, TickWritesTheRectangleAndPlacesTheRing) {
     EXPECT_EQ(frame.mask(), ring(103, 53));
 }
 
-TEST_F(RectTrackerTest, ReshapesOnlyWhenTheSizeChanges) {
+TEST_F(RectTrackerTest, ReshapesOnlyWhenTheSizeChanges)
+{
     for (int i = 0; i < 5; ++i) tracker.Timer1Timer();
     EXPECT_EQ(frame.shapeChanges(), 1);
     settings.X = "300";  // a move keeps the shape
@@ -59,7 +66,8 @@ TEST_F(RectTrackerTest, ReshapesOnlyWhenTheSizeChanges) {
     EXPECT_EQ(frame.mask(), ring(43, 53));
 }
 
-TEST_F(RectTrackerTest, BadTextKeepsTheLastRectangleAndIsReportedOnce) {
+TEST_F(RectTrackerTest, BadTextKeepsTheLastRectangleAndIsReportedOnce)
+{
     QSignalSpy bad(&tracker, &RectTracker::badRectText);
     QSignalSpy valid(&tracker, &RectTracker::rectTextsValid);
     tracker.Timer1Timer();
@@ -92,7 +100,8 @@ TEST_F(RectTrackerTest, BadTextKeepsTheLastRectangleAndIsReportedOnce) {
     EXPECT_EQ(bad.count(), 3);
 }
 
-TEST_F(RectTrackerTest, SwitchingOnAgainTellsAgain) {
+TEST_F(RectTrackerTest, SwitchingOnAgainTellsAgain)
+{
     QSignalSpy bad(&tracker, &RectTracker::badRectText);
     settings.Width = "";
     tracker.setTracking(true);
@@ -104,7 +113,8 @@ TEST_F(RectTrackerTest, SwitchingOnAgainTellsAgain) {
     tracker.setTracking(false);
 }
 
-TEST_F(RectTrackerTest, UntickedBorderHidesTheRingWhileTrackingGoesOn) {
+TEST_F(RectTrackerTest, UntickedBorderHidesTheRingWhileTrackingGoesOn)
+{
     tracker.Timer1Timer();
     ASSERT_TRUE(frame.isVisible());
     settings.DrawBorder = false;
@@ -117,7 +127,8 @@ TEST_F(RectTrackerTest, UntickedBorderHidesTheRingWhileTrackingGoesOn) {
     EXPECT_TRUE(frame.isVisible());
 }
 
-TEST_F(RectTrackerTest, StoppingStopsTheTimerAndHidesTheRing) {
+TEST_F(RectTrackerTest, StoppingStopsTheTimerAndHidesTheRing)
+{
     tracker.setTracking(true);
     EXPECT_TRUE(tracker.tracking());
     tracker.Timer1Timer();
@@ -136,7 +147,8 @@ struct PlaceCase {
 
 class PlaceFrameTest : public ::testing::TestWithParam<PlaceCase> {};
 
-TEST_P(PlaceFrameTest, GivesTheWindowAndShape) {
+TEST_P(PlaceFrameTest, GivesTheWindowAndShape)
+{
     const PlaceCase& c = GetParam();
     TFlashingWnd frame(TestDisplay());
     frame.PlaceFrame(c.l, c.t, c.w, c.h);

@@ -8,27 +8,32 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "settings/MemorySettings.h"
 #include "fixtures/TestDisplay.h"
 #include "fixtures/X11Probe.h"
 #include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
+#include "settings/MemorySettings.h"
 
 namespace {
 
 constexpr QRgb kRed = 0xFF0000;
 
-QRgb rgbAt(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+QRgb rgbAt(const QImage& img, int x, int y)
+{
+    return img.pixel(x, y) & 0xFFFFFF;
+}
 
 // Run the event loop as the program does, idle between timer ticks.
-void spin(int ms) {
+void spin(int ms)
+{
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
 // Follow Mouse off, the rectangle at a fixed place.
-void fixRect(MemorySettings& s, const char* x, const char* y, const char* width, const char* height) {
+void fixRect(MemorySettings& s, const char* x, const char* y, const char* width, const char* height)
+{
     s.FollowMouse = false;
     s.X = x;
     s.Y = y;
@@ -46,13 +51,15 @@ struct RingCase {
 class RingX11Test : public ::testing::TestWithParam<RingCase> {
 protected:
     static void SetUpTestSuite() { probe().setRootPicture(PatternPixel); }
-    static X11Probe& probe() {
+    static X11Probe& probe()
+    {
         static X11Probe p;
         return p;
     }
 };
 
-TEST_P(RingX11Test, RedLinesLieJustOutsideTheRectangle) {
+TEST_P(RingX11Test, RedLinesLieJustOutsideTheRectangle)
+{
     const RingCase& c = GetParam();
     MemorySettings settings;
     settings.Width = c.width;
@@ -93,8 +100,8 @@ TEST_P(RingX11Test, RedLinesLieJustOutsideTheRectangle) {
     // pixels just outside the ring show the pattern below.
     for (int y = T - 3; y <= B + 1; ++y)
         for (int x = L - 3; x <= R + 1; ++x) {
-            const bool ring = (x >= L - 2 && x <= R && (y == T - 2 || y == B)) ||
-                              (y >= T - 2 && y <= B && (x == L - 2 || x == R));
+            const bool ring =
+                (x >= L - 2 && x <= R && (y == T - 2 || y == B)) || (y >= T - 2 && y <= B && (x == L - 2 || x == R));
             if (ring || !onScreen(x, y)) continue;
             ASSERT_EQ(rgbAt(screen, x, y), PatternPixel(x, y) & 0xFFFFFF) << x << "," << y;
         }
@@ -122,7 +129,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override { pressedAt = e->globalPosition().toPoint(); }
 };
 
-TEST(RingInput, ClicksOnTheRingReachTheWindowBelow) {
+TEST(RingInput, ClicksOnTheRingReachTheWindowBelow)
+{
     PressRecorder below;
     below.setWindowFlag(Qt::X11BypassWindowManagerHint);
     below.setGeometry(200, 200, 400, 400);
@@ -146,7 +154,8 @@ TEST(RingInput, ClicksOnTheRingReachTheWindowBelow) {
     EXPECT_FALSE(frame.isActiveWindow());
 }
 
-TEST(RingStacking, ComesBackOnTopWhenAnotherWindowCoversIt) {
+TEST(RingStacking, ComesBackOnTopWhenAnotherWindowCoversIt)
+{
     X11Probe probe;
     MemorySettings settings;
     fixRect(settings, "700", "300", "100", "100");

@@ -26,7 +26,8 @@ struct ReleaseCase {
 
 class ReleaseTest : public ::testing::TestWithParam<ReleaseCase> {};
 
-TEST_P(ReleaseTest, WritesOnlyStrictlyRightOfAndBelowTheStart) {
+TEST_P(ReleaseTest, WritesOnlyStrictlyRightOfAndBelowTheStart)
+{
     const ReleaseCase& c = GetParam();
     FakeTarget target;
     TFormSelect form(&target, TestDisplay().windows());
@@ -55,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReleaseTest,
                                            ReleaseCase{"LeftButBelow", {100, 100}, 50, 400, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SelectionScreen, CloseButtonReturnsWithoutAChange) {
+TEST(SelectionScreen, CloseButtonReturnsWithoutAChange)
+{
     FakeTarget target;
     TFormSelect form(&target, TestDisplay().windows());
     form.Button1->click();
@@ -63,7 +65,8 @@ TEST(SelectionScreen, CloseButtonReturnsWithoutAChange) {
     EXPECT_EQ(target.shown, 1);
 }
 
-TEST(SelectionScreen, MovesCountOnlyWhileDragging) {
+TEST(SelectionScreen, MovesCountOnlyWhileDragging)
+{
     FakeTarget target;
     TFormSelect form(&target, TestDisplay().windows());
     Dragging = false;
@@ -81,19 +84,22 @@ TEST(SelectionScreen, MovesCountOnlyWhileDragging) {
 class RedrawTest : public ::testing::Test {
 protected:
     static constexpr QRgb kGrey = 0x808080;
-    void SetUp() override {
+    void SetUp() override
+    {
         QImage picture(800, 600, QImage::Format_RGB32);
         picture.fill(QColor(kGrey));
         form.SetPicture(picture);
         form.resize(800, 600);
         form.show();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         form.hide();
         Dragging = false;
     }
     QRgb at(int x, int y) const { return form.Image1->Picture.pixel(x, y) & 0xFFFFFF; }
-    int countNot(QRgb colour) const {
+    int countNot(QRgb colour) const
+    {
         int n = 0;
         const QImage& p = form.Image1->Picture;
         for (int y = 0; y < p.height(); ++y)
@@ -104,7 +110,8 @@ protected:
     TFormSelect form{&target, TestDisplay().windows()};
 };
 
-TEST_F(RedrawTest, DrawsOutlineAndNumberBox) {
+TEST_F(RedrawTest, DrawsOutlineAndNumberBox)
+{
     DragStart = {100, 50};
     DragPos = {400, 250};
     Dragging = true;
@@ -115,7 +122,8 @@ TEST_F(RedrawTest, DrawsOutlineAndNumberBox) {
     EXPECT_EQ(at(400, 250), kGrey);
     EXPECT_EQ(at(101, 51), kGrey) << "inside stays clean";
     // Box (405, 255)-(510, 292) exclusive: black edge, white inside.
-    for (auto [x, y] : {std::pair{405, 255}, {509, 255}, {405, 291}, {509, 291}}) EXPECT_EQ(at(x, y), 0u) << x << "," << y;
+    for (auto [x, y] : {std::pair{405, 255}, {509, 255}, {405, 291}, {509, 291}})
+        EXPECT_EQ(at(x, y), 0u) << x << "," << y;
     EXPECT_EQ(at(510, 292), kGrey);
     EXPECT_EQ(at(406, 256), 0xFFFFFFu);
     // Some text pixels in the number lines ("X:100" at (410, 260), "H:200" at (463, 273)).
@@ -125,7 +133,8 @@ TEST_F(RedrawTest, DrawsOutlineAndNumberBox) {
     EXPECT_GT(dark, 40);
 }
 
-TEST_F(RedrawTest, DrawsNothingTowardUpperLeftAndWipesTheOldDrawing) {
+TEST_F(RedrawTest, DrawsNothingTowardUpperLeftAndWipesTheOldDrawing)
+{
     DragStart = {100, 50};
     DragPos = {400, 250};
     Dragging = true;
@@ -141,7 +150,8 @@ TEST_F(RedrawTest, DrawsNothingTowardUpperLeftAndWipesTheOldDrawing) {
     EXPECT_EQ(countNot(kGrey), 0) << "a release wipes the drawing";
 }
 
-TEST_F(RedrawTest, FollowsThePointerWithoutLeavingTraces) {
+TEST_F(RedrawTest, FollowsThePointerWithoutLeavingTraces)
+{
     DragStart = {10, 10};
     Dragging = true;
     for (int x = 100; x < 400; x += 37) {

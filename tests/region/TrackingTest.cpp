@@ -15,7 +15,8 @@ struct TrackCase {
 
 class TrackRectTest : public ::testing::TestWithParam<TrackCase> {};
 
-TEST_P(TrackRectTest, GivesTheRectangle) {
+TEST_P(TrackRectTest, GivesTheRectangle)
+{
     const TrackCase& c = GetParam();
     const TrackingOutcome out = TrackRect({c.width, c.height, c.x, c.y, c.follow, c.px, c.py, 1920, 1080});
     ASSERT_TRUE(out.ok);
@@ -53,7 +54,8 @@ struct FailCase {
 
 class TrackRectFailTest : public ::testing::TestWithParam<FailCase> {};
 
-TEST_P(TrackRectFailTest, NamesTheFirstBadFieldInReadingOrder) {
+TEST_P(TrackRectFailTest, NamesTheFirstBadFieldInReadingOrder)
+{
     const FailCase& c = GetParam();
     const TrackingOutcome out = TrackRect({c.width, c.height, c.x, c.y, c.follow, 500, 400, 1920, 1080});
     EXPECT_FALSE(out.ok);
@@ -70,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"YWhenFixed", "300", "300", "1", "4294967296", false, RectField::Y, "4294967296"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TrackRect, FollowingTheMouseDoesNotReadXAndY) {
+TEST(TrackRect, FollowingTheMouseDoesNotReadXAndY)
+{
     EXPECT_TRUE(TrackRect({"300", "300", "", "junk", true, 500, 400, 1920, 1080}).ok);
 }
 

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fixtures/ScratchFolder.h"
 #include "settings/Autostart.h"
@@ -71,8 +70,9 @@ TEST(Autostart, ExecValueEscapesBothLayers)
 // checks the program exists before it expands the "%%" the rules ask for.)
 TEST(Autostart, DesktopLauncherStartsTheProgramAtAnAwkwardPath)
 {
-    const char* names[] = {"plain", "with space", "quote\"d", "back\\slash", "$HOME", "`id`",
-                           "semi;amp&pipe|", "it's", "tab\there", "new\nline", "(paren)*?#<>~", "\xC3\xA9t\xC3\xA9"};
+    const char* names[] = {"plain",     "with space", "quote\"d",       "back\\slash",
+                           "$HOME",     "`id`",       "semi;amp&pipe|", "it's",
+                           "tab\there", "new\nline",  "(paren)*?#<>~",  "\xC3\xA9t\xC3\xA9"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         ScratchFolder dir;

@@ -15,19 +15,50 @@ struct IntCase {
 TEST(IniReadRules, LenientIntegerForms)
 {
     const IntCase cases[] = {
-        {"7", 7}, {"  7", 7}, {"\t7", 7}, {"+7", 7}, {"-7", -7}, {"0", 0}, {"007", 7},
-        {"0x20", 32}, {"0X20", 32}, {"$20", 32}, {"x20", 32}, {"X20", 32}, {"$fF", 255},
-        {"-$20", -32}, {"+0x20", 32}, {"-x1", -1},
-        {"$FFFFFFFF", -1}, {"$80000000", INT32_MIN}, {"0x7fffffff", INT32_MAX},
-        {"-$FFFFFFFF", 1}, {"-$80000000", INT32_MIN}, {"$000000001", 1},
-        {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
-        {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
-        {"99999999999999999999", std::nullopt}, {"$100000000", std::nullopt},
-        {"", std::nullopt}, {"   ", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt},
-        {"$", std::nullopt}, {"0x", std::nullopt}, {"x", std::nullopt}, {"7 ", std::nullopt},
-        {"7a", std::nullopt}, {"$1g", std::nullopt}, {"00x1", std::nullopt},
-        {"true", std::nullopt}, {"yes", std::nullopt}, {"1.5", std::nullopt},
-        {"--1", std::nullopt}, {"0x-1", std::nullopt},
+        {"7", 7},
+        {"  7", 7},
+        {"\t7", 7},
+        {"+7", 7},
+        {"-7", -7},
+        {"0", 0},
+        {"007", 7},
+        {"0x20", 32},
+        {"0X20", 32},
+        {"$20", 32},
+        {"x20", 32},
+        {"X20", 32},
+        {"$fF", 255},
+        {"-$20", -32},
+        {"+0x20", 32},
+        {"-x1", -1},
+        {"$FFFFFFFF", -1},
+        {"$80000000", INT32_MIN},
+        {"0x7fffffff", INT32_MAX},
+        {"-$FFFFFFFF", 1},
+        {"-$80000000", INT32_MIN},
+        {"$000000001", 1},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"$100000000", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"$", std::nullopt},
+        {"0x", std::nullopt},
+        {"x", std::nullopt},
+        {"7 ", std::nullopt},
+        {"7a", std::nullopt},
+        {"$1g", std::nullopt},
+        {"00x1", std::nullopt},
+        {"true", std::nullopt},
+        {"yes", std::nullopt},
+        {"1.5", std::nullopt},
+        {"--1", std::nullopt},
+        {"0x-1", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.text), c.value) << "'" << c.text << "'";
 }
@@ -44,7 +75,10 @@ TEST(IniReadRules, StrictConversionAcceptsTheSameFormsAndNamesTheText)
             EXPECT_EQ(std::string(e.what()), std::string("''") + bad + "'' is not a valid integer value");
         }
     }
-    EXPECT_THROW(StrToInt(std::string("1\0" "2", 3)), std::runtime_error);
+    EXPECT_THROW(StrToInt(std::string("1\0"
+                                      "2",
+                                      3)),
+                 std::runtime_error);
 }
 
 TEST(IniReadRules, KeysSectionsAndValues)
@@ -113,26 +147,19 @@ TEST(IniWriteRules, ReplaceAppendAndKeepForeignLines)
 {
     const WriteCase cases[] = {
         {"new file", "", "settings", "screendir", "x", "[settings]\nscreendir=x\n"},
-        {"replace in place, spelling and comments kept",
-         "; mine\n[Settings]\nScreenDir = old\nother=1\n", "settings", "screendir", "new",
-         "; mine\n[Settings]\nScreenDir = new\nother=1\n"},
-        {"append at the end of its section, before blank lines",
-         "[settings]\na=1\n\n[rect]\nx=1\n", "settings", "server", "0",
-         "[settings]\na=1\nserver=0\n\n[rect]\nx=1\n"},
-        {"missing section at the end, no final newline",
-         "[settings]\na=1", "general", "filetype", "1",
+        {"replace in place, spelling and comments kept", "; mine\n[Settings]\nScreenDir = old\nother=1\n", "settings",
+         "screendir", "new", "; mine\n[Settings]\nScreenDir = new\nother=1\n"},
+        {"append at the end of its section, before blank lines", "[settings]\na=1\n\n[rect]\nx=1\n", "settings",
+         "server", "0", "[settings]\na=1\nserver=0\n\n[rect]\nx=1\n"},
+        {"missing section at the end, no final newline", "[settings]\na=1", "general", "filetype", "1",
          "[settings]\na=1\n\n[general]\nfiletype=1\n"},
         {"CR LF becomes LF", "[rect]\r\nx=1\r\ny=2\r\n", "rect", "x", "5", "[rect]\nx=5\ny=2\n"},
         {"stray CRs at line ends go too", "[a]\r\r\nz=1\r\r\n", "a", "k", "5", "[a]\nz=1\nk=5\n"},
-        {"first duplicate written", "[a]\nk=1\nk=2\n[a]\nk=3\n", "A", "K", "9",
-         "[a]\nk=9\nk=2\n[a]\nk=3\n"},
-        {"appended to the first duplicate section", "[a]\nk=1\n[a]\nk=3\n", "a", "n", "9",
-         "[a]\nk=1\nn=9\n[a]\nk=3\n"},
+        {"first duplicate written", "[a]\nk=1\nk=2\n[a]\nk=3\n", "A", "K", "9", "[a]\nk=9\nk=2\n[a]\nk=3\n"},
+        {"appended to the first duplicate section", "[a]\nk=1\n[a]\nk=3\n", "a", "n", "9", "[a]\nk=1\nn=9\n[a]\nk=3\n"},
         {"a commented key is not the key", "[a]\n;k=1\n", "a", "k", "2", "[a]\n;k=1\nk=2\n"},
-        {"line breaks cannot inject lines", "[a]\n", "a", "k", "x\n[b]\r\ny=1",
-         "[a]\nk=x [b]  y=1\n"},
-        {"UTF-8 BOM kept", "\xEF\xBB\xBF[a]\nk=1\n", "a", "k", "\xC3\xA9",
-         "\xEF\xBB\xBF[a]\nk=\xC3\xA9\n"},
+        {"line breaks cannot inject lines", "[a]\n", "a", "k", "x\n[b]\r\ny=1", "[a]\nk=x [b]  y=1\n"},
+        {"UTF-8 BOM kept", "\xEF\xBB\xBF[a]\nk=1\n", "a", "k", "\xC3\xA9", "\xEF\xBB\xBF[a]\nk=\xC3\xA9\n"},
     };
     for (const auto& c : cases) {
         IniFile ini(c.before);

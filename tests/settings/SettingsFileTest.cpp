@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <functional>
-#include <stdexcept>
 #include <vector>
 
 #include "fixtures/ScratchFolder.h"
@@ -64,8 +63,9 @@ struct Loaded {
     void load(const std::string& path)
     {
         JpegQuality = 80;
-        LoadSettings(s, path, [this](bool on) { autostart("autostart", on); },
-                     [this](const std::string& m) { errors.push_back(m); });
+        LoadSettings(
+            s, path, [this](bool on) { autostart("autostart", on); },
+            [this](const std::string& m) { errors.push_back(m); });
     }
 };
 
@@ -121,21 +121,26 @@ TEST_F(SettingsFileTest, StoredValuesFollowTheReadRules)
         {"[general]\ncompression=1", [](auto& s) { EXPECT_EQ(s.QualityMark, 10); }},
         {"[general]\nfiletype=2", [](auto& s) { EXPECT_TRUE(s.Jpeg && !s.Bitmap); }},
         {"[general]\nfiletype=bmp", [](auto& s) { EXPECT_TRUE(s.Jpeg && !s.Bitmap); }},
-        {"[general]\nfiletype=0\nuploadscreen=1",
-         [](auto& s) { EXPECT_TRUE(s.Bitmap && !s.Jpeg && s.Upload); }},
-        {"[settings]\nshowwindow=true\ncopylink=yes",
-         [](auto& s) { EXPECT_TRUE(s.ShowWindow && !s.CopyLink); }},
+        {"[general]\nfiletype=0\nuploadscreen=1", [](auto& s) { EXPECT_TRUE(s.Bitmap && !s.Jpeg && s.Upload); }},
+        {"[settings]\nshowwindow=true\ncopylink=yes", [](auto& s) { EXPECT_TRUE(s.ShowWindow && !s.CopyLink); }},
         {"[settings]\ncopylink=2", [](auto& s) { EXPECT_TRUE(s.CopyLink); }},
         {"[settings]\ncopylink=-1", [](auto& s) { EXPECT_TRUE(s.CopyLink); }},
         {"[rect]\nx=0x20\ny=$20\nwidth= 7\nheight=-$10",
          [](auto& s) { EXPECT_EQ(s.X + "," + s.Y + "," + s.Width + "," + s.Height, "32,32,7,-16"); }},
         {"[settings]\ndesktopkey=103\nwindowkey=-1\nserver=2",
-         [](auto& s) { EXPECT_EQ(s.DesktopKey, -1); EXPECT_EQ(s.WindowKey, -1); EXPECT_EQ(s.Server, -1); }},
+         [](auto& s) {
+             EXPECT_EQ(s.DesktopKey, -1);
+             EXPECT_EQ(s.WindowKey, -1);
+             EXPECT_EQ(s.Server, -1);
+         }},
         {"[settings]\nscreendir=" + std::string(3000, 'd'),
          [](auto& s) { EXPECT_EQ(s.ScreenDir, std::string(2047, 'd')); }},
         {"[settings]\nscreendir=", [](auto& s) { EXPECT_EQ(s.ScreenDir, ""); }},
         {"[upload]\nserver0=img.example.org:8080\nserver1=",
-         [](auto& s) { EXPECT_EQ(s.Host0, "img.example.org:8080"); EXPECT_EQ(s.Host1, kDefaultServer1Host); }},
+         [](auto& s) {
+             EXPECT_EQ(s.Host0, "img.example.org:8080");
+             EXPECT_EQ(s.Host1, kDefaultServer1Host);
+         }},
         {"[upload]\ntimeout=5", [](auto& s) { EXPECT_EQ(s.UploadTimeout, 5); }},
         {"[upload]\ntimeout=0", [](auto& s) { EXPECT_EQ(s.UploadTimeout, 0); }},
         {"[upload]\ntimeout=soon", [](auto& s) { EXPECT_EQ(s.UploadTimeout, 60); }},
@@ -224,8 +229,9 @@ TEST_F(SettingsFileTest, SaveKeepsLinesItDoesNotOwn)
 {
     // Binary junk, comments, an unknown section, duplicates, CR LF, no final newline.
     const std::string junk("\x89PNG\x00\x01\xff", 7);
-    WriteFile(ini, junk + "\r\n; keep me\r\n[Settings]\r\nSCREENDIR=/old/\r\nscreendir=/dup/\r\n"
-                          "unknown=5\r\n[upload]\r\nserver0=self.example:81\r\ntimeout=7\r\n[rect]\r\nx=1");
+    WriteFile(ini, junk +
+                       "\r\n; keep me\r\n[Settings]\r\nSCREENDIR=/old/\r\nscreendir=/dup/\r\n"
+                       "unknown=5\r\n[upload]\r\nserver0=self.example:81\r\ntimeout=7\r\n[rect]\r\nx=1");
     Loaded l;
     l.load(ini);
     EXPECT_EQ(l.s.ScreenDir, "/old/");

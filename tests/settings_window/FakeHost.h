@@ -15,15 +15,18 @@ struct FakeHost : SettingsWindowHost {
     TFormSelect* selectionScreen = nullptr;
     std::function<void()> onLoad;
 
-    void LoadSettings() override {
+    void LoadSettings() override
+    {
         calls.push_back("load");
         if (onLoad) onLoad();
     }
-    void SetAutostart(bool enabled) override {
+    void SetAutostart(bool enabled) override
+    {
         calls.push_back(std::string("autostart ") + (enabled ? "1" : "0"));
         if (autostartFails) throw std::runtime_error("Failed to set data for 'autostart entry'");
     }
-    void RebindHotKey(int item, int listIndex) override {
+    void RebindHotKey(int item, int listIndex) override
+    {
         calls.push_back("rebind " + std::to_string(item) + " " + std::to_string(listIndex));
     }
     void EndRectCapture() override { calls.push_back("end rect capture"); }

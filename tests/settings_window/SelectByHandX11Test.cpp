@@ -6,12 +6,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
@@ -26,18 +26,21 @@
 
 namespace {
 
-QString artifact(const char* name) {
+QString artifact(const char* name)
+{
     QDir().mkpath(TW_ARTIFACTS_DIR);
     return QStringLiteral(TW_ARTIFACTS_DIR "/%1").arg(QLatin1String(name));
 }
 
-void spin(int ms) {
+void spin(int ms)
+{
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
     QElapsedTimer t;
     t.start();
     while (!done()) {
@@ -47,20 +50,26 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     return true;
 }
 
-QRgb rgbAt(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+QRgb rgbAt(const QImage& img, int x, int y)
+{
+    return img.pixel(x, y) & 0xFFFFFF;
+}
 
-bool hasState(X11Probe& probe, QWidget& window, const char* state) {
+bool hasState(X11Probe& probe, QWidget& window, const char* state)
+{
     const auto states = probe.windowStates(uint32_t(window.winId()));
     return std::find(states.begin(), states.end(), state) != states.end();
 }
 
 class SelectByHandTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         X11Probe probe;
         probe.setRootPicture(PatternPixel);
     }
-    void SetUp() override {
+    void SetUp() override
+    {
         host.selectionScreen = &select;
         form.show();
         ASSERT_TRUE(waitFor([&] { return form.isVisible() && !form.visibleRegion().isEmpty(); }));
@@ -68,7 +77,8 @@ protected:
     }
 
     // Runs "Select by hand"; `during` runs once the selection screen is up.
-    void selectByHand(const std::function<void()>& during) {
+    void selectByHand(const std::function<void()>& during)
+    {
         bool ran = false;
         QElapsedTimer since;
         since.start();
@@ -94,13 +104,15 @@ protected:
 
     // Puts the pointer on a control and waits until the X server routes the
     // pointer to it (a busy window manager may still be settling).
-    void pointAt(QWidget* control, QPoint at) {
+    void pointAt(QWidget* control, QPoint at)
+    {
         probe.movePointer(at.x(), at.y());
         EXPECT_TRUE(waitFor([&] { return control->underMouse(); })) << "pointer never reached the control";
         spin(30);
     }
 
-    void drag(QPoint from, QPoint to, const std::function<void()>& beforeRelease = {}) {
+    void drag(QPoint from, QPoint to, const std::function<void()>& beforeRelease = {})
+    {
         pointAt(select.Image1, from);
         probe.press();
         spin(60);
@@ -117,12 +129,14 @@ protected:
     // Qt's units to screen pixels: the tests also run with the widgets
     // scaled (QT_SCALE_FACTOR), where the selection must still be in pixels.
     QPoint px(QPoint logical) const { return logical * select.devicePixelRatio(); }
-    QRect px(QRect logical) const {
+    QRect px(QRect logical) const
+    {
         const int r = int(select.devicePixelRatio());
         return {logical.topLeft() * r, logical.size() * r};
     }
 
-    QStringList rectTexts() const {
+    QStringList rectTexts() const
+    {
         return {form.Edit4->text(), form.Edit5->text(), form.Edit1->text(), form.Edit3->text()};
     }
 
@@ -135,7 +149,8 @@ protected:
 // Like the rest of the tray program's windows (the link window aside), the
 // settings window and the selection screen have no taskbar or switcher
 // entry, also when shown again.
-TEST_F(SelectByHandTest, NoTaskbarEntries) {
+TEST_F(SelectByHandTest, NoTaskbarEntries)
+{
     for (int showing = 0; showing < 2; ++showing) {
         EXPECT_TRUE(hasState(probe, form, "_NET_WM_STATE_SKIP_TASKBAR")) << "showing " << showing;
         EXPECT_TRUE(hasState(probe, form, "_NET_WM_STATE_SKIP_PAGER")) << "showing " << showing;
@@ -148,7 +163,8 @@ TEST_F(SelectByHandTest, NoTaskbarEntries) {
     selectByHand([&] { EXPECT_TRUE(hasState(probe, select, "_NET_WM_STATE_SKIP_TASKBAR")); });
 }
 
-TEST_F(SelectByHandTest, SettingsPagesAreReadable) {
+TEST_F(SelectByHandTest, SettingsPagesAreReadable)
+{
     // Every caption fits its control in the form font as this X server renders it.
     for (QAbstractButton* b : form.findChildren<QAbstractButton*>()) {
         if (b->text().isEmpty()) continue;
@@ -171,7 +187,8 @@ TEST_F(SelectByHandTest, SettingsPagesAreReadable) {
     EXPECT_TRUE(form.grab().save(artifact("settings-rect-capture.png")));
 }
 
-TEST_F(SelectByHandTest, DragWritesTheRectangleOnAFaithfulFrozenScreen) {
+TEST_F(SelectByHandTest, DragWritesTheRectangleOnAFaithfulFrozenScreen)
+{
     const QRect settingsArea = px(form.frameGeometry());
     selectByHand([&] {
         EXPECT_FALSE(form.isVisible()) << "the settings window is hidden while selecting";
@@ -206,7 +223,8 @@ TEST_F(SelectByHandTest, DragWritesTheRectangleOnAFaithfulFrozenScreen) {
     EXPECT_EQ(host.calls, std::vector<std::string>{"end rect capture"});
 }
 
-TEST_F(SelectByHandTest, DragTowardUpperLeftAndPlainClickWriteNothing) {
+TEST_F(SelectByHandTest, DragTowardUpperLeftAndPlainClickWriteNothing)
+{
     form.TakeSelection(1, 2, 3, 4);
     selectByHand([&] {
         drag({500, 500}, {300, 300}, [&] {
@@ -232,11 +250,13 @@ TEST_F(SelectByHandTest, DragTowardUpperLeftAndPlainClickWriteNothing) {
     EXPECT_EQ(DragStart.y, 600);
 }
 
-TEST_F(SelectByHandTest, CloseButtonReturnsWithoutAChange) {
+TEST_F(SelectByHandTest, CloseButtonReturnsWithoutAChange)
+{
     form.TakeSelection(5, 6, 7, 8);
     selectByHand([&] {
         const QPoint c = px(select.Button1->mapToGlobal(select.Button1->rect().center()));
-        EXPECT_EQ(px(select.Button1->mapToGlobal(QPoint(75, 25))), px(QPoint(4, 4)) * -1 + QPoint(probe.width(), probe.height()));
+        EXPECT_EQ(px(select.Button1->mapToGlobal(QPoint(75, 25))),
+                  px(QPoint(4, 4)) * -1 + QPoint(probe.width(), probe.height()));
         pointAt(select.Button1, c);
         probe.press();
         probe.release();

@@ -28,7 +28,8 @@ protected:
     TForm3 form{host, TestDisplay()};
 };
 
-QString textOf(QWidget* w) {
+QString textOf(QWidget* w)
+{
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -36,7 +37,8 @@ QString textOf(QWidget* w) {
     return {};
 }
 
-TEST_F(SettingsWindowTest, WindowFrame) {
+TEST_F(SettingsWindowTest, WindowFrame)
+{
     EXPECT_EQ(form.windowTitle(), "Settings");
     EXPECT_EQ(form.size(), QSize(454, 276));
     EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "fixed size";
@@ -50,7 +52,8 @@ TEST_F(SettingsWindowTest, WindowFrame) {
     EXPECT_EQ(form.font().pixelSize(), 11);
 }
 
-TEST_F(SettingsWindowTest, ControlsHaveTheirTextsAndPlaces) {
+TEST_F(SettingsWindowTest, ControlsHaveTheirTextsAndPlaces)
+{
     struct Row {
         QWidget* control;
         QWidget* parent;
@@ -112,11 +115,12 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirTextsAndPlaces) {
     EXPECT_TRUE(f.CheckBox7->isChecked());
 }
 
-TEST_F(SettingsWindowTest, TabOrderFollowsEachPage) {
+TEST_F(SettingsWindowTest, TabOrderFollowsEachPage)
+{
     const QList<QWidget*> expected = {
-        form.Button3, form.PageControl1, form.CheckBox5, form.CheckBox4, form.CheckBox1, form.CheckBox2,
-        form.ComboBox1, form.Edit2, form.Button1, form.ComboBox2, form.ComboBox3, form.CheckBox3, form.Button5,
-        form.Edit1, form.Edit3, form.Edit4, form.Edit5, form.Button2, form.CheckBox6, form.Button4, form.CheckBox7,
+        form.Button3, form.PageControl1, form.CheckBox5, form.CheckBox4, form.CheckBox1, form.CheckBox2, form.ComboBox1,
+        form.Edit2,   form.Button1,      form.ComboBox2, form.ComboBox3, form.CheckBox3, form.Button5,   form.Edit1,
+        form.Edit3,   form.Edit4,        form.Edit5,     form.Button2,   form.CheckBox6, form.Button4,   form.CheckBox7,
     };
     QList<QWidget*> chain;
     QWidget* w = form.Button3;
@@ -127,7 +131,8 @@ TEST_F(SettingsWindowTest, TabOrderFollowsEachPage) {
     EXPECT_EQ(chain, expected);
 }
 
-TEST_F(SettingsWindowTest, ListsArePickOnlyWithTheKeyTexts) {
+TEST_F(SettingsWindowTest, ListsArePickOnlyWithTheKeyTexts)
+{
     for (QComboBox* c : {form.ComboBox1, form.ComboBox2, form.ComboBox3}) EXPECT_FALSE(c->isEditable());
     EXPECT_EQ(form.ComboBox1->count(), 2);
     EXPECT_EQ(form.ComboBox1->currentIndex(), -1);
@@ -142,11 +147,11 @@ TEST_F(SettingsWindowTest, ListsArePickOnlyWithTheKeyTexts) {
         int index;
         const char* text;
     };
-    for (const Item& i : {Item{form.ComboBox2, 0, "vkNone"}, Item{form.ComboBox2, 20, "vkSnapshot"},
-                          Item{form.ComboBox2, 59, "vkZ"}, Item{form.ComboBox2, 60, "vkNumpad0"},
-                          Item{form.ComboBox2, 78, "VkF3"}, Item{form.ComboBox3, 78, "VkF3"},
-                          Item{form.ComboBox2, 99, "vkF24"}, Item{form.ComboBox2, 101, "vkScroll"},
-                          Item{form.ComboBox3, 101, "vkScrollLock"}, Item{form.ComboBox3, 102, "vkApps"}})
+    for (const Item& i :
+         {Item{form.ComboBox2, 0, "vkNone"}, Item{form.ComboBox2, 20, "vkSnapshot"}, Item{form.ComboBox2, 59, "vkZ"},
+          Item{form.ComboBox2, 60, "vkNumpad0"}, Item{form.ComboBox2, 78, "VkF3"}, Item{form.ComboBox3, 78, "VkF3"},
+          Item{form.ComboBox2, 99, "vkF24"}, Item{form.ComboBox2, 101, "vkScroll"},
+          Item{form.ComboBox3, 101, "vkScrollLock"}, Item{form.ComboBox3, 102, "vkApps"}})
         EXPECT_EQ(i.list->itemText(i.index), i.text) << i.index;
     EXPECT_EQ(form.ComboBox2->count(), 103);
     EXPECT_EQ(form.ComboBox3->count(), 103);
@@ -154,7 +159,8 @@ TEST_F(SettingsWindowTest, ListsArePickOnlyWithTheKeyTexts) {
     EXPECT_EQ(form.ComboBox3->currentIndex(), 101);
 }
 
-TEST_F(SettingsWindowTest, RectEditsRefuseTypedNonDigitsButTakePastes) {
+TEST_F(SettingsWindowTest, RectEditsRefuseTypedNonDigitsButTakePastes)
+{
     form.show();
     form.PageControl1->setCurrentIndex(1);
     for (QLineEdit* e : {form.Edit1, form.Edit3, form.Edit4, form.Edit5}) {
@@ -173,7 +179,8 @@ TEST_F(SettingsWindowTest, RectEditsRefuseTypedNonDigitsButTakePastes) {
     EXPECT_EQ(form.Edit2->text(), "a-1") << "the folder edit takes anything";
 }
 
-TEST_F(SettingsWindowTest, FormCreateLoadsThenBindsBothHotkeys) {
+TEST_F(SettingsWindowTest, FormCreateLoadsThenBindsBothHotkeys)
+{
     host.onLoad = [this] {
         form.ComboBox2->setCurrentIndex(5);
         form.ComboBox3->setCurrentIndex(-1);
@@ -182,7 +189,8 @@ TEST_F(SettingsWindowTest, FormCreateLoadsThenBindsBothHotkeys) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"load", "rebind 0 5", "rebind 1 -1"}));
 }
 
-TEST_F(SettingsWindowTest, HotkeyListsRebindOnlyWhenTheUserPicksAnotherEntry) {
+TEST_F(SettingsWindowTest, HotkeyListsRebindOnlyWhenTheUserPicksAnotherEntry)
+{
     form.FormCreate();
     host.calls.clear();
     form.ComboBox2->setCurrentIndex(30);  // from code: no rebinding
@@ -199,7 +207,8 @@ TEST_F(SettingsWindowTest, HotkeyListsRebindOnlyWhenTheUserPicksAnotherEntry) {
     EXPECT_TRUE(host.calls.empty());
 }
 
-TEST_F(SettingsWindowTest, DefaultResetsOnlyTheFourRectFields) {
+TEST_F(SettingsWindowTest, DefaultResetsOnlyTheFourRectFields)
+{
     form.Edit4->setText("7");
     form.Edit5->setText("");
     form.Edit1->setText("-1");
@@ -214,9 +223,10 @@ TEST_F(SettingsWindowTest, DefaultResetsOnlyTheFourRectFields) {
     EXPECT_TRUE(form.CheckBox7->isChecked());
 }
 
-TEST_F(SettingsWindowTest, RunAtStartupFollowsEveryChangeAndShowsFailures) {
+TEST_F(SettingsWindowTest, RunAtStartupFollowsEveryChangeAndShowsFailures)
+{
     form.CheckBox5->click();
-    form.CheckBox5->setChecked(true);  // no change: no action
+    form.CheckBox5->setChecked(true);   // no change: no action
     form.CheckBox5->setChecked(false);  // from code: runs too
     EXPECT_EQ(host.calls, (std::vector<std::string>{"autostart 1", "autostart 0"}));
     EXPECT_TRUE(host.errors.empty());
@@ -228,7 +238,8 @@ TEST_F(SettingsWindowTest, RunAtStartupFollowsEveryChangeAndShowsFailures) {
     EXPECT_TRUE(form.CheckBox5->isChecked()) << "the box keeps its new state";
 }
 
-TEST_F(SettingsWindowTest, UntickingDrawRectBorderHidesTheRingAtOnce) {
+TEST_F(SettingsWindowTest, UntickingDrawRectBorderHidesTheRingAtOnce)
+{
     form.CheckBox7->click();
     EXPECT_EQ(host.calls, std::vector<std::string>{"hide ring"});
     form.CheckBox7->click();
@@ -237,7 +248,8 @@ TEST_F(SettingsWindowTest, UntickingDrawRectBorderHidesTheRingAtOnce) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"hide ring", "hide ring"}));
 }
 
-TEST_F(SettingsWindowTest, FolderButtonBrowsesFromTheExpandedFolder) {
+TEST_F(SettingsWindowTest, FolderButtonBrowsesFromTheExpandedFolder)
+{
     struct Case {
         const char* name;
         QString text;
@@ -268,7 +280,8 @@ TEST_F(SettingsWindowTest, FolderButtonBrowsesFromTheExpandedFolder) {
     }
 }
 
-TEST_F(SettingsWindowTest, CloseHidesTheWindowKeepingItsState) {
+TEST_F(SettingsWindowTest, CloseHidesTheWindowKeepingItsState)
+{
     form.show();
     form.Edit1->setText("123");
     form.Button3->click();
@@ -276,7 +289,8 @@ TEST_F(SettingsWindowTest, CloseHidesTheWindowKeepingItsState) {
     EXPECT_EQ(form.Edit1->text(), "123");
 }
 
-TEST_F(SettingsWindowTest, CheckForUpdatesOnlyShowsItsBalloon) {
+TEST_F(SettingsWindowTest, CheckForUpdatesOnlyShowsItsBalloon)
+{
     form.show();
     form.Button5->click();
     EXPECT_TRUE(host.calls.empty());
@@ -294,7 +308,8 @@ TEST_F(SettingsWindowTest, CheckForUpdatesOnlyShowsItsBalloon) {
     EXPECT_FALSE(QToolTip::isVisible());
 }
 
-TEST_F(SettingsWindowTest, BadRectFieldIsMarkedUntilCleared) {
+TEST_F(SettingsWindowTest, BadRectFieldIsMarkedUntilCleared)
+{
     const QColor normal = form.Edit1->palette().color(QPalette::Base);
     form.MarkBadRectField("Height");
     EXPECT_NE(form.Edit3->palette().color(QPalette::Base), normal);
@@ -305,7 +320,8 @@ TEST_F(SettingsWindowTest, BadRectFieldIsMarkedUntilCleared) {
     EXPECT_EQ(form.Edit4->palette().color(QPalette::Base), normal);
 }
 
-TEST_F(SettingsWindowTest, TakesASelectionIntoTheRectFields) {
+TEST_F(SettingsWindowTest, TakesASelectionIntoTheRectFields)
+{
     form.TakeSelection(-4, 5, 300, 200);
     EXPECT_EQ(form.Edit4->text(), "-4");
     EXPECT_EQ(form.Edit5->text(), "5");

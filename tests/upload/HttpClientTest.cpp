@@ -1,15 +1,13 @@
-#include "HttpFixture.h"
-
-#include "upload/HostClients.h"
-#include "upload/HttpUrl.h"
-
 #include <arpa/inet.h>
+#include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
-#include <future>
-#include <thread>
+#include "HttpFixture.h"
+#include "upload/HostClients.h"
+#include "upload/HttpUrl.h"
 
 namespace {
 
@@ -20,11 +18,18 @@ const std::string kStart0 = "<p><a class=\"miejsce_na_link\" href=\"/images/free
 
 std::string ExpectedHead(const std::string& target, std::size_t length, std::uint16_t port)
 {
-    return "POST " + target + " HTTP/1.0\r\n"
+    return "POST " + target +
+           " HTTP/1.0\r\n"
            "Connection: keep-alive\r\n"
-           "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n"
-           "Content-Length: " + std::to_string(length) + "\r\n"
-           "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"
+           "Content-Type: multipart/form-data; boundary=" +
+           kBoundary +
+           "\r\n"
+           "Content-Length: " +
+           std::to_string(length) +
+           "\r\n"
+           "Host: 127.0.0.1:" +
+           std::to_string(port) +
+           "\r\n"
            "Accept: text/html, */*\r\n"
            "Accept-Encoding: identity\r\n"
            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
@@ -33,15 +38,13 @@ std::string ExpectedHead(const std::string& target, std::size_t length, std::uin
 
 std::string TextPart(const std::string& name, const std::string& value)
 {
-    return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
-           value + "\r\n";
+    return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
 }
 
 std::string FilePart(const std::string& name, const QString& path)
 {
-    return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name +
-           "\"; filename=\"" + path.toStdString() + "\"\r\nContent-Type: image/jpeg\r\n\r\n" +
-           kImage + "\r\n";
+    return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
+           path.toStdString() + "\"\r\nContent-Type: image/jpeg\r\n\r\n" + kImage + "\r\n";
 }
 
 TEST_F(HttpTest, Server1RequestIsExactAndTheLinkComesBack)
@@ -53,8 +56,8 @@ TEST_F(HttpTest, Server1RequestIsExactAndTheLinkComesBack)
     EXPECT_EQ(r.errorMessage, "");
 
     const std::string body = FilePart("fileupload", imagePath) + TextPart("where", "iframe") +
-                             TextPart("type", "blank") + TextPart("aff", "") +
-                             TextPart("MAX_FILE_SIZE", "1548576") + "--" + kBoundary + "--\r\n";
+                             TextPart("type", "blank") + TextPart("aff", "") + TextPart("MAX_FILE_SIZE", "1548576") +
+                             "--" + kBoundary + "--\r\n";
     EXPECT_EQ(body.size(), 481 + imagePath.size() + kImage.size());
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0], ExpectedHead("/", body.size(), server.port()) + body);
@@ -67,8 +70,8 @@ TEST_F(HttpTest, Server0RequestIsExactAndTheLinkIsBuiltOnItsHost)
     EXPECT_EQ(r.link, server.url("/images/free/abc.jpg"));
     EXPECT_EQ(r.errorMessage, "");
 
-    const std::string body = FilePart("obrazek", imagePath) + TextPart("autor", "") +
-                             TextPart("opis", "") + "--" + kBoundary + "--\r\n";
+    const std::string body =
+        FilePart("obrazek", imagePath) + TextPart("autor", "") + TextPart("opis", "") + "--" + kBoundary + "--\r\n";
     EXPECT_EQ(body.size(), 300 + imagePath.size() + kImage.size());
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0], ExpectedHead("/.", body.size(), server.port()) + body);
@@ -129,16 +132,15 @@ TEST_F(HttpTest, RedirectsPostTheSameBodyToTheResolvedLocation)
 
 TEST_F(HttpTest, FifteenthRedirectInARowEndsWithTheEmptyText)
 {
-    for (int i = 0; i < 20; ++i)
-        server.script("HTTP/1.1 302 Found", {"Location: /again"}, "");
+    for (int i = 0; i < 20; ++i) server.script("HTTP/1.1 302 Found", {"Location: /again"}, "");
     EXPECT_EQ(post(), "");
     EXPECT_EQ(server.requests().size(), 15u);
 }
 
 TEST_F(HttpTest, RedirectOnAKeptConnectionReusesIt)
 {
-    server.script("HTTP/1.1 302 Found", {"Location: /second", "Content-Length: 0", "Connection: Keep-Alive"},
-                  "", Then::KeepOpen);
+    server.script("HTTP/1.1 302 Found", {"Location: /second", "Content-Length: 0", "Connection: Keep-Alive"}, "",
+                  Then::KeepOpen);
     server.script("HTTP/1.1 200 OK", {"Content-Length: 2"}, "ok");
     EXPECT_EQ(post(), "ok");
     EXPECT_EQ(server.connections(), 1);
@@ -321,8 +323,7 @@ TEST_F(HttpTest, ConnectGivesUpAfterItsTimeLimit)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     http.setConnectTimeout(std::chrono::milliseconds(300));
     EXPECT_EQ(postError(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(a.sin_port))), "Connect timed out.");
-    for (int s : waiting)
-        ::close(s);
+    for (int s : waiting) ::close(s);
     ::close(full);
 }
 
@@ -381,4 +382,4 @@ TEST(HttpUrl, KeepsTheTargetAsWrittenAndShowsPortsOtherThan80)
     EXPECT_EQ(HttpUrl::resolve(base, "//b.example/x")->toString(), "http://b.example/x");
 }
 
-} // namespace
+}  // namespace

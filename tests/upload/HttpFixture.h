@@ -2,18 +2,16 @@
 // The HTTP client tests' fixture: a client, a scripted server on 127.0.0.1,
 // a small image file, and helpers that post a one-field form.
 
-#include "TestServer.h"
-
-#include "upload/HttpClient.h"
-#include "upload/UploadErrors.h"
+#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include "TestServer.h"
+#include "upload/HttpClient.h"
+#include "upload/UploadErrors.h"
 
 using Then = ScriptedReply::Then;
 
@@ -51,18 +49,9 @@ protected:
         return {};
     }
 
-    static std::string Head(const std::string& request)
-    {
-        return request.substr(0, request.find("\r\n\r\n") + 4);
-    }
-    static std::string Body(const std::string& request)
-    {
-        return request.substr(request.find("\r\n\r\n") + 4);
-    }
-    static std::string RequestLine(const std::string& request)
-    {
-        return request.substr(0, request.find("\r\n"));
-    }
+    static std::string Head(const std::string& request) { return request.substr(0, request.find("\r\n\r\n") + 4); }
+    static std::string Body(const std::string& request) { return request.substr(request.find("\r\n\r\n") + 4); }
+    static std::string RequestLine(const std::string& request) { return request.substr(0, request.find("\r\n")); }
 
     QTemporaryDir dir;
     QString imagePath;

@@ -3,25 +3,23 @@
 // request. Each ends in a clear error (or a clean request), with bounded
 // memory, and the client stays usable.
 
-#include "HttpFixture.h"
-
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 #include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+
+#include "HttpFixture.h"
 
 namespace {
 
 std::string Times(const std::string& piece, int count)
 {
     std::string out;
-    for (int i = 0; i < count; ++i)
-        out += piece;
+    for (int i = 0; i < count; ++i) out += piece;
     return out;
 }
 
@@ -41,20 +39,22 @@ TEST_F(HttpTest, OversizedRepliesEndInAClearError)
         {"endless header lines", {{kOk, Then::Close, {}, "X-Filler: 0123456789\r\n"}}, "Reply header too large."},
         {"endless cookies", {{kOk, Then::Close, {}, "Set-Cookie: c=v; Path=/\r\n"}}, "Reply header too large."},
         {"101 header lines", {{kOk + Times("X: y\r\n", 101) + "\r\nbody"}}, "Reply header too large."},
-        {"a head over 64 KiB", {{kOk + Times("X: " + std::string(16000, 'y') + "\r\n", 5) + "\r\n"}},
+        {"a head over 64 KiB",
+         {{kOk + Times("X: " + std::string(16000, 'y') + "\r\n", 5) + "\r\n"}},
          "Reply header too large."},
         {"endless 100 Continue", {{"", Then::Close, {}, kContinue}}, "Too many 100 Continue replies."},
         {"17 times 100 Continue", {{Times(kContinue, 17) + kOk + "\r\nlate"}}, "Too many 100 Continue replies."},
         {"endless body", {{kOk + "\r\n", Then::Close, {}, kFiller}}, "Reply too large."},
-        {"Content-Length over the limit", {{kOk + "Content-Length: 16777217\r\n\r\n", Then::Close, {}, kFiller}},
+        {"Content-Length over the limit",
+         {{kOk + "Content-Length: 16777217\r\n\r\n", Then::Close, {}, kFiller}},
          "Reply too large."},
         {"huge chunk", {{kChunked + "7FFFFFFFFFFFFFFF\r\n", Then::Close, {}, kFiller}}, "Reply too large."},
-        {"endless chunks", {{kChunked, Then::Close, {}, "400\r\n" + std::string(1024, 'c') + "\r\n"}},
+        {"endless chunks",
+         {{kChunked, Then::Close, {}, "400\r\n" + std::string(1024, 'c') + "\r\n"}},
          "Reply too large."},
         {"endless trailer", {{kChunked + "0\r\n", Then::Close, {}, "T: x\r\n"}}, "Reply header too large."},
         // Dropped bodies are bounded too; the status still decides.
-        {"error status, endless body", {{"HTTP/1.1 500 Oops\r\n\r\n", Then::Close, {}, kFiller}},
-         "HTTP/1.1 500 Oops"},
+        {"error status, endless body", {{"HTTP/1.1 500 Oops\r\n\r\n", Then::Close, {}, kFiller}}, "HTTP/1.1 500 Oops"},
         {"redirect, endless body",
          {{"HTTP/1.1 302 Found\r\nLocation: /next\r\n\r\n", Then::Close, {}, kFiller},
           {"HTTP/1.1 404 Followed\r\n\r\n"}},
@@ -62,8 +62,7 @@ TEST_F(HttpTest, OversizedRepliesEndInAClearError)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& reply : c.replies)
-            server.script(reply);
+        for (const auto& reply : c.replies) server.script(reply);
         EXPECT_EQ(postError(server.url()), c.error);
     }
     server.script("HTTP/1.1 200 OK", {}, "still works");
@@ -85,10 +84,8 @@ TEST_F(HttpTest, CancelStopsAHostThatNeverStopsSending)
 {
     // Without limits only the stop request can end these replies, and the
     // client always has data waiting, so it must look between reads.
-    http.setLimits({.maxBodyBytes = SIZE_MAX,
-                    .maxHeaderLines = SIZE_MAX,
-                    .maxHeadBytes = SIZE_MAX,
-                    .maxInterimReplies = INT_MAX});
+    http.setLimits(
+        {.maxBodyBytes = SIZE_MAX, .maxHeaderLines = SIZE_MAX, .maxHeadBytes = SIZE_MAX, .maxInterimReplies = INT_MAX});
     struct Case {
         const char* what;
         ScriptedReply reply;
@@ -96,9 +93,12 @@ TEST_F(HttpTest, CancelStopsAHostThatNeverStopsSending)
     const Case cases[] = {
         {"endless 100 Continue", {"", Then::Close, {}, kContinue}},
         {"endless error body", {"HTTP/1.1 500 Oops\r\n\r\n", Then::Close, {}, kFiller}},
-        {"huge chunk", {"HTTP/1.1 302 Found\r\nLocation: /x\r\nTransfer-Encoding: chunked\r\n\r\n"
-                        "7FFFFFFFFFFFFFFF\r\n",
-                        Then::Close, {}, kFiller}},
+        {"huge chunk",
+         {"HTTP/1.1 302 Found\r\nLocation: /x\r\nTransfer-Encoding: chunked\r\n\r\n"
+          "7FFFFFFFFFFFFFFF\r\n",
+          Then::Close,
+          {},
+          kFiller}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,8 +108,7 @@ TEST_F(HttpTest, CancelStopsAHostThatNeverStopsSending)
         auto posting = std::async(std::launch::async, [this] { post(); });
         // Stop it once the host is well into streaming.
         while (server.bytesStreamed() < before + 32 * 1024 * 1024 &&
-               posting.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-        }
+               posting.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {}
         http.cancel();
         ASSERT_EQ(posting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_THROW(posting.get(), UploadCancelled);
@@ -153,8 +152,7 @@ TEST_F(HttpTest, NothingFromAReplyBreaksARequestHead)
     server.script("HTTP/1.1 302 Found", {"Location: " + here + "t\tab?q=x y"}, "");
     server.script("HTTP/1.1 302 Found", {"Location: rel ative\rX-Injected: 1"}, "");
     server.script("HTTP/1.1 200 OK",
-                  {"Set-Cookie: bad=x\ry; Path=/", "Set-Cookie: tab=a\tb; Path=/",
-                   "Set-Cookie: good=1; Path=/"},
+                  {"Set-Cookie: bad=x\ry; Path=/", "Set-Cookie: tab=a\tb; Path=/", "Set-Cookie: good=1; Path=/"},
                   "redirected");
     server.script("HTTP/1.1 200 OK", {}, "with cookies");
     EXPECT_EQ(post(), "redirected");
@@ -175,4 +173,4 @@ TEST_F(HttpTest, NothingFromAReplyBreaksARequestHead)
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,13 +1,12 @@
-#include "upload/MultipartForm.h"
-#include "upload/UploadErrors.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <unistd.h>
+
+#include "upload/MultipartForm.h"
+#include "upload/UploadErrors.h"
 
 namespace {
 
@@ -57,11 +56,9 @@ TEST_F(FormTest, BodyHoldsThePartsInOrderAndEndsWithTheClosingLine)
     form.AddTextField("autor", "");
     form.AddTextField("where", "iframe");
     const std::string b = "--------010325090507042";
-    const std::string expected = "--" + b + "\r\n" +
-                                 "Content-Disposition: form-data; name=\"obrazek\"; filename=\"" +
-                                 path.toStdString() + "\"\r\nContent-Type: image/jpeg\r\n\r\n" +
-                                 data.toStdString() + "\r\n" +
-                                 "--" + b + "\r\nContent-Disposition: form-data; name=\"autor\"\r\n\r\n\r\n" +
+    const std::string expected = "--" + b + "\r\n" + "Content-Disposition: form-data; name=\"obrazek\"; filename=\"" +
+                                 path.toStdString() + "\"\r\nContent-Type: image/jpeg\r\n\r\n" + data.toStdString() +
+                                 "\r\n" + "--" + b + "\r\nContent-Disposition: form-data; name=\"autor\"\r\n\r\n\r\n" +
                                  "--" + b + "\r\nContent-Disposition: form-data; name=\"where\"\r\n\r\niframe\r\n" +
                                  "--" + b + "--\r\n";
     EXPECT_EQ(ReadWholeBody(form), expected);
@@ -94,7 +91,9 @@ TEST_F(FormTest, LengthOfBothHostsFormsIsKnownInAdvance)
 
 TEST_F(FormTest, NonAsciiCharactersOfPartTextsGoOutAsQuestionMarks)
 {
-    const QString path = writeFile(QString::fromUtf8("zdj\xc4\x99" "cie.jpg"), "x");
+    const QString path = writeFile(QString::fromUtf8("zdj\xc4\x99"
+                                                     "cie.jpg"),
+                                   "x");
     MultipartForm form(kFixedTime);
     form.AddFilePart("obrazek", path, "image/jpeg");
     form.AddTextField("opis", QString::fromUtf8("\xc5\xbc\xc3\xb3\xc5\x82w"));
@@ -112,8 +111,7 @@ TEST_F(FormTest, MissingFileFailsWhenItsPartIsAdded)
         form.AddFilePart("obrazek", path, "image/jpeg");
         FAIL() << "no error";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot open file \"" + path.toStdString() + "\". No such file or directory");
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path.toStdString() + "\". No such file or directory");
     }
     EXPECT_THROW(form.AddFilePart("obrazek", dir.path(), "image/jpeg"), EFOpenError);
 }
@@ -128,7 +126,7 @@ TEST_F(FormTest, FileThatShrinksWhileSentEndsWithNoDataToRead)
     body->read(buf, sizeof buf);  // the part head
     body->read(buf, sizeof buf);  // the first block of the file
     ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 32768), 0);
-    EXPECT_THROW(while (body->read(buf, sizeof buf)) {}, EIdNoDataToRead);
+    EXPECT_THROW(while (body->read(buf, sizeof buf)){}, EIdNoDataToRead);
 }
 
-} // namespace
+}  // namespace

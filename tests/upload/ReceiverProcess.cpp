@@ -1,15 +1,14 @@
 #include "ReceiverProcess.h"
 
-#include "TestServer.h"
-
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QThread>
-
 #include <csignal>
 #include <map>
+
+#include "TestServer.h"
 
 namespace {
 
@@ -17,38 +16,32 @@ namespace {
 std::pair<pid_t, char> ParentAndState(pid_t pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {-1, 0};
+    if (!stat.open(QIODevice::ReadOnly)) return {-1, 0};
     // "pid (name) state ppid ...": the name may hold anything, so read from
     // its closing parenthesis.
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 2 || fields[0].isEmpty())
-        return {-1, 0};
+    if (fields.size() < 2 || fields[0].isEmpty()) return {-1, 0};
     return {fields[1].toInt(), fields[0][0]};
 }
 
-} // namespace
+}  // namespace
 
-ReceiverProcess::ReceiverProcess(const QString& script, const QString& storageFolder,
-                                 const Settings& settings)
+ReceiverProcess::ReceiverProcess(const QString& script, const QString& storageFolder, const Settings& settings)
 {
     port_ = UnusedPort();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TARNWICK_RECEIVER_ECHO", "1");
-    for (const auto& [name, value] : settings)
-        env.insert(name, value);
+    for (const auto& [name, value] : settings) env.insert(name, value);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(TW_SOURCE_DIR "/tools/receiver/" + script, {storageFolder, QString::number(port_)});
-    if (!process_.waitForStarted())
-        return;
+    if (!process_.waitForStarted()) return;
     // The receiver's own 404 page, not a front server's error about a
     // back end that is not up yet.
     for (int i = 0; i < 400 && !ready_ && running(); ++i) {
         ready_ = RawGet(port_, "/").find("Not found.") != std::string::npos;
-        if (!ready_)
-            QThread::msleep(25);
+        if (!ready_) QThread::msleep(25);
     }
 }
 
@@ -71,8 +64,7 @@ std::vector<pid_t> ReceiverProcess::descendants() const
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         bool number = false;
         const pid_t pid = entry.toInt(&number);
-        if (number)
-            children.emplace(ParentAndState(pid).first, pid);
+        if (number) children.emplace(ParentAndState(pid).first, pid);
     }
     std::vector<pid_t> found;
     std::vector<pid_t> parents{static_cast<pid_t>(process_.processId())};
@@ -97,8 +89,7 @@ std::vector<pid_t> ReceiverProcess::processes() const
 int ReceiverProcess::stop(int signal)
 {
     ::kill(static_cast<pid_t>(process_.processId()), signal);
-    if (!process_.waitForFinished(30000))
-        return -1;
+    if (!process_.waitForFinished(30000)) return -1;
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
@@ -107,11 +98,9 @@ long PeakResidentKiB(const std::vector<pid_t>& pids)
     long total = 0;
     for (const pid_t pid : pids) {
         QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
+        if (!status.open(QIODevice::ReadOnly)) continue;
         for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                total += line.mid(6).trimmed().split(' ')[0].toLong();
+            if (line.startsWith("VmHWM:")) total += line.mid(6).trimmed().split(' ')[0].toLong();
         }
     }
     return total;
@@ -129,8 +118,7 @@ QByteArray JpegLikeBytes(int size)
     const QByteArray traps("\r\n--\r\n\r\n\0\"--------", 20);
     while (bytes.size() < size) {
         bytes += traps;
-        for (int i = 0; i < 200; ++i)
-            bytes += static_cast<char>(QRandomGenerator::global()->bounded(256));
+        for (int i = 0; i < 200; ++i) bytes += static_cast<char>(QRandomGenerator::global()->bounded(256));
     }
     bytes.truncate(size);
     return bytes;

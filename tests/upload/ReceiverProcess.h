@@ -8,10 +8,8 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
-
-#include <sys/types.h>
-
 #include <cstdint>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 

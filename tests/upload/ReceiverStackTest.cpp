@@ -3,25 +3,22 @@
 // length announced but never sent, clients that never read what they asked
 // for; and both servers ending on a stop signal.
 
-#include "ReceiverProcess.h"
-#include "TestServer.h"
-
-#include "upload/HostClients.h"
-#include "upload/UploadErrors.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <future>
-#include <string>
-
 #include <csignal>
+#include <future>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "ReceiverProcess.h"
+#include "TestServer.h"
+#include "upload/HostClients.h"
+#include "upload/UploadErrors.h"
 
 namespace {
 
@@ -37,8 +34,7 @@ std::string ReplyOn(int fd, int waitMs)
     char buf[4096];
     while (::poll(&p, 1, waitMs) > 0) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         reply.append(buf, static_cast<std::size_t>(n));
         waitMs = 5000;  // the rest follows without a pause, unless the server stalls
     }
@@ -71,8 +67,7 @@ protected:
                 return UploadResult{QString(), QStringLiteral("cancelled: the server never answered")};
             }
         });
-        if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
-            http.cancel();
+        if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) http.cancel();
         return result.get();
     }
 
@@ -107,26 +102,25 @@ TEST_F(ReceiverStackTest, RefusesABodyOverTheLimitLongBeforeItIsAllSent)
         SCOPED_TRACE(c.name);
         const int fd = LoopbackConnection(receiver->port());
         ASSERT_GE(fd, 0);
-        SendAll(fd, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                    "Content-Type: multipart/form-data; boundary=b\r\n" + c.head);
+        SendAll(fd,
+                "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                "Content-Type: multipart/form-data; boundary=b\r\n" +
+                    c.head);
         // Send until the server answers or stops taking bytes.
         long long sent = 0;
         std::string reply;
         while (sent < kGiB && reply.empty()) {
             pollfd p{fd, POLLIN | POLLOUT, 0};
-            if (::poll(&p, 1, 10000) <= 0)
-                break;
+            if (::poll(&p, 1, 10000) <= 0) break;
             if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
                 reply = ReplyOn(fd, 1000);
                 break;
             }
             const ssize_t n = ::send(fd, c.block.data(), c.block.size(), MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             sent += n;
         }
-        if (reply.empty())
-            reply = ReplyOn(fd, 5000);
+        if (reply.empty()) reply = ReplyOn(fd, 5000);
         ::close(fd);
         EXPECT_EQ(reply.substr(0, 13), "HTTP/1.1 413 ") << reply;
         EXPECT_LT(sent, 4 * kLimit);
@@ -139,14 +133,14 @@ TEST_F(ReceiverStackTest, AHugeAnnouncedLengthWithFewBytesLeavesItServing)
 {
     const int fd = LoopbackConnection(receiver->port());
     ASSERT_GE(fd, 0);
-    SendAll(fd, "POST / HTTP/1.0\r\nHost: 127.0.0.1\r\n"
-                "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 100000000000\r\n\r\nabc");
+    SendAll(fd,
+            "POST / HTTP/1.0\r\nHost: 127.0.0.1\r\n"
+            "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 100000000000\r\n\r\nabc");
     // Refused from the header alone, without waiting for a body that never comes.
     EXPECT_EQ(ReplyOn(fd, 30000).substr(0, 13), "HTTP/1.0 413 ");
     const std::vector<pid_t> servers = receiver->descendants();
     expectUploadServedBack();
-    for (const pid_t pid : servers)
-        EXPECT_TRUE(ProcessAlive(pid)) << pid;
+    for (const pid_t pid : servers) EXPECT_TRUE(ProcessAlive(pid)) << pid;
     ::close(fd);
 }
 
@@ -191,14 +185,13 @@ TEST_F(ReceiverStackTest, AStopSignalEndsBothServers)
         const std::vector<pid_t> servers = receiver->descendants();
         ASSERT_GE(servers.size(), 2u);  // Caddy, PHP-FPM's master and its workers
         EXPECT_EQ(receiver->stop(signal), 0);
-        for (const pid_t pid : servers)
-            EXPECT_FALSE(ProcessAlive(pid)) << pid;
+        for (const pid_t pid : servers) EXPECT_FALSE(ProcessAlive(pid)) << pid;
         EXPECT_LT(LoopbackConnection(receiver->port()), 0);
         receiver.reset();
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -3,11 +3,7 @@
 // file exactly as Tarnwick sends them, and the link it hands out must be the
 // one Tarnwick's host client cuts out of the page.
 
-#include "ReceiverProcess.h"
-#include "TestServer.h"
-
-#include "upload/HostClients.h"
-#include "upload/TextBetween.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,10 +12,12 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include "ReceiverProcess.h"
+#include "TestServer.h"
+#include "upload/HostClients.h"
+#include "upload/TextBetween.h"
 
 namespace {
 
@@ -67,12 +65,12 @@ TEST_P(ReceiverTest, ReadsEveryFieldAndTheFileAndSendsTheLinkBack)
     // The reply page itself, to see what PHP's parser read.
     MultipartForm form;
     form.AddFilePart("fileupload", path, "image/jpeg");
-    for (const auto& [name, value] : {std::pair{"where", "iframe"}, {"type", "blank"}, {"aff", ""},
-                                      {"MAX_FILE_SIZE", "1548576"}})
+    for (const auto& [name, value] :
+         {std::pair{"where", "iframe"}, {"type", "blank"}, {"aff", ""}, {"MAX_FILE_SIZE", "1548576"}})
         form.AddTextField(name, value);
     const QString page = http.PostForm("http://" + host() + "/", form);
-    const auto echo = TextBetween(u"<script type=\"application/json\" id=\"echo\">", u"</script>",
-                                  page.toStdU16String());
+    const auto echo =
+        TextBetween(u"<script type=\"application/json\" id=\"echo\">", u"</script>", page.toStdU16String());
     ASSERT_TRUE(echo) << page.toStdString();
     const QJsonObject received = QJsonDocument::fromJson(QString::fromStdU16String(*echo).toUtf8()).object();
     EXPECT_EQ(received["fields"].toObject().toVariantMap(),
@@ -90,7 +88,8 @@ TEST_P(ReceiverTest, ReadsEveryFieldAndTheFileAndSendsTheLinkBack)
     // The host client finds the link, and the link serves the same bytes.
     const UploadResult r = UploadToServer1(http, host(), path);
     EXPECT_EQ(r.errorMessage, "");
-    const QString linkPattern = "^http://127\\.0\\.0\\.1:" + QString::number(receiver->port()) + "/i/[0-9a-f]{32}\\.jpg$";
+    const QString linkPattern =
+        "^http://127\\.0\\.0\\.1:" + QString::number(receiver->port()) + "/i/[0-9a-f]{32}\\.jpg$";
     EXPECT_TRUE(QRegularExpression(linkPattern).match(r.link).hasMatch()) << r.link.toStdString();
     const std::string served = RawGet(receiver->port(), r.link.mid(r.link.indexOf("/i/")).toStdString());
     const std::size_t bodyAt = served.find("\r\n\r\n");
@@ -165,12 +164,14 @@ TEST_P(ReceiverTest, TheLinkIsTheConfiguredBaseUrlAsItIs)
 TEST_P(ReceiverTest, AHostHeaderThatIsNoPlainNameNeverReachesThePage)
 {
     // Without a configured base URL the link is built on the request's Host.
-    const std::string body = "--b\r\nContent-Disposition: form-data; name=\"fileupload\"; filename=\"a.jpg\"\r\n"
-                             "Content-Type: image/jpeg\r\n\r\n" + JpegLikeBytes(100).toStdString() + "\r\n--b--\r\n";
-    const std::string reply = RawRequest(
-        receiver->port(), "POST / HTTP/1.0\r\nHost: shots.example'onclick='x\r\n"
-                          "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string body =
+        "--b\r\nContent-Disposition: form-data; name=\"fileupload\"; filename=\"a.jpg\"\r\n"
+        "Content-Type: image/jpeg\r\n\r\n" +
+        JpegLikeBytes(100).toStdString() + "\r\n--b--\r\n";
+    const std::string reply = RawRequest(receiver->port(),
+                                         "POST / HTTP/1.0\r\nHost: shots.example'onclick='x\r\n"
+                                         "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+                                             std::to_string(body.size()) + "\r\n\r\n" + body);
     EXPECT_EQ(reply.find("onclick", reply.find("\r\n\r\n")), std::string::npos) << reply;
     // Refused, or linked on the address the server itself listens on.
     EXPECT_TRUE(reply.starts_with("HTTP/1.0 400 ") ||
@@ -181,7 +182,7 @@ TEST_P(ReceiverTest, AHostHeaderThatIsNoPlainNameNeverReachesThePage)
 INSTANTIATE_TEST_SUITE_P(Launchers, ReceiverTest, ::testing::Values("run.sh", "serve.sh"),
                          [](const auto& info) { return QString(info.param).section('.', 0, 0).toStdString(); });
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

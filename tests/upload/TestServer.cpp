@@ -1,15 +1,14 @@
 #include "TestServer.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <stdexcept>
 
 TestServer::TestServer()
 {
@@ -22,8 +21,7 @@ TestServer::TestServer()
     socklen_t len = sizeof a;
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
     port_ = ntohs(a.sin_port);
-    if (::pipe2(stopPipe_, O_CLOEXEC) != 0)
-        throw std::runtime_error("test server cannot make a pipe");
+    if (::pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("test server cannot make a pipe");
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -52,12 +50,11 @@ void TestServer::script(ScriptedReply reply)
     replies_.push_back(std::move(reply));
 }
 
-void TestServer::script(const std::string& statusLine, const std::vector<std::string>& headers,
-                        const std::string& body, ScriptedReply::Then then)
+void TestServer::script(const std::string& statusLine, const std::vector<std::string>& headers, const std::string& body,
+                        ScriptedReply::Then then)
 {
     std::string bytes = statusLine + "\r\n";
-    for (const auto& h : headers)
-        bytes += h + "\r\n";
+    for (const auto& h : headers) bytes += h + "\r\n";
     script({bytes + "\r\n" + body, then, {}});
 }
 
@@ -83,19 +80,16 @@ bool TestServer::waitReadable(int fd, int timeoutMs)
 {
     pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     const int n = ::poll(fds, 2, timeoutMs);
-    if (n < 0 || (fds[1].revents & POLLIN))
-        return false;
+    if (n < 0 || (fds[1].revents & POLLIN)) return false;
     return n > 0;
 }
 
 void TestServer::serve()
 {
     for (;;) {
-        if (!waitReadable(listener_))
-            return;
+        if (!waitReadable(listener_)) return;
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         {
             std::lock_guard lock(mutex_);
             ++connections_;
@@ -111,11 +105,9 @@ bool TestServer::readRequest(int fd, std::string* request)
     std::size_t total = std::string::npos;
     char buf[65536];
     while (total == std::string::npos || request->size() < total) {
-        if (!waitReadable(fd))
-            return false;
+        if (!waitReadable(fd)) return false;
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         request->append(buf, static_cast<std::size_t>(n));
         if (headEnd == std::string::npos && (headEnd = request->find("\r\n\r\n")) != std::string::npos) {
             std::size_t length = 0;
@@ -132,8 +124,7 @@ void TestServer::handle(int fd)
 {
     for (;;) {
         std::string request;
-        if (!readRequest(fd, &request))
-            return;
+        if (!readRequest(fd, &request)) return;
         ScriptedReply reply{"HTTP/1.0 599 No scripted reply\r\n\r\n"};
         {
             std::lock_guard lock(mutex_);
@@ -146,8 +137,7 @@ void TestServer::handle(int fd)
         arrived_.notify_all();
         if (reply.delay.count() > 0) {
             pollfd stop{stopPipe_[0], POLLIN, 0};
-            if (::poll(&stop, 1, static_cast<int>(reply.delay.count())) != 0)
-                return;
+            if (::poll(&stop, 1, static_cast<int>(reply.delay.count())) != 0) return;
         }
         SendAll(fd, reply.bytes);
         if (!reply.repeat.empty()) {
@@ -155,17 +145,16 @@ void TestServer::handle(int fd)
             return;
         }
         switch (reply.then) {
-        case ScriptedReply::Then::Close:
-            return;
-        case ScriptedReply::Then::KeepOpen:
-            continue;
-        case ScriptedReply::Then::Hang: {
-            // Until the client gives up or the server stops.
-            char sink[4096];
-            while (waitReadable(fd) && ::recv(fd, sink, sizeof sink, 0) > 0) {
+            case ScriptedReply::Then::Close:
+                return;
+            case ScriptedReply::Then::KeepOpen:
+                continue;
+            case ScriptedReply::Then::Hang: {
+                // Until the client gives up or the server stops.
+                char sink[4096];
+                while (waitReadable(fd) && ::recv(fd, sink, sizeof sink, 0) > 0) {}
+                return;
             }
-            return;
-        }
         }
     }
 }
@@ -174,25 +163,20 @@ void TestServer::stream(int fd, const std::string& piece)
 {
     // Large sends keep the client's receive buffer full.
     std::string block;
-    while (block.size() < 256 * 1024)
-        block += piece;
+    while (block.size() < 256 * 1024) block += piece;
     std::size_t at = 0;  // where the pattern goes on within the block
     const auto end = std::chrono::steady_clock::now() + kStreamFor;
     while (std::chrono::steady_clock::now() < end) {
         pollfd fds[2] = {{fd, POLLOUT, 0}, {stopPipe_[0], POLLIN, 0}};
-        if (::poll(fds, 2, 100) < 0 || (fds[1].revents & POLLIN) || (fds[0].revents & (POLLERR | POLLHUP)))
-            return;
-        if (!(fds[0].revents & POLLOUT))
-            continue;
+        if (::poll(fds, 2, 100) < 0 || (fds[1].revents & POLLIN) || (fds[0].revents & (POLLERR | POLLHUP))) return;
+        if (!(fds[0].revents & POLLOUT)) continue;
         const ssize_t n = ::send(fd, block.data() + at, block.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            return;  // the client has gone
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return;  // the client has gone
         if (n > 0) {
             streamed_ += static_cast<std::size_t>(n);
             at += static_cast<std::size_t>(n);
             // Restart at a whole piece so the pattern runs on unbroken.
-            if (at == block.size())
-                at = 0;
+            if (at == block.size()) at = 0;
         }
     }
 }
@@ -222,8 +206,7 @@ void SendAll(int fd, const std::string& bytes)
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
+        if (n <= 0) return;
         done += static_cast<std::size_t>(n);
     }
 }
@@ -231,11 +214,9 @@ void SendAll(int fd, const std::string& bytes)
 int LoopbackConnection(std::uint16_t port, int receiveBuffer)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a = LoopbackAddress(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-        return fd;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
     ::close(fd);
     return -1;
 }
@@ -253,8 +234,7 @@ std::string RawRequest(std::uint16_t port, const std::string& request)
         SendAll(fd, request);
         char buf[65536];
         ssize_t n;
-        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
-            reply.append(buf, static_cast<std::size_t>(n));
+        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<std::size_t>(n));
         ::close(fd);
     }
     return reply;

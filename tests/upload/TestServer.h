@@ -4,15 +4,13 @@
 // connection at a time.
 
 #include <QString>
-
-#include <ostream>
-
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <condition_variable>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,8 +38,8 @@ public:
 
     void script(ScriptedReply reply);
     // Shorthand: a whole reply from status line, headers and body.
-    void script(const std::string& statusLine, const std::vector<std::string>& headers,
-                const std::string& body, ScriptedReply::Then then = ScriptedReply::Then::Close);
+    void script(const std::string& statusLine, const std::vector<std::string>& headers, const std::string& body,
+                ScriptedReply::Then then = ScriptedReply::Then::Close);
 
     std::vector<std::string> requests() const;
     // Blocks until `count` requests have arrived (or a generous time passed).
@@ -59,7 +57,6 @@ private:
     // Waits for the fd or the stop pipe; false when stopping.
     bool waitReadable(int fd, int timeoutMs = -1);
     void stream(int fd, const std::string& piece);
-
 
     int listener_ = -1;
     int stopPipe_[2] = {-1, -1};

@@ -1,8 +1,8 @@
-#include "upload/TextBetween.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include "upload/TextBetween.h"
 
 namespace {
 
@@ -63,8 +63,7 @@ TEST(TextBetween, CutsBetweenTheFirstStartMarkerAndTheEndMarker)
         {std::u16string(u"x[ab\0]", 6), u"ab"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TextBetween(u"[", u"]", c.text), c.expected)
-            << "text of " << c.text.size() << " units";
+        EXPECT_EQ(TextBetween(u"[", u"]", c.text), c.expected) << "text of " << c.text.size() << " units";
 }
 
 TEST(TextBetween, ComparesLetterCaseExactly)
@@ -76,13 +75,11 @@ TEST(TextBetween, ComparesLetterCaseExactly)
 TEST(TextBetween, FindsTheHostsLinksInReplyPages)
 {
     const std::u16string start1 = u"style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='";
-    EXPECT_EQ(TextBetween(start1, u"'>link</a>",
-                          u"<td " + start1 + u"http://h.example/i/a.jpg'>link</a></td>"),
+    EXPECT_EQ(TextBetween(start1, u"'>link</a>", u"<td " + start1 + u"http://h.example/i/a.jpg'>link</a></td>"),
               u"http://h.example/i/a.jpg");
     const std::u16string start0 = u"<p><a class=\"miejsce_na_link\" href=\"/images/free";
     EXPECT_EQ(start0.size(), 48u);
-    EXPECT_EQ(TextBetween(start0, u"\">", start0 + u"/abc.jpg\">x</a>" + start0 + u"/other\">"),
-              u"/abc.jpg");
+    EXPECT_EQ(TextBetween(start0, u"\">", start0 + u"/abc.jpg\">x</a>" + start0 + u"/other\">"), u"/abc.jpg");
 }
 
-} // namespace
+}  // namespace

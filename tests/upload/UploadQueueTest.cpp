@@ -1,6 +1,4 @@
-#include "TestServer.h"
-
-#include "upload/UploadQueue.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,7 +6,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <gtest/gtest.h>
+#include "TestServer.h"
+#include "upload/UploadQueue.h"
 
 namespace {
 
@@ -127,8 +126,7 @@ TEST_F(QueueTest, CancelAllStopsAHangingUploadWhileTheEventLoopRuns)
     ASSERT_TRUE(server.waitForRequests(1));
     QElapsedTimer hanging;
     hanging.start();
-    while (hanging.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (hanging.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_GE(ticks, 5) << "the timer must keep ticking while the upload hangs";
 
     queue->cancelAll();
@@ -152,7 +150,7 @@ TEST_F(QueueTest, QueueWorksAgainAfterCancelAll)
     EXPECT_EQ(results.at(0).at(1), "http://h/after.jpg");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
