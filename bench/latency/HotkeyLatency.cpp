@@ -2,20 +2,19 @@
 // through XTest and waits (inotify) until a new capture file in the folder is
 // closed after writing. Prints the median and quartiles in milliseconds.
 //   hotkey_latency FOLDER PRESSES
-#include <sys/inotify.h>
-#include <poll.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 #include <X11/keysym.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 int main(int argc, char** argv)
 {
