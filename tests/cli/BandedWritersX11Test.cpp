@@ -9,25 +9,13 @@
 #include "capture/BandedWriters.h"
 #include "capture/ImageFiles.h"
 #include "capture/JpegEncoder.h"
+#include "cli/CliPictures.h"
 #include "fixtures/ScratchFolder.h"
 #include "fixtures/TestScreen.h"
 #include "fixtures/X11Probe.h"
 #include "settings/MemorySettings.h"
 
 namespace {
-
-// A whole file as bytes.
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& file)
-{
-    const std::string text = ReadFile(file);
-    return {text.begin(), text.end()};
-}
-
-uint32_t Desktop(int x, int y)
-{
-    return uint32_t((x * 13 + y * 17) & 0xFF) << 16 | uint32_t((x * 5 + y * 11) & 0xFF) << 8 |
-           uint32_t((x * 7 + y * 3) & 0xFF);
-}
 
 std::vector<uint8_t> Banded(bool bmp, const GrabPlan& plan, int32_t bandRows)
 {

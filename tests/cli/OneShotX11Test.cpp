@@ -14,25 +14,13 @@
 #include "capture/CaptureChecks.h"
 #include "capture/JpegEncoder.h"
 #include "capture/ScreenGrab.h"
+#include "cli/CliPictures.h"
 #include "fixtures/ScratchFolder.h"
 #include "fixtures/TestScreen.h"
 #include "fixtures/X11Probe.h"
 #include "settings/MemorySettings.h"
 
 namespace {
-
-// A whole file as bytes.
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& file)
-{
-    const std::string text = ReadFile(file);
-    return {text.begin(), text.end()};
-}
-
-uint32_t Desktop(int x, int y)
-{
-    return uint32_t((x * 13 + y * 17) & 0xFF) << 16 | uint32_t((x * 5 + y * 11) & 0xFF) << 8 |
-           uint32_t((x * 7 + y * 3) & 0xFF);
-}
 
 std::string ReadText(const std::string& file)
 {
