@@ -28,6 +28,8 @@ void WriteBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& 
     for (int32_t end = height; end > 0;) {
         const int32_t first = std::max(0, end - bandRows);
         GrabRows(plan, screen, first, end - first, cursor, band);
+        const int32_t next = std::max(0, first - bandRows);
+        if (first > 0) PrefetchRows(plan, screen, next, first - next);
         pieces.clear();
         for (int32_t y = band.height - 1; y >= 0; --y) pieces.push_back({band.row(y), band.stride});
         sink(pieces);
@@ -46,6 +48,8 @@ void WriteBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, co
         if (band.empty() || y >= bandTop + band.height) {
             bandTop = y;
             GrabRows(plan, screen, y, std::min(bandRows, height - y), cursor, band);
+            const int32_t next = y + band.height;
+            if (next < height) PrefetchRows(plan, screen, next, std::min(bandRows, height - next));
         }
         return band.row(y - bandTop);
     };

@@ -14,13 +14,25 @@ Image& CaptureImage()
     return image;
 }
 
+// The plan's rows firstRow .. firstRow + rows - 1, root pixels.
+ScreenRect RowsArea(const GrabPlan& plan, int32_t firstRow, int32_t rows)
+{
+    return {plan.area.left, Clamp32(int64_t(plan.area.top) + firstRow), plan.area.width, rows};
+}
+
+// The part of the root that lies inside both area and limit: what is read.
+ScreenRect Covered(ScreenSource& screen, const ScreenRect& area, const ScreenRect& limit)
+{
+    return Intersect(Intersect(area, limit), screen.rootRect());
+}
+
 // Sizes the image to area's size (root coordinates) and copies into it the
-// part of the root that lies inside both area and limit. Whatever is not
-// copied, a grab the server refuses included, is white.
+// covered part. Whatever is not copied, a grab the server refuses included,
+// is white.
 void CopyFromRoot(ScreenSource& screen, const ScreenRect& area, const ScreenRect& limit, Image& image)
 {
     image.resizeUninitialised(area.width, area.height);
-    const ScreenRect covered = Intersect(Intersect(area, limit), screen.rootRect());
+    const ScreenRect covered = Covered(screen, area, limit);
     if (covered != area) image.fill(0, 0, image.width, image.height, Image::kWhite);
     if (covered.empty()) return;
     const int32_t dx = covered.left - area.left, dy = covered.top - area.top;
@@ -73,11 +85,16 @@ GrabPlan PlanRect(int32_t left, int32_t top, int32_t width, int32_t height, cons
     return plan;
 }
 
+void PrefetchRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows)
+{
+    const ScreenRect covered = Covered(screen, RowsArea(plan, firstRow, rows), plan.limit);
+    if (!covered.empty()) screen.prefetchArea(covered);
+}
+
 void GrabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
               const std::optional<CursorImage>& cursor, Image& band)
 {
-    const ScreenRect area{plan.area.left, Clamp32(int64_t(plan.area.top) + firstRow), plan.area.width, rows};
-    CopyFromRoot(screen, area, plan.limit, band);
+    CopyFromRoot(screen, RowsArea(plan, firstRow, rows), plan.limit, band);
     if (!plan.drawCursor || !cursor) return;
     const ScreenRect primary = screen.primaryScreen();
     const int64_t x = int64_t(cursor->x) - primary.left - cursor->xhot - plan.originX;

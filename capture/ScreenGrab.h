@@ -58,3 +58,5 @@ GrabPlan PlanRect(int32_t left, int32_t top, int32_t width, int32_t height, cons
 // to them), the cursor (when the plan draws it) where it falls in them.
 void GrabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
               const std::optional<CursorImage>& cursor, Image& band);
+// Tells the screen which rows GrabRows will read next (see prefetchArea).
+void PrefetchRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows);

@@ -6,7 +6,8 @@
 # BUILD_DIR must hold the tarnwick launcher (default: build). Installs
 # flameshot and ksnip (Debian packages) on first use: they are benchmark
 # peers, not dependencies of the program. flameshot and ksnip run on a
-# private session bus (dbus-run-session), as they need one.
+# private session bus (with-xvfb --bus), as they need one; the tray program
+# is started last, to time the same command delivered to it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -16,19 +17,22 @@ runs=${2:-20}
 if [ "${TW_ONESHOT_INNER:-}" = 1 ]; then
   size=$3
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
+  tray=
+  trap 'kill $tray 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
   display -window root "$4" >/dev/null 2>&1 || true  # returns 1 even when the root is painted
   # A copy of the launcher with its own (empty) options folder, so the
   # build's config.ini and screenshots are left alone.
-  cp "$build/tarnwick" "$work/tarnwick"
-  # Median milliseconds of $runs whole processes of a command.
+  cp "$build/tarnwick" "$build/tarnwick-tray" "$work/"
+  # Median milliseconds of $runs whole processes of a command, started and
+  # waited for by bash itself. Times come from bash's clock: no process is
+  # started to read it, so fast commands are not flattered toward 1x.
   median() {
     local times=() start end
     for ((i = 0; i < runs; i++)); do
-      start=$(date +%s%N)
-      timeout 30 "$@" >/dev/null 2>&1 || true
-      end=$(date +%s%N)
-      times+=($(((end - start) / 1000)))
+      start=${EPOCHREALTIME/./}
+      "$@" >/dev/null 2>&1 || true
+      end=${EPOCHREALTIME/./}
+      times+=($((10#$end - 10#$start)))
     done
     printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END {
       m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'
@@ -42,11 +46,22 @@ if [ "${TW_ONESHOT_INNER:-}" = 1 ]; then
   maim=$(median maim -f jpg -m 8 "$work/m.jpg")
   flameshot=$(median flameshot full -p "$work/flameshot")
   ksnip=$(median ksnip -f -s -p "$work/k.png")
+  # Last, with the tray program running: the same command goes to it over
+  # D-Bus (it writes the JPEG; the command waits for the path).
+  mkdir -p "$work/shots"
+  printf '[settings]\nstartwindows=0\nscreendir=%s/shots/\n[general]\nfiletype=1\ncompression=8\n' "$work" >"$work/config.ini"
+  XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work "$work/tarnwick" &
+  tray=$!
+  name=org.tarnwick.Tarnwick.x11_$(tr -c 'A-Za-z0-9\n' _ <<<"${DISPLAY#:}")
+  gdbus wait --session --timeout 20 "$name"
+  delivered=$(XDG_RUNTIME_DIR=$work median "$work/tarnwick" capture screen --jpeg)
+  ls "$work/shots" | grep -q . || echo "warning: the running program wrote no file" >&2
   echo "== $size, median of $runs whole processes, milliseconds"
   printf '%-44s %8s %10s\n' command ms "x scrot"
   row() { printf '%-44s %8s %10s\n' "$1" "$2" "$(ratio "$2" "$scrot")"; }
   row "tarnwick capture screen --jpeg --output F" "$tw"
   row "tarnwick capture screen --jpeg (named)" "$tw_named"
+  row "tarnwick capture screen --jpeg (delivered)" "$delivered"
   row "scrot -q 80" "$scrot"
   row "maim -f jpg -m 8" "$maim"
   row "flameshot full -p DIR" "$flameshot"
@@ -74,5 +89,5 @@ picture=${TMPDIR:-/tmp}/tw-bench-plasma-3840x2160.png
 for size in 1920x1080 3840x2160; do
   pic=${TMPDIR:-/tmp}/tw-bench-plasma-$size.png
   [ -s "$pic" ] || convert "$picture" -crop "$size+0+0" +repage "$pic"
-  TW_ONESHOT_INNER=1 dbus-run-session -- "$root/tests/x11/with-xvfb" --size "$size" -- "$0" "$build" "$runs" "$size" "$pic"
+  TW_ONESHOT_INNER=1 "$root/tests/x11/with-xvfb" --size "$size" --tray --bus -- "$0" "$build" "$runs" "$size" "$pic"
 done

@@ -30,10 +30,9 @@ Reply<T> Get(xcb_connection_t* c, Fn replyFn, Cookie cookie)
     return r;
 }
 
-xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
+xcb_atom_t AtomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie)
 {
-    auto r = Get<xcb_intern_atom_reply_t>(c, xcb_intern_atom_reply,
-                                          xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name));
+    auto r = Get<xcb_intern_atom_reply_t>(c, xcb_intern_atom_reply, cookie);
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -78,6 +77,24 @@ struct X11Screen::Impl {
     uint8_t* shmAddr = nullptr;
     size_t shmSize = 0;
 
+    // A grab asked for ahead of its copyArea (prefetchArea), into the segment.
+    std::optional<ScreenRect> ahead;
+    xcb_shm_get_image_cookie_t aheadCookie{};
+
+    xcb_shm_get_image_cookie_t askShm(const ScreenRect& r)
+    {
+        return xcb_shm_get_image(conn, root_window, int16_t(r.left), int16_t(r.top), uint16_t(r.width),
+                                 uint16_t(r.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0);
+    }
+
+    // The server handles a client's requests in order, so a grab asked for
+    // after this one cannot be overwritten by it; its reply is just dropped.
+    void dropAhead()
+    {
+        if (ahead) xcb_discard_reply(conn, aheadCookie.sequence);
+        ahead.reset();
+    }
+
     ~Impl()
     {
         releaseSegment();
@@ -86,6 +103,7 @@ struct X11Screen::Impl {
 
     void releaseSegment()
     {
+        dropAhead();
         if (!shmAddr) return;
         xcb_shm_detach(conn, seg);
         xcb_flush(conn);
@@ -166,28 +184,39 @@ X11Screen::Impl& X11Screen::impl()
             "The X display's pixel format is not supported: 32 bits per pixel, "
             "blue first, are needed");
 
-    impl->netActiveWindow = InternAtom(impl->conn, "_NET_ACTIVE_WINDOW");
-    impl->netWorkArea = InternAtom(impl->conn, "_NET_WORKAREA");
-    impl->netCurrentDesktop = InternAtom(impl->conn, "_NET_CURRENT_DESKTOP");
+    // Every question is sent before any answer is awaited: a one-shot capture
+    // pays for one round trip here, not for ten.
+    xcb_connection_t* c = impl->conn;
+    const char* const atomNames[] = {"_NET_ACTIVE_WINDOW", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP"};
+    xcb_intern_atom_cookie_t atoms[3];
+    for (int i = 0; i < 3; ++i) atoms[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(atomNames[i])), atomNames[i]);
+    xcb_prefetch_extension_data(c, &xcb_randr_id);
+    xcb_prefetch_extension_data(c, &xcb_xfixes_id);
+    xcb_prefetch_extension_data(c, &xcb_shm_id);
+    impl->netActiveWindow = AtomOf(c, atoms[0]);
+    impl->netWorkArea = AtomOf(c, atoms[1]);
+    impl->netCurrentDesktop = AtomOf(c, atoms[2]);
 
-    if (HasExtension(impl->conn, &xcb_randr_id))
-        impl->randr = !!Get<xcb_randr_query_version_reply_t>(impl->conn, xcb_randr_query_version_reply,
-                                                             xcb_randr_query_version(impl->conn, 1, 3));
+    const bool randr = HasExtension(c, &xcb_randr_id), xfixes = HasExtension(c, &xcb_xfixes_id),
+               shm = HasExtension(c, &xcb_shm_id);
+    xcb_randr_query_version_cookie_t randrVersion{};
+    xcb_xfixes_query_version_cookie_t xfixesVersion{};
+    xcb_shm_query_version_cookie_t shmVersion{};
+    if (randr) randrVersion = xcb_randr_query_version(c, 1, 3);
+    if (xfixes) xfixesVersion = xcb_xfixes_query_version(c, 4, 0);
+    if (shm) shmVersion = xcb_shm_query_version(c);
     // Layout changes arrive as events on this connection (see noteLayoutChanges).
     const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(impl->conn, impl->root_window, XCB_CW_EVENT_MASK, &structure);
-    if (impl->randr) {
-        impl->randrEvents = xcb_get_extension_data(impl->conn, &xcb_randr_id)->first_event;
-        xcb_randr_select_input(impl->conn, impl->root_window,
+    xcb_change_window_attributes(c, impl->root_window, XCB_CW_EVENT_MASK, &structure);
+    if (randr) {
+        impl->randrEvents = xcb_get_extension_data(c, &xcb_randr_id)->first_event;
+        xcb_randr_select_input(c, impl->root_window,
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
     }
-    if (HasExtension(impl->conn, &xcb_xfixes_id))
-        impl->xfixes = !!Get<xcb_xfixes_query_version_reply_t>(impl->conn, xcb_xfixes_query_version_reply,
-                                                               xcb_xfixes_query_version(impl->conn, 4, 0));
-    if (HasExtension(impl->conn, &xcb_shm_id))
-        impl->shm = !!Get<xcb_shm_query_version_reply_t>(impl->conn, xcb_shm_query_version_reply,
-                                                         xcb_shm_query_version(impl->conn));
+    impl->randr = randr && Get<xcb_randr_query_version_reply_t>(c, xcb_randr_query_version_reply, randrVersion);
+    impl->xfixes = xfixes && Get<xcb_xfixes_query_version_reply_t>(c, xcb_xfixes_query_version_reply, xfixesVersion);
+    impl->shm = shm && Get<xcb_shm_query_version_reply_t>(c, xcb_shm_query_version_reply, shmVersion);
     impl_ = std::move(impl);
     return *impl_;
 }
@@ -290,27 +319,34 @@ std::optional<ScreenRect> X11Screen::activeWindowFrame()
     return ScreenRect{g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
 }
 
+size_t X11Screen::segmentBytes(const ScreenRect& source)
+{
+    const size_t bytes = size_t(source.width) * size_t(source.height) * 4;
+    if (segmentPerGrab_) return bytes;
+    // Sized for the whole root at once, so captures of any part reuse it.
+    const ScreenRect root = rootRect();
+    return std::max(bytes, size_t(root.width) * size_t(root.height) * 4);
+}
+
 bool X11Screen::copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride)
 {
     if (source.empty()) return true;
-    xcb_connection_t* c = impl().conn;
+    Impl& d = impl();
     const size_t rowBytes = size_t(source.width) * 4;
     const size_t bytes = rowBytes * size_t(source.height);
     const uint8_t* src = nullptr;
     Reply<xcb_get_image_reply_t> plain;
-    // Sized for the whole root at once, so captures of any part reuse it.
-    const ScreenRect root = rootRect();
-    const size_t rootBytes = segmentPerGrab_ ? 0 : size_t(root.width) * size_t(root.height) * 4;
-    if (impl().ensureSegment(std::max(bytes, rootBytes))) {
-        auto r = Get<xcb_shm_get_image_reply_t>(
-            c, xcb_shm_get_image_reply,
-            xcb_shm_get_image(c, impl().root_window, int16_t(source.left), int16_t(source.top), uint16_t(source.width),
-                              uint16_t(source.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, impl().seg, 0));
-        if (r) src = impl().shmAddr;
+    if (d.ahead != source) d.dropAhead();
+    // A segment that must grow is replaced, and the grab asked ahead with it.
+    if (d.ensureSegment(segmentBytes(source))) {
+        const auto cookie = d.ahead ? d.aheadCookie : d.askShm(source);
+        d.ahead.reset();
+        auto r = Get<xcb_shm_get_image_reply_t>(d.conn, xcb_shm_get_image_reply, cookie);
+        if (r) src = d.shmAddr;
     } else {
         plain = Get<xcb_get_image_reply_t>(
-            c, xcb_get_image_reply,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, impl().root_window, int16_t(source.left), int16_t(source.top),
+            d.conn, xcb_get_image_reply,
+            xcb_get_image(d.conn, XCB_IMAGE_FORMAT_Z_PIXMAP, d.root_window, int16_t(source.left), int16_t(source.top),
                           uint16_t(source.width), uint16_t(source.height), ~0u));
         if (plain && size_t(xcb_get_image_data_length(plain.get())) >= bytes) src = xcb_get_image_data(plain.get());
     }
@@ -322,6 +358,17 @@ bool X11Screen::copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStrid
     for (int32_t y = 0; y < source.height; ++y)
         std::memcpy(dst + size_t(y) * dstStride, src + size_t(y) * rowBytes, rowBytes);
     return true;
+}
+
+void X11Screen::prefetchArea(const ScreenRect& source)
+{
+    Impl& d = impl();
+    d.dropAhead();
+    if (source.empty() || Intersect(source, rootRect()) != source) return;
+    if (!d.ensureSegment(segmentBytes(source))) return;
+    d.aheadCookie = d.askShm(source);
+    d.ahead = source;
+    xcb_flush(d.conn);
 }
 
 std::optional<CursorImage> X11Screen::cursor()

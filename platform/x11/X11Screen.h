@@ -28,6 +28,9 @@ public:
     // The top-level frame of the window that _NET_ACTIVE_WINDOW names.
     std::optional<ScreenRect> activeWindowFrame() override;
     bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override;
+    // Asks the server for the grab now, through the shared segment (which a
+    // copyArea of another area then overwrites).
+    void prefetchArea(const ScreenRect& source) override;
     // None when XFixes is missing.
     std::optional<CursorImage> cursor() override;
 
@@ -44,8 +47,9 @@ public:
 
 private:
     struct Impl;
-    Impl& impl();
-    ScreenRect primaryOutput();  // asked of the server  // the connection, opened now if it is not (or no longer)
+    Impl& impl();                                   // the connection, opened now if it is not (or no longer)
+    ScreenRect primaryOutput();                     // asked of the server
+    size_t segmentBytes(const ScreenRect& source);  // the shared segment a grab of source needs
     std::unique_ptr<Impl> impl_;
     bool segmentPerGrab_ = false;
 };

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 #include "capture/CaptureAction.h"
 #include "capture/CaptureChecks.h"
@@ -284,6 +285,43 @@ TEST_F(X11CaptureTest, FolderTextWithoutTrailingSlashPrefixesTheName)
     EXPECT_EQ(name, (dir / "shots") + kFixedName + ".bmp");
     EXPECT_TRUE(fs::is_directory(dir.path() / "shots"));  // made, though the file lands beside it
     EXPECT_TRUE(fs::exists(name));
+}
+
+// A grab asked for ahead serves the copy of the same area; any other copy
+// after it, or a second hint, still gives its own pixels, with the segment
+// sized to the root or to each grab (as a one-shot process has it).
+TEST_F(X11CaptureTest, GrabsAskedAheadNeverServeAnotherArea)
+{
+    const int w = x->width(), h = x->height();
+    struct Step {
+        const char* name;
+        std::vector<ScreenRect> hints;
+        ScreenRect copy;
+    };
+    const Step steps[] = {
+        {"the hinted band", {{0, 32, w, 32}}, {0, 32, w, 32}},
+        {"another band than the hinted one", {{0, 64, w, 32}}, {0, 96, w, 32}},
+        {"the first of two hints", {{0, 0, w, 8}, {0, 8, w, 8}}, {0, 0, w, 8}},
+        {"a larger area than the hint (the segment grows)", {{5, 5, 10, 10}}, {0, 0, w, h / 2}},
+        {"a hint off the screen is ignored", {{w - 5, 0, 10, 10}}, {w - 5, 0, 5, 10}},
+        {"no hint after a hint was used", {}, {3, 3, 40, 40}},
+    };
+    for (bool perGrab : {false, true}) {
+        X11Screen screen;
+        if (perGrab) screen.sizeSegmentToGrabs();
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(s.name) + (perGrab ? ", segment per grab" : ", root-sized segment"));
+            for (const ScreenRect& r : s.hints) screen.prefetchArea(r);
+            std::vector<uint32_t> pixels(size_t(s.copy.width) * size_t(s.copy.height));
+            ASSERT_TRUE(screen.copyArea(s.copy, reinterpret_cast<uint8_t*>(pixels.data()), size_t(s.copy.width) * 4));
+            int wrong = 0;
+            for (int y = 0; y < s.copy.height; ++y)
+                for (int px = 0; px < s.copy.width; ++px)
+                    wrong +=
+                        (pixels[size_t(y) * s.copy.width + px] & 0xFFFFFF) != Desktop(s.copy.left + px, s.copy.top + y);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 // Defined last so that it runs last: from here on the process grabs without
