@@ -8,57 +8,49 @@ namespace {
 
 constexpr int kMinQuality = 10, kMaxQuality = 100;  // the tray menu's range
 
-ClientCommand Bad()
-{
-    ClientCommand c;
-    c.verb = ClientCommand::Verb::Bad;
-    return c;
-}
-
 void PrintLine(FILE* to, const QString& text)
 {
     std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
 }
 
-}  // namespace
-
-ClientCommand ParseClientCommand(const QStringList& args)
+// The words the bus interface takes.
+QString KindWord(CaptureKind kind)
 {
-    ClientCommand c;
-    if (args.isEmpty()) return c;
-    const QString& word = args[0];
-    if (word == QLatin1String("settings") || word == QLatin1String("quit")) {
-        if (args.size() != 1) return Bad();
-        c.verb = word == QLatin1String("quit") ? ClientCommand::Verb::Quit : ClientCommand::Verb::Settings;
-        return c;
+    switch (kind) {
+        case CaptureKind::Window:
+            return QStringLiteral("window");
+        case CaptureKind::Rect:
+            return QStringLiteral("rect");
+        case CaptureKind::Screen:
+            break;
     }
-    if (word != QLatin1String("capture")) return c;
-
-    c.verb = ClientCommand::Verb::Capture;
-    if (args.size() < 2) return Bad();
-    c.kind = args[1];
-    for (int i = 2; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--bmp") || a == QLatin1String("--jpeg")) {
-            if (!c.format.isEmpty()) return Bad();
-            c.format = a.mid(2);
-        } else if (a == QLatin1String("--quality") && i + 1 < args.size() && !c.quality) {
-            bool ok = false;
-            const int q = args[++i].toInt(&ok);
-            if (!ok || q == 0) return Bad();
-            c.quality = q;
-        } else {
-            return Bad();
-        }
-    }
-    if (!CaptureArgsError(c.kind, c.format, c.quality.value_or(0)).isEmpty()) return Bad();
-    return c;
+    return QStringLiteral("screen");
 }
 
-QString ClientUsage()
+QString FormatWord(FormatChoice format)
 {
-    return QStringLiteral(
-        "usage: tarnwick capture screen|window|rect [--bmp | --jpeg] [--quality N] | settings | quit");
+    switch (format) {
+        case FormatChoice::Bmp:
+            return QStringLiteral("bmp");
+        case FormatChoice::Jpeg:
+            return QStringLiteral("jpeg");
+        case FormatChoice::Configured:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+ParsedCommandLine ParseTrayArguments(const QStringList& args)
+{
+    static const QStringList commandWords = {"capture", "settings", "quit", "--version", "--help"};
+    if (args.isEmpty() || !commandWords.contains(args[0])) return {true, {}, {}};
+    std::vector<std::string> words;
+    for (const QString& a : args) words.push_back(a.toStdString());
+    ParsedCommandLine parsed = ParseCommandLine(words);
+    if (parsed.ok && parsed.line.output) return {false, {}, "--output is written by the tarnwick command itself"};
+    return parsed;
 }
 
 QString BusServiceName(const QString& display)
@@ -85,7 +77,7 @@ QString CaptureArgsError(const QString& kind, const QString& format, int quality
     return {};
 }
 
-int RunClientCommand(const ClientCommand& command)
+int RunClientCommand(const CommandLine& command)
 {
     const QString display = qEnvironmentVariable("DISPLAY");
     if (display.isEmpty()) {
@@ -99,13 +91,11 @@ int RunClientCommand(const ClientCommand& command)
         return 1;
     }
 
-    const char* method = command.verb == ClientCommand::Verb::Capture    ? "Capture"
-                         : command.verb == ClientCommand::Verb::Settings ? "ShowSettings"
-                                                                         : "Quit";
+    const bool capture = command.command == Command::Capture;
+    const char* method = capture ? "Capture" : command.command == Command::Settings ? "ShowSettings" : "Quit";
     QDBusMessage call = QDBusMessage::createMethodCall(BusServiceName(display), QLatin1String(kBusPath),
                                                        QLatin1String(kBusInterface), QLatin1String(method));
-    if (command.verb == ClientCommand::Verb::Capture)
-        call << command.kind << command.format << command.quality.value_or(0);
+    if (capture) call << KindWord(command.kind) << FormatWord(command.format) << command.quality.value_or(0);
     const QDBusMessage reply = bus.call(call);
 
     if (reply.type() == QDBusMessage::ErrorMessage) {
@@ -117,6 +107,6 @@ int RunClientCommand(const ClientCommand& command)
             PrintLine(stderr, reply.errorMessage());
         return 1;
     }
-    if (command.verb == ClientCommand::Verb::Capture) PrintLine(stdout, reply.arguments().value(0).toString());
+    if (capture) PrintLine(stdout, reply.arguments().value(0).toString());
     return 0;
 }

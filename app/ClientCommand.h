@@ -6,20 +6,15 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
 
-struct ClientCommand {
-    enum class Verb { Tray, Capture, Settings, Quit, Bad } verb = Verb::Tray;
-    QString kind;                // Capture: "screen", "window" or "rect"
-    QString format;              // Capture: "bmp", "jpeg", or empty for the marked one
-    std::optional<int> quality;  // Capture: 10..100, none for the marked one
-};
+#include "cli/CommandLine.h"
 
-// The arguments after the program's name. No command word: Tray (the tray
-// program starts as before). A command word with arguments it does not
-// take: Bad.
-ClientCommand ParseClientCommand(const QStringList& args);
-QString ClientUsage();
+// What the tray program was started for, from the arguments after its name.
+// Without a command word it is the tray itself, and its arguments stay Qt's
+// (e.g. "-platform xcb"). With one they are read as the tarnwick launcher
+// reads them, which has already refused bad ones; a capture with --output
+// is refused, as the launcher makes those itself.
+ParsedCommandLine ParseTrayArguments(const QStringList& args);
 
 // The bus object and interface, and the well-known name for a display: one
 // user's bus may serve several displays, and one program runs per display.
@@ -34,8 +29,8 @@ QString BusServiceName(const QString& display);
 // (quality 0: the marked one). Empty when valid, else what is wrong.
 QString CaptureArgsError(const QString& kind, const QString& format, int quality);
 
-// Calls the running program for `command` (not Tray or Bad) with a
-// QCoreApplication in place. Prints a capture's path on stdout and returns
+// Calls the running program for a capture (without --output), settings or
+// quit, with a QCoreApplication in place. Prints a capture's path on stdout and returns
 // 0; prints the program's error, "Tarnwick is not running." or why the bus
 // cannot be reached on stderr and returns 1.
-int RunClientCommand(const ClientCommand& command);
+int RunClientCommand(const CommandLine& command);

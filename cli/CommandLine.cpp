@@ -102,6 +102,11 @@ std::string UsageLine()
            "[--output PATH | --output -] | settings | quit | --version | --help]";
 }
 
+std::string RefusalText(const std::string& why)
+{
+    return "tarnwick: " + why + "\n" + UsageLine() + "\n";
+}
+
 std::string HelpText()
 {
     return UsageLine() +

@@ -33,6 +33,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The usage line for bad arguments.
 std::string UsageLine();
+// Standard error's text for refused arguments: the reason, then the usage line.
+std::string RefusalText(const std::string& why);
 // The --help text: the usage, then every command with one line each.
 std::string HelpText();
 // "tarnwick <version>".

@@ -37,7 +37,7 @@ int main(int argc, char** argv)
 {
     const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok) {
-        std::fprintf(stderr, "tarnwick: %s\n%s\n", parsed.error.c_str(), UsageLine().c_str());
+        std::fputs(RefusalText(parsed.error).c_str(), stderr);
         return 2;
     }
     const CommandLine& line = parsed.line;

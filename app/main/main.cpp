@@ -27,14 +27,24 @@ int main(int argc, char** argv)
     // A command for the running program needs no widgets and no X connection.
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    const ClientCommand command = ParseClientCommand(args);
-    if (command.verb == ClientCommand::Verb::Bad) {
-        std::fprintf(stderr, "%s\n", ClientUsage().toLocal8Bit().constData());
+    const ParsedCommandLine parsed = ParseTrayArguments(args);
+    if (!parsed.ok) {
+        std::fputs(RefusalText(parsed.error).c_str(), stderr);
         return 2;
     }
-    if (command.verb != ClientCommand::Verb::Tray) {
-        QCoreApplication app(argc, argv);
-        return RunClientCommand(command);
+    switch (parsed.line.command) {
+        case Command::Tray:
+            break;
+        case Command::Version:
+            std::printf("%s\n", VersionText().c_str());
+            return 0;
+        case Command::Help:
+            std::fputs(HelpText().c_str(), stdout);
+            return 0;
+        default: {
+            QCoreApplication app(argc, argv);
+            return RunClientCommand(parsed.line);
+        }
     }
 
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {

@@ -252,7 +252,7 @@ TEST(BusEndToEnd, CommandsWithoutAProgramOrBusOrWithBadArguments)
         {"capture screen", "", 1, "Tarnwick is not running.\n"},
         {"settings", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/no-session-bus", 1, "Tarnwick cannot be reached"},
         {"settings", "-u DISPLAY", 1, "Tarnwick cannot be reached: DISPLAY is not set."},
-        {"capture", "", 2, "usage: tarnwick capture screen|window|rect"},
+        {"capture", "", 2, "capture needs screen, window or rect\nusage: tarnwick"},
         {"capture screen --quality 5", "", 2, "usage:"},
         {"quit now", "", 2, "usage:"},
     };
@@ -260,7 +260,7 @@ TEST(BusEndToEnd, CommandsWithoutAProgramOrBusOrWithBadArguments)
         const ClientRun r = RunClient(app, c.args, c.env);
         EXPECT_EQ(r.code, c.code) << c.args << " " << c.env;
         EXPECT_EQ(r.out, "") << c.args;
-        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.args << " " << c.env << ": " << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << " " << c.env << ": " << r.err;
     }
     EXPECT_FALSE(fs::exists(app.Shots()));
 }

@@ -1,55 +1,43 @@
-// The command words for a running program as read off the command line, and
-// the bus name each display gets.
+// The tray program's arguments (Qt's, or a command for a running program),
+// the bus name each display gets, and the checks on a capture from the bus.
 #include <gtest/gtest.h>
 
 #include "app/ClientCommand.h"
 
 namespace {
 
-using Verb = ClientCommand::Verb;
-
-struct ParseCase {
-    QStringList args;
-    Verb verb;
-    QString kind, format;
-    int quality;  // 0: none
-};
-
-TEST(ClientCommand, ParsesCommandsAndRefusesWhatTheyDoNotTake)
+TEST(ClientCommand, TrayArgumentsAreQtsUnlessACommandWordLeads)
 {
-    const ParseCase cases[] = {
-        {{}, Verb::Tray, {}, {}, 0},
-        {{"-platform", "xcb"}, Verb::Tray, {}, {}, 0},  // the tray's own arguments stay Qt's
-        {{"settings"}, Verb::Settings, {}, {}, 0},
-        {{"quit"}, Verb::Quit, {}, {}, 0},
-        {{"capture", "screen"}, Verb::Capture, "screen", {}, 0},
-        {{"capture", "window", "--bmp"}, Verb::Capture, "window", "bmp", 0},
-        {{"capture", "rect", "--quality", "55", "--jpeg"}, Verb::Capture, "rect", "jpeg", 55},
-        {{"capture", "screen", "--quality", "10"}, Verb::Capture, "screen", {}, 10},
-        {{"capture", "screen", "--quality", "100"}, Verb::Capture, "screen", {}, 100},
-        {{"capture"}, Verb::Bad, {}, {}, 0},
-        {{"capture", "desktop"}, Verb::Bad, {}, {}, 0},
-        {{"capture", "--jpeg", "screen"}, Verb::Bad, {}, {}, 0},
-        {{"capture", "screen", "--bmp", "--jpeg"}, Verb::Bad, {}, {}, 0},
-        {{"capture", "screen", "--quality"}, Verb::Bad, {}, {}, 0},
-        {{"capture", "screen", "--quality", "9"}, Verb::Bad, {}, {}, 0},
-        {{"capture", "screen", "--quality", "101"}, Verb::Bad, {}, {}, 0},
-        {{"capture", "screen", "--quality", "0"}, Verb::Bad, {}, {}, 0},
-        {{"capture", "screen", "--quality", "8x"}, Verb::Bad, {}, {}, 0},
-        {{"capture", "screen", "--quality", "50", "--quality", "60"}, Verb::Bad, {}, {}, 0},
-        {{"capture", "screen", "--output", "/tmp/x.jpg"}, Verb::Bad, {}, {}, 0},
-        {{"settings", "now"}, Verb::Bad, {}, {}, 0},
-        {{"quit", "--force"}, Verb::Bad, {}, {}, 0},
+    struct Case {
+        QStringList args;
+        bool ok;
+        Command command;
     };
-    for (const ParseCase& c : cases) {
-        const ClientCommand got = ParseClientCommand(c.args);
+    const Case cases[] = {
+        {{}, true, Command::Tray},
+        {{"-platform", "xcb"}, true, Command::Tray},  // the tray's own arguments stay Qt's
+        {{"settings"}, true, Command::Settings},
+        {{"quit"}, true, Command::Quit},
+        {{"--version"}, true, Command::Version},
+        {{"capture", "rect", "--quality", "55", "--jpeg"}, true, Command::Capture},
+        {{"capture", "desktop"}, false, Command::Tray},
+        {{"settings", "now"}, false, Command::Tray},
+        {{"capture", "screen", "--output", "/tmp/x.jpg"}, false, Command::Tray},  // the launcher's own
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        EXPECT_EQ(got.verb, c.verb);
-        if (c.verb != Verb::Capture) continue;
-        EXPECT_EQ(got.kind, c.kind);
-        EXPECT_EQ(got.format, c.format);
-        EXPECT_EQ(got.quality.value_or(0), c.quality);
+        const ParsedCommandLine got = ParseTrayArguments(c.args);
+        EXPECT_EQ(got.ok, c.ok) << got.error;
+        if (c.ok) {
+            EXPECT_EQ(got.line.command, c.command);
+        } else {
+            EXPECT_FALSE(got.error.empty());
+        }
     }
+    const ParsedCommandLine rect = ParseTrayArguments({"capture", "rect", "--quality", "55", "--jpeg"});
+    EXPECT_EQ(rect.line.kind, CaptureKind::Rect);
+    EXPECT_EQ(rect.line.format, FormatChoice::Jpeg);
+    EXPECT_EQ(rect.line.quality, 55);
 }
 
 TEST(ClientCommand, BusNameHoldsOnlyNameCharactersAndNamesTheDisplay)
