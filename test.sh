@@ -6,5 +6,6 @@ tools/setup
 tools/format --check
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
-cd build
-ctest --output-on-failure --timeout 600 -j2 "$@"
+(cd build && ctest --output-on-failure --timeout 600 -j2 "$@")
+# Every fuzz target over its seeds, then a few seconds of fuzzing each.
+bench/fuzz/run.sh --check 3

@@ -1,0 +1,88 @@
+// libFuzzer target for the command line's parser. The input is the argument
+// list, arguments separated by NUL bytes. Whatever it accepts is a complete,
+// valid command that reads back the same from its plain spelling; whatever
+// it refuses has a reason.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+
+namespace {
+
+void Check(bool ok)
+{
+    if (!ok) std::abort();
+}
+
+// The accepted command written out the way the help text spells it.
+std::vector<std::string> Spelled(const CommandLine& line)
+{
+    switch (line.command) {
+        case Command::Tray:
+            return {};
+        case Command::Settings:
+            return {"settings"};
+        case Command::Quit:
+            return {"quit"};
+        case Command::Version:
+            return {"--version"};
+        case Command::Help:
+            return {"--help"};
+        case Command::Capture:
+            break;
+    }
+    std::vector<std::string> args{"capture", line.kind == CaptureKind::Screen   ? "screen"
+                                             : line.kind == CaptureKind::Window ? "window"
+                                                                                : "rect"};
+    if (line.format != FormatChoice::Configured) args.push_back(line.format == FormatChoice::Bmp ? "--bmp" : "--jpeg");
+    if (line.quality) args.insert(args.end(), {"--quality", std::to_string(*line.quality)});
+    if (line.output) args.insert(args.end(), {"--output", *line.output});
+    return args;
+}
+
+bool Same(const CommandLine& a, const CommandLine& b)
+{
+    return a.command == b.command && a.kind == b.kind && a.format == b.format && a.quality == b.quality &&
+           a.output == b.output;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> args;
+    if (size > 0) {
+        args.emplace_back();
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] == 0)
+                args.emplace_back();
+            else
+                args.back() += char(data[i]);
+        }
+    }
+    const ParsedCommandLine parsed = ParseCommandLine(args);
+    if (!parsed.ok) {
+        Check(!parsed.error.empty());
+        const std::string text = RefusalText(parsed.error);
+        Check(text.size() > UsageLine().size() &&
+              text.compare(text.size() - UsageLine().size() - 1, UsageLine().size(), UsageLine()) == 0);
+        return 0;
+    }
+    const CommandLine& line = parsed.line;
+    Check(parsed.error.empty());
+    if (line.command != Command::Capture) {
+        Check(args.size() == (line.command == Command::Tray ? 0u : 1u));
+        Check(!line.quality && !line.output && line.format == FormatChoice::Configured);
+    }
+    if (line.quality) Check(*line.quality >= 10 && *line.quality <= 100);
+    if (line.output) Check(!line.output->empty());
+    // Every accepted argument was used: the plain spelling is never longer.
+    const std::vector<std::string> spelled = Spelled(line);
+    Check(spelled.size() <= args.size());
+    const ParsedCommandLine again = ParseCommandLine(spelled);
+    Check(again.ok && Same(again.line, line));
+    return 0;
+}
