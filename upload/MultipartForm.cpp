@@ -21,6 +21,26 @@ std::int64_t FileSize(int fd)
     return st.st_size;
 }
 
+// A name or file name inside the quotes of a Content-Disposition header:
+// the characters that would end the quotes or the header line are
+// percent-encoded, as browsers send them, so no part text can change the
+// form's structure.
+std::string QuotedParameter(const QString& text)
+{
+    std::string out;
+    for (const char c : ToAsciiBytes(text)) {
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string ToAsciiBytes(const QString& text)
@@ -57,8 +77,8 @@ void MultipartForm::AddFilePart(const QString& fieldName, const QString& filePat
             err = EISDIR;
         } else {
             parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" +
-                                  ToAsciiBytes(fieldName) + "\"; filename=\"" + ToAsciiBytes(filePath) + "\"" + kCrLf +
-                                  "Content-Type: " + ToAsciiBytes(contentType) + kCrLf + kCrLf,
+                                  QuotedParameter(fieldName) + "\"; filename=\"" + QuotedParameter(filePath) + "\"" +
+                                  kCrLf + "Content-Type: " + ToAsciiBytes(contentType) + kCrLf + kCrLf,
                               fd});
             return;
         }
@@ -68,8 +88,13 @@ void MultipartForm::AddFilePart(const QString& fieldName, const QString& filePat
 
 void MultipartForm::AddTextField(const QString& fieldName, const QString& value)
 {
-    parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" + ToAsciiBytes(fieldName) +
-                          "\"" + kCrLf + kCrLf + ToAsciiBytes(value) + kCrLf,
+    // A value holding the delimiter would end its part early and smuggle in
+    // parts of its own; it follows a line break, so it may start with it too.
+    const std::string bytes = ToAsciiBytes(value);
+    if ((kCrLf + bytes).find(kCrLf + ("--" + boundary_)) != std::string::npos)
+        throw UploadError("The form field \"" + QuotedParameter(fieldName) + "\" contains the form's boundary.");
+    parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" +
+                          QuotedParameter(fieldName) + "\"" + kCrLf + kCrLf + bytes + kCrLf,
                       -1});
 }
 

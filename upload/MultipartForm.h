@@ -26,8 +26,10 @@ public:
 
     // Opens the file at once (EFOpenError when it cannot be); it stays open
     // until the form is destroyed. The path goes into the filename parameter
-    // whole, as given.
+    // whole, as given. In names and file names '"', CR and LF go out as
+    // %22, %0D and %0A, as browsers send them.
     void AddFilePart(const QString& fieldName, const QString& filePath, const QString& contentType);
+    // Refuses (UploadError) a value that holds the form's delimiter.
     void AddTextField(const QString& fieldName, const QString& value);
 
     // Streams the body from its beginning; the file sizes are taken now.

@@ -23,7 +23,7 @@ if [ ! -f "$out/build.ninja" ]; then
   CXX=clang++ cmake -S "$repo" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON \
     -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$out" --target fuzz_targets -- -j2 | grep -v '^\[' || true
+cmake --build "$out" --target fuzz_targets -- -j2 >"$out/build.log" 2>&1 || { cat "$out/build.log" >&2; exit 1; }
 targets=$(cd "$here/corpus" && ls)
 mkdir -p "$out/crashes"
 
@@ -46,9 +46,9 @@ for t in $targets; do
     "$exe" "${args[@]}" -max_total_time="$seconds" "$work" "$here/corpus/$t" >>"$log" 2>&1 || result=crash
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  cov=$({ grep -o 'cov: [0-9]*' "$log" || true; } | tail -1 | cut -d' ' -f2)
   if [ "$result" != ok ]; then
-    result="$result: $(ls -t "$out/crashes/$t-"* 2>/dev/null | head -1) (log $log)"
+    result="$result: $({ ls -t "$out/crashes/$t-"* 2>/dev/null || true; } | head -1) (log $log)"
     failed+=("$t")
   fi
   printf '%-20s %12s %8s %s\n' "$t" "${runs:-?}" "${cov:-?}" "$result"

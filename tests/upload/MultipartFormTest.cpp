@@ -103,6 +103,47 @@ TEST_F(FormTest, NonAsciiCharactersOfPartTextsGoOutAsQuestionMarks)
     EXPECT_NE(body.find("\r\n\r\n???w\r\n"), std::string::npos);
 }
 
+// A folder may hold any character; a name or value must never change the
+// form's structure (a quote ending the file name early, a line break adding
+// headers, a value ending its part).
+TEST_F(FormTest, PartTextsCannotBreakTheFormsStructure)
+{
+    const QString folder = dir.filePath("a\"b\r\nX-Injected: 1\nc");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/shot.jpg";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const std::string b = "--------010325090507042";
+    MultipartForm form(kFixedTime);
+    form.AddFilePart("file\"name", path, "image/jpeg");
+    form.AddTextField("v", "text--" + QString::fromStdString(b));  // not the delimiter: no line break before
+    const std::string body = ReadWholeBody(form);
+    EXPECT_NE(body.find("name=\"file%22name\"; filename=\"" + dir.path().toStdString() +
+                        "/a%22b%0D%0AX-Injected: 1%0Ac/shot.jpg\"\r\n"),
+              std::string::npos)
+        << body;
+
+    struct Refused {
+        const char* name;
+        QString value;
+    };
+    const Refused refused[] = {
+        {"the delimiter after a line break", "a\r\n--" + QString::fromStdString(b) + "--"},
+        {"the delimiter at the start", "--" + QString::fromStdString(b)},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        try {
+            form.AddTextField("n", r.value);
+            ADD_FAILURE() << "no error";
+        } catch (const UploadError& e) {
+            EXPECT_STREQ(e.what(), "The form field \"n\" contains the form's boundary.");
+        }
+    }
+    EXPECT_EQ(ReadWholeBody(form), body);  // nothing was added
+}
+
 TEST_F(FormTest, MissingFileFailsWhenItsPartIsAdded)
 {
     MultipartForm form(kFixedTime);
