@@ -94,7 +94,10 @@ TlsSession::TlsSession(int fd, const std::string& host, const TlsSettings& setti
     if (!h_->ctx) throw UploadError("TLS set-up failed: " + OpenSslReason());
     SSL_CTX_set_min_proto_version(h_->ctx, TLS1_2_VERSION);
     SSL_CTX_set_verify(h_->ctx, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_default_verify_paths(h_->ctx);
+    // The system's store as a hashed folder, read per certificate as the
+    // chain needs it: parsing the whole bundle file costs OpenSSL 3 about
+    // 0.1 s and 4 MB on every connection.
+    SSL_CTX_set_default_verify_dir(h_->ctx);
     if (!settings.caFile.empty() && SSL_CTX_load_verify_file(h_->ctx, settings.caFile.c_str()) != 1)
         throw UploadError("Cannot load the CA file \"" + settings.caFile + "\": " + OpenSslReason() + ".");
     // A host that closes without TLS's own goodbye ends the stream as a

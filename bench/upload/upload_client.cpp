@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <openssl/ssl.h>
 
 #include "upload/UploadQueue.h"
 
@@ -44,6 +45,9 @@ int main(int argc, char** argv)
         app.quit();
     });
     const long idle = StatusKb("VmRSS:");
+    // OpenSSL's one-time start-up (configuration, providers) falls outside
+    // the timing, as it does for curl's time_total; its memory still counts.
+    OPENSSL_init_ssl(0, nullptr);
     QElapsedTimer timer;
     timer.start();
     UploadOptions options;

@@ -2,6 +2,8 @@
 // by this run: the same request bytes as plain HTTP, certificates that must
 // be refused, handshakes that stall, and redirects between the schemes.
 
+#include <QDir>
+#include <cstdlib>
 #include <future>
 #include <openssl/ssl.h>
 #include <unistd.h>
@@ -72,6 +74,18 @@ TEST_F(HttpsTest, TrustedThroughTheCaFileBothFormsSendThePlainBytes)
     EXPECT_EQ(requests[0], requests[1]);
     EXPECT_EQ(requests[2], requests[3]);
     EXPECT_NE(requests[0].find("Host: 127.0.0.1:PORT\r\n"), std::string::npos);
+
+    // The system's store is a hashed folder, found through SSL_CERT_DIR.
+    const QString store = dir.filePath("store");
+    ASSERT_TRUE(QDir().mkpath(store));
+    ca.writeHashed(store);
+    ::setenv("SSL_CERT_DIR", store.toLocal8Bit().constData(), 1);
+    http.setTlsSettings({});
+    server.script("HTTP/1.1 200 OK", {}, "system store");
+    const std::string trustedBySystem = postError(tls.url());
+    ::unsetenv("SSL_CERT_DIR");
+    EXPECT_EQ(trustedBySystem, "");
+    http.setTlsSettings({caFile.toStdString()});
 
     // A host name goes as SNI and is matched against the certificate's names.
     server.script("HTTP/1.1 200 OK", {}, "by name");

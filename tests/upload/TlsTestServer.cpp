@@ -87,6 +87,11 @@ void TestCa::writePem(const QString& path) const
     std::fclose(f);
 }
 
+void TestCa::writeHashed(const QString& folder) const
+{
+    writePem(folder + QStringLiteral("/%1.0").arg(X509_subject_name_hash(own_.cert.get()), 8, 16, QLatin1Char('0')));
+}
+
 TlsTestServer::TlsTestServer(std::uint16_t backendPort, const TestCertificate& certificate, int onlyVersion)
     : backendPort_(backendPort)
 {

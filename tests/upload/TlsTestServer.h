@@ -31,6 +31,9 @@ public:
     static TestCertificate selfSigned(const std::string& altNames);
     // The CA's certificate as a PEM file, for cafile=.
     void writePem(const QString& path) const;
+    // The same into `folder` under its subject hash, as a system store
+    // folder such as /etc/ssl/certs holds it.
+    void writeHashed(const QString& folder) const;
 
 private:
     TestCertificate own_;
