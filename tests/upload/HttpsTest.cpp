@@ -151,6 +151,13 @@ TEST_F(HttpsTest, AStalledHandshakeTimesOutAndExitEndsItAtOnce)
     http.setReadTimeout(std::chrono::seconds(30));
     EXPECT_EQ(postError(deaf.url()), "Connect timed out.");
 
+    // A slow handshake is the connect limit's business, not the idle limit's.
+    const TlsTestServer slow(server.port(), ca.issue("IP:127.0.0.1"), 0, std::chrono::milliseconds(400));
+    server.script("HTTP/1.1 200 OK", {}, "slow but whole");
+    http.setConnectTimeout(std::chrono::seconds(10));
+    http.setReadTimeout(std::chrono::milliseconds(150));
+    EXPECT_EQ(postError(slow.url()), "");
+
     http.setConnectTimeout(std::chrono::seconds(60));
     auto posting = std::async(std::launch::async, [&] { return postError(deaf.url()); });
     ASSERT_EQ(posting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);

@@ -92,8 +92,9 @@ void TestCa::writeHashed(const QString& folder) const
     writePem(folder + QStringLiteral("/%1.0").arg(X509_subject_name_hash(own_.cert.get()), 8, 16, QLatin1Char('0')));
 }
 
-TlsTestServer::TlsTestServer(std::uint16_t backendPort, const TestCertificate& certificate, int onlyVersion)
-    : backendPort_(backendPort)
+TlsTestServer::TlsTestServer(std::uint16_t backendPort, const TestCertificate& certificate, int onlyVersion,
+                             std::chrono::milliseconds handshakeDelay)
+    : backendPort_(backendPort), handshakeDelay_(handshakeDelay)
 {
     // A client that goes away mid-write must not end the test process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -150,6 +151,8 @@ void TlsTestServer::relay(int client)
     // A client that stalls mid-record cannot hold the server for long.
     const timeval limit{5, 0};
     ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    pollfd stop{stopPipe_[0], POLLIN, 0};
+    if (handshakeDelay_.count() > 0 && ::poll(&stop, 1, static_cast<int>(handshakeDelay_.count())) != 0) return;
     SSL* ssl = SSL_new(ctx_);
     SSL_set_fd(ssl, client);
     const int backend = SSL_accept(ssl) == 1 ? LoopbackConnection(backendPort_) : -1;

@@ -6,6 +6,7 @@
 // request bytes work over TLS as they do over plain HTTP.
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,8 +43,10 @@ private:
 class TlsTestServer {
 public:
     // `onlyVersion` (TLS1_VERSION, ...) limits the server to that protocol
-    // version; 0 offers what OpenSSL offers by default.
-    TlsTestServer(std::uint16_t backendPort, const TestCertificate& certificate, int onlyVersion = 0);
+    // version; 0 offers what OpenSSL offers by default. Each handshake
+    // waits `handshakeDelay` before the server answers.
+    TlsTestServer(std::uint16_t backendPort, const TestCertificate& certificate, int onlyVersion = 0,
+                  std::chrono::milliseconds handshakeDelay = {});
     ~TlsTestServer();
 
     std::uint16_t port() const { return port_; }
@@ -55,6 +58,7 @@ private:
     void relay(int client);
 
     std::uint16_t backendPort_;
+    std::chrono::milliseconds handshakeDelay_;
     ssl_ctx_st* ctx_ = nullptr;
     int listener_ = -1;
     int stopPipe_[2] = {-1, -1};
