@@ -255,7 +255,9 @@ QString TForm1::TakeAndDeliver(const CaptureShot& shot, bool upload)
     // selected the link is the file's path.
     int server = Options.server();
     IdHTTP1->enqueue(server, QString::fromStdString(Options.serverHost(server)), path,
-                     std::chrono::seconds(Options.uploadTimeout()));
+                     {.readTimeout = std::chrono::seconds(Options.uploadTimeout()),
+                      .connectTimeout = std::chrono::seconds(Options.uploadConnectTimeout()),
+                      .tls = {.caFile = Options.uploadCaFile()}});
     return path;
 }
 

@@ -52,6 +52,10 @@ public:
     void setServerHosts(const std::string& server0, const std::string& server1) override;
     int uploadTimeout() const override { return uploadTimeout_; }
     void setUploadTimeout(int seconds) override { uploadTimeout_ = seconds; }
+    int uploadConnectTimeout() const override { return uploadConnectTimeout_; }
+    void setUploadConnectTimeout(int seconds) override { uploadConnectTimeout_ = seconds; }
+    std::string uploadCaFile() const override { return uploadCaFile_; }
+    void setUploadCaFile(const std::string& path) override { uploadCaFile_ = path; }
 
 private:
     TForm3& form() const;
@@ -60,4 +64,6 @@ private:
     std::string host0_ = kDefaultServer0Host;
     std::string host1_ = kDefaultServer1Host;
     int uploadTimeout_ = kDefaultUploadTimeout;
+    int uploadConnectTimeout_ = kDefaultUploadConnectTimeout;
+    std::string uploadCaFile_;
 };

@@ -60,6 +60,12 @@ public:
     // Seconds an upload may wait for its host without a byte; 0: no limit.
     virtual int uploadTimeout() const = 0;
     virtual void setUploadTimeout(int seconds) = 0;
+    // Seconds the connect and the TLS handshake may take together; 0: no limit.
+    virtual int uploadConnectTimeout() const = 0;
+    virtual void setUploadConnectTimeout(int seconds) = 0;
+    // PEM file of certificates trusted for https hosts besides the system's; empty: none.
+    virtual std::string uploadCaFile() const = 0;
+    virtual void setUploadCaFile(const std::string& path) = 0;
 };
 
 // JPEG quality in percent (10..100); 80 until the options are loaded.
@@ -79,3 +85,5 @@ inline constexpr const char* kDefaultServer0Host = "upload.example.com";
 inline constexpr const char* kDefaultServer1Host = "localhost:8080";
 // Upload read timeout in seconds, used when config.ini names none or a bad one.
 inline constexpr int kDefaultUploadTimeout = 60;
+// Upload connect timeout in seconds, likewise.
+inline constexpr int kDefaultUploadConnectTimeout = 120;

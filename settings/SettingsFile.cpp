@@ -150,8 +150,13 @@ void LoadSettings(Settings& s, const std::string& iniPath, const std::function<v
         return h.empty() ? std::string(def) : h;
     };
     s.setServerHosts(host("server0", kDefaultServer0Host), host("server1", kDefaultServer1Host));
-    const int32_t timeout = ini.readInteger("upload", "timeout", kDefaultUploadTimeout);
-    s.setUploadTimeout(timeout >= 0 ? timeout : kDefaultUploadTimeout);
+    const auto seconds = [&](const char* key, int32_t def) {
+        const int32_t value = ini.readInteger("upload", key, def);
+        return value >= 0 ? value : def;
+    };
+    s.setUploadTimeout(seconds("timeout", kDefaultUploadTimeout));
+    s.setUploadConnectTimeout(seconds("connecttimeout", kDefaultUploadConnectTimeout));
+    s.setUploadCaFile(ini.readString("upload", "cafile", ""));
 
     // 2.
     s.setScreenDir(ini.readString("settings", "screendir", kDefaultScreenDir));

@@ -16,6 +16,13 @@ struct HostForm {
     QString endMarker;
 };
 
+// The configured host as the base of its URLs: "https://host[:port]" and
+// "http://host[:port]" as they are, a bare "host[:port]" as plain HTTP.
+QString HostBase(const QString& host)
+{
+    return host.contains(QLatin1String("://")) ? host : QStringLiteral("http://") + host;
+}
+
 std::u16string_view View(const QString& text)
 {
     return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
@@ -31,7 +38,7 @@ std::pair<std::optional<QString>, QString> PostAndExtract(HttpClient& http, cons
     try {
         form.AddFilePart(hostForm.fileField, filePath, QStringLiteral("image/jpeg"));
         for (const auto& [name, value] : hostForm.textFields) form.AddTextField(name, value);
-        const QString reply = http.PostForm(QStringLiteral("http://") + host + hostForm.target, form);
+        const QString reply = http.PostForm(HostBase(host) + hostForm.target, form);
         // The page is searched where it lies; only the link is copied out.
         const auto found = TextBetween(View(hostForm.startMarker), View(hostForm.endMarker), View(reply));
         if (!found) return {std::nullopt, {}};
@@ -56,7 +63,7 @@ UploadResult UploadToServer0(HttpClient& http, const QString& host, const QStrin
     };
     const auto [found, error] = PostAndExtract(http, host, filePath, clock, server0);
     if (!found) return {QString(), error};
-    return {QStringLiteral("http://") + host + QStringLiteral("/images/free") + *found, QString()};
+    return {HostBase(host) + QStringLiteral("/images/free") + *found, QString()};
 }
 
 UploadResult UploadToServer1(HttpClient& http, const QString& host, const QString& filePath, const FormClock& clock)

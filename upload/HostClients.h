@@ -16,12 +16,15 @@ struct UploadResult {
     QString errorMessage;  // empty unless the upload failed
 };
 
+// `host` is "host[:port]" (plain HTTP), "http://host[:port]" or
+// "https://host[:port]".
+
 // The local time that fixes a form's boundary; tests pin it.
 using FormClock = std::function<QDateTime()>;
 
-// Server 0: POST http://<host>/. ; link "http://<host>/images/free" + found text.
+// Server 0: POST <scheme>://<host>/. ; link "<scheme>://<host>/images/free" + found text.
 UploadResult UploadToServer0(HttpClient& http, const QString& host, const QString& filePath,
                              const FormClock& clock = {});
-// Server 1: POST http://<host>/ ; the link is the found text, whole.
+// Server 1: POST <scheme>://<host>/ ; the link is the found text, whole.
 UploadResult UploadToServer1(HttpClient& http, const QString& host, const QString& filePath,
                              const FormClock& clock = {});

@@ -20,12 +20,11 @@ constexpr milliseconds kNoLimit{-1};
 constexpr milliseconds kRedirectBodyWait{5000};
 constexpr milliseconds kInformationalBodyWait{100};
 
-// Only plain HTTP is spoken. Another scheme that names a port is tried as
-// HTTP on that port, as the original client did.
+// HTTP and HTTPS are spoken. Another scheme that names a port is tried as
+// plain HTTP on that port, as the original client did.
 void CheckScheme(const HttpUrl& url)
 {
-    if (url.scheme == QLatin1String("http")) return;
-    if (url.scheme == QLatin1String("https")) throw EIdIOHandlerPropInvalid();
+    if (url.scheme == QLatin1String("http") || url.secure()) return;
     if (!url.portGiven) throw EIdUnknownProtocol();
 }
 
@@ -37,9 +36,11 @@ HttpUrl ParseUrl(const QString& text)
     return *url;
 }
 
+// The scheme tells the jar whether cookies marked Secure may go along.
 QUrl CookieUrl(const HttpUrl& url)
 {
-    return QUrl(QStringLiteral("http://") + url.host + QLatin1Char(':') + QString::number(url.port) + url.target);
+    return QUrl((url.secure() ? QStringLiteral("https://") : QStringLiteral("http://")) + url.host + QLatin1Char(':') +
+                QString::number(url.port) + url.target);
 }
 
 bool IsRedirect(const ReplyHead& head)
@@ -109,7 +110,11 @@ QString HttpClient::PostForm(const QString& urlText, MultipartForm& form)
                 const auto next = HttpUrl::resolve(url, QString::fromLatin1(head.value("Location")));
                 if (!next) throw EIdUnknownProtocol();
                 CheckScheme(*next);
-                keepConnectionIf(complete && next->host == url.host && next->port == url.port, head);
+                // The capture would go on in the clear.
+                if (url.secure() && !next->secure()) throw ERedirectToHttpRefused();
+                keepConnectionIf(
+                    complete && next->host == url.host && next->port == url.port && next->secure() == url.secure(),
+                    head);
                 url = *next;
                 continue;
             }
@@ -138,10 +143,12 @@ QString HttpClient::PostForm(const QString& urlText, MultipartForm& form)
 void HttpClient::connectTo(const HttpUrl& url)
 {
     const std::string host = url.host.toStdString();
-    if (connection_ && connection_->peerOpen() && connection_->host() == host && connection_->port() == url.port)
+    if (connection_ && connection_->peerOpen() && connection_->host() == host && connection_->port() == url.port &&
+        connection_->secure() == url.secure())
         return;
     connection_.reset();
-    connection_ = std::make_unique<TcpConnection>(host, url.port, connectTimeout_, readTimeout_, cancel_);
+    connection_ = std::make_unique<TcpConnection>(host, url.port, connectTimeout_, readTimeout_, cancel_,
+                                                  url.secure() ? &tls_ : nullptr);
 }
 
 void HttpClient::sendRequest(const HttpUrl& url, MultipartForm& form)

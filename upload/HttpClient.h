@@ -1,6 +1,7 @@
 #pragma once
-// The upload's HTTP client: posts a multipart form over HTTP/1.0 and returns
-// the reply page as text. One post at a time; it blocks its thread, so it is
+// The upload's HTTP client: posts a multipart form over HTTP/1.0, or the
+// same bytes inside TLS for https URLs, and returns the reply page as text.
+// It follows redirects, but never from https to plain http. One post at a time; it blocks its thread, so it is
 // meant to live on a worker thread. cancel() may be called from any thread
 // and makes a post in progress end promptly with UploadCancelled, whatever
 // the host sends. What a host may send is bounded (HttpLimits) and so is
@@ -13,6 +14,7 @@
 
 #include "upload/CancelToken.h"
 #include "upload/MultipartForm.h"
+#include "upload/TlsSession.h"
 
 class QNetworkCookieJar;
 class TcpConnection;
@@ -48,7 +50,11 @@ public:
     void cancel();       // any thread
     void clearCancel();  // before the next post, while none is running
 
+    // The limit for the TCP connect and the TLS handshake together;
+    // negative: no limit. Between posts only.
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+    // What https connections trust besides the system's store. Between posts only.
+    void setTlsSettings(const TlsSettings& settings) { tls_ = settings; }
     // How long the host may send nothing (or take nothing) before the post
     // fails with "Read timed out." ("Write timed out."); zero: no limit.
     // Between posts only.
@@ -78,4 +84,5 @@ private:
     std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
     std::chrono::milliseconds readTimeout_ = kDefaultReadTimeout;
     HttpLimits limits_;
+    TlsSettings tls_;
 };

@@ -33,7 +33,7 @@ bool IsPlainHost(const QString& host)
 
 QString HttpUrl::hostHeader() const
 {
-    return port == 80 ? host : host + QLatin1Char(':') + QString::number(port);
+    return port == (secure() ? 443 : 80) ? host : host + QLatin1Char(':') + QString::number(port);
 }
 
 QString HttpUrl::toString() const
@@ -52,6 +52,7 @@ std::optional<HttpUrl> HttpUrl::parse(const QString& url)
     HttpUrl u;
     u.scheme = m.captured(1).toLower();
     u.host = m.captured(2);
+    if (u.secure()) u.port = 443;
     if (!m.captured(3).isEmpty()) {
         bool ok = false;
         const uint port = m.captured(3).toUInt(&ok);

@@ -9,12 +9,14 @@
 struct HttpUrl {
     QString scheme;  // lower case
     QString host;
-    std::uint16_t port = 80;
+    std::uint16_t port = 80;  // 443 for https when none is given
     bool portGiven = false;
     QString target;  // path, plus "?" and the query when there is one; ASCII without
                      // controls or spaces (those are %XX-encoded)
 
-    // "host" or "host:port" as the Host header shows it.
+    bool secure() const { return scheme == QLatin1String("https"); }
+    // "host" or "host:port" as the Host header shows it: the port only
+    // when it is not the scheme's own (80, or 443 for https).
     QString hostHeader() const;
     QString toString() const;
 

@@ -31,7 +31,7 @@ int PollTimeout(std::chrono::steady_clock::time_point deadline)
 }  // namespace
 
 TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, milliseconds connectTimeout,
-                             milliseconds idleTimeout, const CancelToken& cancel)
+                             milliseconds idleTimeout, const CancelToken& cancel, const TlsSettings* tls)
     : cancel_(cancel), idleTimeout_(idleTimeout.count() > 0 ? idleTimeout : milliseconds(-1)), host_(host), port_(port)
 {
     sockaddr_in address{};
@@ -45,16 +45,30 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, millis
     // Nagle's wait for an acknowledgement would only add delay.
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // One limit for the connect and the handshake together.
+    const bool limited = connectTimeout.count() >= 0;
+    const auto deadline = std::chrono::steady_clock::now() + (limited ? connectTimeout : milliseconds(0));
+    const auto timeLeft = [&] {
+        return limited ? std::max(milliseconds(0),
+                                  std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now()))
+                       : milliseconds(-1);
+    };
     try {
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             if (errno != EINPROGRESS) ThrowSocketError(errno);
-            if (!waitFor(POLLOUT, connectTimeout)) throw EIdConnectTimeout();
+            if (!waitFor(POLLOUT, timeLeft())) throw EIdConnectTimeout();
             int err = 0;
             socklen_t len = sizeof err;
             ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
             if (err != 0) ThrowSocketError(err);
         }
+        if (tls) {
+            tls_ = std::make_unique<TlsSession>(fd_, host, *tls);
+            while (const short events = tls_->handshake())
+                if (!waitFor(events, timeLeft())) throw EIdConnectTimeout();
+        }
     } catch (...) {
+        tls_.reset();
         ::close(fd_);
         throw;
     }
@@ -62,6 +76,7 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, millis
 
 TcpConnection::~TcpConnection()
 {
+    tls_.reset();
     ::close(fd_);
 }
 
@@ -85,15 +100,31 @@ void TcpConnection::sendAll(const char* data, std::size_t size, bool more)
 {
     while (size > 0) {
         cancel_.check();
-        const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
-        if (sent >= 0) {
-            data += sent;
-            size -= static_cast<std::size_t>(sent);
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!waitFor(POLLOUT, idleTimeout_)) throw EIdWriteTimeout();
-        } else if (errno != EINTR) {
-            ThrowSocketError(errno);
-        }
+        const IoStep step = sendSome(data, size, more);
+        if (step.wait && !waitFor(step.wait, idleTimeout_)) throw EIdWriteTimeout();
+        data += step.bytes;
+        size -= step.bytes;
+    }
+}
+
+IoStep TcpConnection::sendSome(const char* data, std::size_t size, bool more)
+{
+    if (tls_) return tls_->send(data, size);
+    const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
+    if (sent >= 0) return {static_cast<std::size_t>(sent), 0};
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {0, POLLOUT};
+    if (errno != EINTR) ThrowSocketError(errno);
+    return {};
+}
+
+IoStep TcpConnection::receiveSome(char* buffer, std::size_t capacity)
+{
+    if (tls_) return tls_->receive(buffer, capacity);
+    for (;;) {
+        const ssize_t got = ::recv(fd_, buffer, capacity, 0);
+        if (got >= 0) return {static_cast<std::size_t>(got), 0};
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return {0, POLLIN};
+        if (errno != EINTR) ThrowSocketError(errno);
     }
 }
 
@@ -115,25 +146,20 @@ bool TcpConnection::fill()
         // stop request is looked at before every receive, not only in waits.
         cancel_.check();
         buffer_.resize(oldSize + kReceiveBlock);
-        const ssize_t got = ::recv(fd_, buffer_.data() + oldSize, kReceiveBlock, 0);
-        const int err = errno;
-        buffer_.resize(oldSize + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-        if (got > 0) return true;
-        if (got == 0) {
+        const IoStep step = receiveSome(buffer_.data() + oldSize, kReceiveBlock);
+        buffer_.resize(oldSize + step.bytes);
+        if (step.bytes > 0) return true;
+        if (!step.wait) {
             eof_ = true;
             return false;
         }
-        if (err == EAGAIN || err == EWOULDBLOCK) {
-            if (!waitFor(POLLIN, idleTimeout_)) throw EIdReadTimeout();
-        } else if (err != EINTR) {
-            ThrowSocketError(err);
-        }
+        if (!waitFor(step.wait, idleTimeout_)) throw EIdReadTimeout();
     }
 }
 
 bool TcpConnection::waitReadable(std::chrono::milliseconds timeout)
 {
-    if (bufferStart_ < buffer_.size() || eof_) return true;
+    if (bufferStart_ < buffer_.size() || eof_ || (tls_ && tls_->pending())) return true;
     return waitFor(POLLIN, timeout);
 }
 

@@ -5,27 +5,34 @@
 // host that never lets a call block cannot hold off a stop either. A wait
 // for the peer longer than the idle timeout fails (EIdReadTimeout when
 // receiving, EIdWriteTimeout when sending). Failures come out as the
-// upload's exceptions.
+// upload's exceptions. With TLS settings the connection speaks TLS
+// (TlsSession) over the same socket and the same waits; the connect time
+// limit covers the TCP connect and the handshake together, and the idle
+// limit starts after them.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "upload/CancelToken.h"
+#include "upload/TlsSession.h"
 
 class TcpConnection {
 public:
-    // Resolves and connects; EIdConnectTimeout after `connectTimeout`.
-    // A zero or negative `idleTimeout` lets a receive or send wait without limit.
+    // Resolves, connects and, with `tls`, completes the handshake;
+    // EIdConnectTimeout after `connectTimeout` (negative: no limit). A zero
+    // or negative `idleTimeout` lets a receive or send wait without limit.
     TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds connectTimeout,
-                  std::chrono::milliseconds idleTimeout, const CancelToken& cancel);
+                  std::chrono::milliseconds idleTimeout, const CancelToken& cancel, const TlsSettings* tls = nullptr);
     ~TcpConnection();
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;
 
     const std::string& host() const { return host_; }
     std::uint16_t port() const { return port_; }
+    bool secure() const { return tls_ != nullptr; }
     // False once the peer has closed its side (seen while reading).
     bool peerOpen() const { return !eof_; }
 
@@ -54,12 +61,15 @@ private:
     bool waitFor(short events, std::chrono::milliseconds timeout);
     // Fills the buffer; false at the end of the stream.
     bool fill();
+    IoStep sendSome(const char* data, std::size_t size, bool more);
+    IoStep receiveSome(char* buffer, std::size_t capacity);
 
     const CancelToken& cancel_;
     std::chrono::milliseconds idleTimeout_;
     std::string host_;
     std::uint16_t port_;
     int fd_ = -1;
+    std::unique_ptr<TlsSession> tls_;
     bool eof_ = false;
     std::string buffer_;
     std::size_t bufferStart_ = 0;

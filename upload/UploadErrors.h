@@ -51,11 +51,6 @@ private:
     int status_;
 };
 
-class EIdIOHandlerPropInvalid : public UploadError {
-public:
-    EIdIOHandlerPropInvalid() : UploadError("IOHandler value is not valid") {}
-};
-
 class EIdUnknownProtocol : public UploadError {
 public:
     EIdUnknownProtocol() : UploadError("Unknown Protocol") {}
@@ -95,6 +90,26 @@ public:
 class ETooManyInterimReplies : public UploadError {
 public:
     ETooManyInterimReplies() : UploadError("Too many 100 Continue replies.") {}
+};
+
+// The host's certificate was refused: its fault as OpenSSL names it, or a
+// name that is not the host's.
+class ETlsCertificateError : public UploadError {
+public:
+    using UploadError::UploadError;
+};
+
+// The TLS handshake failed for another reason (no common protocol version
+// or cipher, a broken or closed connection); the message names it.
+class ETlsHandshakeFailed : public UploadError {
+public:
+    explicit ETlsHandshakeFailed(const std::string& reason) : UploadError("TLS handshake failed: " + reason + ".") {}
+};
+
+// A redirect would send the capture on in the clear.
+class ERedirectToHttpRefused : public UploadError {
+public:
+    ERedirectToHttpRefused() : UploadError("Redirect from HTTPS to HTTP refused.") {}
 };
 
 // Not a failure of the upload: someone asked it to stop (program exit).

@@ -18,12 +18,11 @@ UploadQueue::~UploadQueue()
     worker_.join();
 }
 
-void UploadQueue::enqueue(int server, const QString& host, const QString& filePath,
-                          std::chrono::milliseconds readTimeout)
+void UploadQueue::enqueue(int server, const QString& host, const QString& filePath, const UploadOptions& options)
 {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back({server, host, filePath, readTimeout, generation_});
+        jobs_.push_back({server, host, filePath, options, generation_});
     }
     wake_.notify_one();
 }
@@ -49,7 +48,10 @@ void UploadQueue::run()
             // Under the lock, so a cancelAll() cannot fall between the
             // reset and the start of this upload.
             http_.clearCancel();
-            http_.setReadTimeout(job.readTimeout);
+            http_.setReadTimeout(job.options.readTimeout);
+            const auto connect = job.options.connectTimeout;
+            http_.setConnectTimeout(connect.count() > 0 ? connect : std::chrono::milliseconds(-1));
+            http_.setTlsSettings(job.options.tls);
             inFlight_ = true;
         }
         try {

@@ -16,6 +16,15 @@
 #include "upload/HostClients.h"
 #include "upload/HttpClient.h"
 
+// How an upload connects; zero time limits mean no limit.
+struct UploadOptions {
+    // How long the host may stay silent: "Read timed out." and the next upload starts.
+    std::chrono::milliseconds readTimeout = HttpClient::kDefaultReadTimeout;
+    // For the TCP connect and the TLS handshake together: "Connect timed out.".
+    std::chrono::milliseconds connectTimeout = HttpClient::kDefaultConnectTimeout;
+    TlsSettings tls{};  // for https hosts
+};
+
 class UploadQueue : public QObject {
     Q_OBJECT
 public:
@@ -24,13 +33,10 @@ public:
     // once cancelled.
     ~UploadQueue() override;
 
-    // Returns at once. Server 0 or 1 uploads to `host` ("name" or
-    // "name:port"); any other server makes no upload and delivers the file
-    // path itself as the link, in its turn. An upload whose host stays
-    // silent for `readTimeout` (zero: no limit) fails with "Read timed out."
-    // and the next one starts.
-    void enqueue(int server, const QString& host, const QString& filePath,
-                 std::chrono::milliseconds readTimeout = HttpClient::kDefaultReadTimeout);
+    // Returns at once. Server 0 or 1 uploads to `host` ("name[:port]",
+    // "http://name[:port]" or "https://name[:port]"); any other server makes
+    // no upload and delivers the file path itself as the link, in its turn.
+    void enqueue(int server, const QString& host, const QString& filePath, const UploadOptions& options = {});
 
     // Drops every waiting upload and stops the one in progress; none of them
     // reports. Returns without waiting for the network.
@@ -44,7 +50,7 @@ private:
         int server;
         QString host;
         QString filePath;
-        std::chrono::milliseconds readTimeout;
+        UploadOptions options;
         std::uint64_t generation;
     };
 

@@ -62,6 +62,10 @@ public:
     void setServerHosts(const std::string&, const std::string&) override {}
     int uploadTimeout() const override { return 0; }
     void setUploadTimeout(int) override {}
+    int uploadConnectTimeout() const override { return 0; }
+    void setUploadConnectTimeout(int) override {}
+    std::string uploadCaFile() const override { return {}; }
+    void setUploadCaFile(const std::string&) override {}
 };
 
 // What every tick did in the original: set the ring shape anew, repaint, raise.

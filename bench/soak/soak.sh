@@ -21,7 +21,7 @@ exec tests/x11/with-xvfb --wm --tray -- bash -c '
   pid= rpid=
   trap "kill \$pid \$rpid 2>/dev/null; wait 2>/dev/null; rm -rf $dir" EXIT
   port=$(python3 -c "import socket; s=socket.socket(); s.bind((\"127.0.0.1\", 0)); print(s.getsockname()[1])")
-  '"$receiver"' "$dir/received" "$port" >/dev/null 2>&1 & rpid=$!
+  TARNWICK_RECEIVER_TLS=off '"$receiver"' "$dir/received" "$port" >/dev/null 2>&1 & rpid=$!
   for _ in $(seq 1 100); do
     [ "$(curl -s -o /dev/null -w "%{http_code}" "http://127.0.0.1:$port/")" != 000 ] && break
     sleep 0.1

@@ -1,5 +1,6 @@
 // Uploads one file through the program's upload queue (worker thread, HTTP
-// client, server 1's form) and prints the time it took and the process's
+// client, server 1's form) to a host ("host:port" or "https://host:port",
+// trusting an optional CA file) and prints the time it took and the process's
 // memory before and at its peak:
 //   seconds=<s> bytes=<n> idle_rss_kb=<kb> peak_rss_kb=<kb> link=<link>
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <openssl/ssl.h>
 
 #include "upload/UploadQueue.h"
 
@@ -28,8 +30,8 @@ long StatusKb(const char* field)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <host:port> <file>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <[https://]host:port> <file> [CA file]\n", argv[0]);
         return 2;
     }
     const QString host = QString::fromLocal8Bit(argv[1]);
@@ -43,9 +45,14 @@ int main(int argc, char** argv)
         app.quit();
     });
     const long idle = StatusKb("VmRSS:");
+    // OpenSSL's one-time start-up (configuration, providers) falls outside
+    // the timing, as it does for curl's time_total; its memory still counts.
+    OPENSSL_init_ssl(0, nullptr);
     QElapsedTimer timer;
     timer.start();
-    queue.enqueue(1, host, file);
+    UploadOptions options;
+    if (argc == 4) options.tls.caFile = argv[3];
+    queue.enqueue(1, host, file, options);
     app.exec();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     if (!error.isEmpty()) {

@@ -76,6 +76,56 @@ TEST(UploadEndToEnd, LinkFromReceiverReachesClipboardAndLinkWindow)
     waitpid(php, nullptr, 0);
 }
 
+// The receiver stack with HTTPS from Caddy's local CA, trusted only through
+// cafile=: the link comes back over HTTPS and serves the captured file.
+TEST(UploadEndToEnd, CaptureGoesOverHttpsToTheReceiverStack)
+{
+    TarnwickProcess app;
+    const int port = FreePort();
+    const fs::path printed = app.dir / "serve.out";
+    pid_t caddy = fork();
+    if (caddy == 0) {
+        setenv("TARNWICK_RECEIVER_TLS", "on", 1);
+        if (!freopen(printed.c_str(), "w", stdout)) _exit(127);
+        std::string serve = std::string(SOURCE_DIR) + "/tools/receiver/serve.sh";
+        execl(serve.c_str(), serve.c_str(), (app.dir / "received").c_str(), std::to_string(port).c_str(),
+              (char*)nullptr);
+        _exit(127);
+    }
+    std::string ca;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string out = ReadFile(printed);
+            const auto at = out.find("CA file: ");
+            if (at != std::string::npos && out.find('\n', at) != std::string::npos)
+                ca = out.substr(at + 9, out.find('\n', at) - at - 9);
+            return !ca.empty();
+        },
+        30000));
+    const std::string base = "https://127.0.0.1:" + std::to_string(port);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Shell("curl -s -o /dev/null -w '%{http_code}' --cacert " + ca + " " + base + "/") == "404"; },
+        30000));
+    app.WriteConfig(
+        "server=1\ncopylink=1\nshowwindow=0\nstartwindows=0\n"
+        "[general]\nfiletype=1\nuploadscreen=1\n"
+        "[upload]\nserver1=" +
+        base + "\ncafile=" + ca + "\n");
+    app.Start();
+    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+
+    Shell("xdotool key Print");
+    ASSERT_TRUE(WaitFor([&] { return Clipboard().starts_with(base + "/i/"); }, 20000)) << Clipboard();
+    const auto shots = FilesIn(app.Shots());
+    ASSERT_EQ(shots.size(), 1u);
+    const std::string served = Shell("curl -s --cacert " + ca + " '" + Clipboard() + "'");
+    EXPECT_FALSE(served.empty());
+    EXPECT_TRUE(served == ReadFile(shots[0])) << served.size() << " bytes served";
+
+    kill(caddy, SIGTERM);
+    waitpid(caddy, nullptr, 0);
+}
+
 // A host that answers each upload after a delay with a link naming the
 // uploaded file, and records the order in which files arrived.
 struct SlowHost {

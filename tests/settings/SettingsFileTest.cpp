@@ -51,6 +51,8 @@ struct Loaded {
         s.ShowWindow = false;
         s.StartWindows = false;
         s.UploadTimeout = -1;
+        s.UploadConnectTimeout = -1;
+        s.UploadCaFile = "unset";
         s.onCheckBox5Click = [this](bool on) { autostart("click5", on); };
         s.onCheckBox7Click = [this](bool on) { events.push_back(std::string("click7:") + (on ? "1" : "0")); };
     }
@@ -100,6 +102,8 @@ TEST_F(SettingsFileTest, FirstStartWithoutFileTakesEveryDefault)
     EXPECT_EQ(s.Host0, kDefaultServer0Host);
     EXPECT_EQ(s.Host1, kDefaultServer1Host);
     EXPECT_EQ(s.UploadTimeout, 60);
+    EXPECT_EQ(s.UploadConnectTimeout, 120);
+    EXPECT_EQ(s.UploadCaFile, "");
     // The box turning on writes the entry, step 6 writes it again, both
     // before the quality is loaded.
     EXPECT_EQ(l.events, (std::vector<std::string>{"click5:1 q0", "autostart:1 q0"}));
@@ -145,6 +149,16 @@ TEST_F(SettingsFileTest, StoredValuesFollowTheReadRules)
         {"[upload]\ntimeout=0", [](auto& s) { EXPECT_EQ(s.UploadTimeout, 0); }},
         {"[upload]\ntimeout=soon", [](auto& s) { EXPECT_EQ(s.UploadTimeout, 60); }},
         {"[upload]\ntimeout=-5", [](auto& s) { EXPECT_EQ(s.UploadTimeout, 60); }},
+        {"[upload]\nserver0=https://img.example.org\nserver1=http://localhost:8080",
+         [](auto& s) {
+             EXPECT_EQ(s.Host0, "https://img.example.org");
+             EXPECT_EQ(s.Host1, "http://localhost:8080");
+         }},
+        {"[upload]\nconnecttimeout=5", [](auto& s) { EXPECT_EQ(s.UploadConnectTimeout, 5); }},
+        {"[upload]\nconnecttimeout=0", [](auto& s) { EXPECT_EQ(s.UploadConnectTimeout, 0); }},
+        {"[upload]\nconnecttimeout=later", [](auto& s) { EXPECT_EQ(s.UploadConnectTimeout, 120); }},
+        {"[upload]\nconnecttimeout=-1", [](auto& s) { EXPECT_EQ(s.UploadConnectTimeout, 120); }},
+        {"[upload]\ncafile=/etc/tarnwick/ca.pem", [](auto& s) { EXPECT_EQ(s.UploadCaFile, "/etc/tarnwick/ca.pem"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -137,9 +137,9 @@ TEST_F(SettingsWindowTest, ListsArePickOnlyWithTheKeyTexts)
     EXPECT_EQ(form.ComboBox1->count(), 2);
     EXPECT_EQ(form.ComboBox1->currentIndex(), -1);
     form.ComboBox1->setCurrentIndex(1);
-    form.setServerHosts("a.example", "b.example:8080");
+    form.setServerHosts("a.example", "https://b.example:8443");
     EXPECT_EQ(form.ComboBox1->itemText(0), "a.example");
-    EXPECT_EQ(form.ComboBox1->itemText(1), "b.example:8080");
+    EXPECT_EQ(form.ComboBox1->itemText(1), "https://b.example:8443");
     EXPECT_EQ(form.ComboBox1->currentIndex(), 1);
 
     struct Item {

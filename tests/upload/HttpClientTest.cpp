@@ -148,8 +148,6 @@ TEST_F(HttpTest, RedirectOnAKeptConnectionReusesIt)
 
 TEST_F(HttpTest, RedirectsToOtherSchemesFail)
 {
-    server.script("HTTP/1.1 302 Found", {"Location: https://127.0.0.1/secure"}, "");
-    EXPECT_EQ(postError(server.url()), "IOHandler value is not valid");
     server.script("HTTP/1.1 302 Found", {"Location: ftp://127.0.0.1/file"}, "");
     EXPECT_EQ(postError(server.url()), "Unknown Protocol");
 }
@@ -349,7 +347,7 @@ TEST_F(HttpTest, CancelEndsAPostThatWaitsForAnAnswer)
     EXPECT_EQ(post(), "again");
 }
 
-TEST(HttpUrl, KeepsTheTargetAsWrittenAndShowsPortsOtherThan80)
+TEST(HttpUrl, KeepsTheTargetAsWrittenAndShowsPortsOtherThanTheSchemesOwn)
 {
     struct Case {
         QString url;
@@ -366,6 +364,10 @@ TEST(HttpUrl, KeepsTheTargetAsWrittenAndShowsPortsOtherThan80)
         {"http://img.example/a b\tc\rd?q=\x7f", "/a%20b%09c%0Dd?q=%7F", "img.example"},
         {"http://img.example/zdj\u0119cie", "/zdj%C4%99cie", "img.example"},
         {"http://img.example/50%25", "/50%25", "img.example"},
+        {"https://img.example", "/", "img.example"},
+        {"HTTPS://img.example:443/.", "/.", "img.example"},
+        {"https://img.example:80/", "/", "img.example:80"},
+        {"http://img.example:443/", "/", "img.example:443"},
     };
     for (const auto& c : cases) {
         const auto url = HttpUrl::parse(c.url);
@@ -373,6 +375,7 @@ TEST(HttpUrl, KeepsTheTargetAsWrittenAndShowsPortsOtherThan80)
         EXPECT_EQ(url->target, c.target);
         EXPECT_EQ(url->hostHeader(), c.hostHeader);
     }
+    EXPECT_EQ(HttpUrl::parse("https://img.example/")->port, 443);
     EXPECT_FALSE(HttpUrl::parse("img.example/"));
     EXPECT_FALSE(HttpUrl::parse("http://img.example:99999/"));
     EXPECT_FALSE(HttpUrl::parse("http://img.example\r\nX-Injected: 1/"));

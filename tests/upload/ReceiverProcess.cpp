@@ -32,15 +32,24 @@ ReceiverProcess::ReceiverProcess(const QString& script, const QString& storageFo
     port_ = UnusedPort();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TARNWICK_RECEIVER_ECHO", "1");
+    env.insert("TARNWICK_RECEIVER_TLS", "off");
     for (const auto& [name, value] : settings) env.insert(name, value);
+    tls_ = script == QLatin1String("serve.sh") && env.value("TARNWICK_RECEIVER_TLS") == QLatin1String("on");
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(TW_SOURCE_DIR "/tools/receiver/" + script, {storageFolder, QString::number(port_)});
     if (!process_.waitForStarted()) return;
+    // The script names the CA file once Caddy has made it.
+    while (tls_ && caFile_.isEmpty() && process_.waitForReadyRead(30000))
+        while (process_.canReadLine()) {
+            const QString line = QString::fromLocal8Bit(process_.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("CA file: "))) caFile_ = line.mid(9);
+        }
     // The receiver's own 404 page, not a front server's error about a
     // back end that is not up yet.
     for (int i = 0; i < 400 && !ready_ && running(); ++i) {
-        ready_ = RawGet(port_, "/").find("Not found.") != std::string::npos;
+        ready_ = tls_ ? CurlGet(base() + "/", caFile_).contains("Not found.")
+                      : RawGet(port_, "/").find("Not found.") != std::string::npos;
         if (!ready_) QThread::msleep(25);
     }
 }
@@ -56,6 +65,11 @@ ReceiverProcess::~ReceiverProcess()
 QString ReceiverProcess::host() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
+
+QString ReceiverProcess::base() const
+{
+    return (tls_ ? QStringLiteral("https://") : QStringLiteral("http://")) + host();
 }
 
 std::vector<pid_t> ReceiverProcess::descendants() const
@@ -91,6 +105,16 @@ int ReceiverProcess::stop(int signal)
     ::kill(static_cast<pid_t>(process_.processId()), signal);
     if (!process_.waitForFinished(30000)) return -1;
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QByteArray CurlGet(const QString& url, const QString& caFile)
+{
+    QStringList args{"-s", "--max-time", "30"};
+    if (!caFile.isEmpty()) args << "--cacert" << caFile;
+    QProcess curl;
+    curl.start("curl", args << url);
+    curl.waitForFinished(40000);
+    return curl.exitCode() == 0 ? curl.readAllStandardOutput() : QByteArray();
 }
 
 long PeakResidentKiB(const std::vector<pid_t>& pids)

@@ -3,7 +3,10 @@
 // PHP's built-in server; serve.sh: Caddy with PHP-FPM) on 127.0.0.1 at a
 // free port for a test, and stops it again. The constructor returns once the
 // receiver itself answers (not just a listener), or after a generous wait;
-// ready() tells which. The destructor stops whatever still runs.
+// ready() tells which. The destructor stops whatever still runs. serve.sh
+// runs with plain HTTP, so that tests can talk to it over raw sockets,
+// unless the settings hold TARNWICK_RECEIVER_TLS=on; then it serves HTTPS
+// with Caddy's local CA, whose file caFile() names.
 
 #include <QByteArray>
 #include <QProcess>
@@ -26,6 +29,8 @@ public:
     bool ready() const { return ready_; }
     std::uint16_t port() const { return port_; }
     QString host() const;  // "127.0.0.1:<port>"
+    QString base() const;  // "http://" or "https://" and host()
+    QString caFile() const { return caFile_; }
     bool running() const { return process_.state() == QProcess::Running; }
 
     // Every process the script started, and theirs, as they are now.
@@ -41,7 +46,13 @@ private:
     QProcess process_;
     std::uint16_t port_ = 0;
     bool ready_ = false;
+    bool tls_ = false;
+    QString caFile_;
 };
+
+// A GET of `url` by curl, trusting `caFile` (empty: the system's store);
+// the body, empty when it fails.
+QByteArray CurlGet(const QString& url, const QString& caFile = {});
 
 // Peak resident memory of the given processes added up, in KiB (those that
 // are gone count nothing).

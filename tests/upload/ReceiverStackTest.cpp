@@ -57,12 +57,13 @@ protected:
 
     // An upload by the program's own client; a stuck server cannot hang the
     // test: after a generous wait the upload is cancelled and fails.
-    UploadResult upload()
+    UploadResult upload(const TlsSettings& tls = {})
     {
         HttpClient http;
+        http.setTlsSettings(tls);
         auto result = std::async(std::launch::async, [&] {
             try {
-                return UploadToServer1(http, receiver->host(), root.filePath("shot.jpg"));
+                return UploadToServer1(http, receiver->base(), root.filePath("shot.jpg"));
             } catch (const UploadCancelled&) {
                 return UploadResult{QString(), QStringLiteral("cancelled: the server never answered")};
             }
@@ -172,6 +173,24 @@ TEST_F(ReceiverStackTest, ClientsThatNeverReadAnImageDoNotBlockUploads)
             << reply.size() << " bytes";
         ::close(fd);
     }
+}
+
+TEST_F(ReceiverStackTest, ServesHttpsWithALocalCaOnlyItsCaFileTrusts)
+{
+    receiver = std::make_unique<ReceiverProcess>("serve.sh", root.filePath("store"),
+                                                 ReceiverProcess::Settings{{"TARNWICK_RECEIVER_TLS", "on"}});
+    ASSERT_TRUE(receiver->ready()) << "the stack did not start";
+    ASSERT_FALSE(receiver->caFile().isEmpty());
+
+    // The CA went into no trust store: without cafile the upload is refused.
+    const UploadResult untrusted = upload();
+    EXPECT_EQ(untrusted.errorMessage, "Certificate verify failed: unable to get local issuer certificate");
+    EXPECT_TRUE(CurlGet(receiver->base() + "/").isEmpty());
+
+    const UploadResult r = upload({receiver->caFile().toStdString()});
+    ASSERT_EQ(r.errorMessage, "");
+    EXPECT_TRUE(r.link.startsWith(receiver->base() + "/i/")) << r.link.toStdString();
+    EXPECT_EQ(CurlGet(r.link, receiver->caFile()), image);
 }
 
 TEST_F(ReceiverStackTest, AStopSignalEndsBothServers)

@@ -75,6 +75,10 @@ struct sockaddr_in;
 // 127.0.0.1 at `port` (0: any free port when binding).
 sockaddr_in LoopbackAddress(std::uint16_t port);
 
+// A socket listening on 127.0.0.1 at a free port, which goes into `port`;
+// throws when there is none.
+int LoopbackListener(std::uint16_t* port);
+
 // A port on 127.0.0.1 that nothing listens on at the moment.
 std::uint16_t UnusedPort();
 

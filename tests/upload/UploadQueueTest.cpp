@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <unistd.h>
 
 #include "TestServer.h"
+#include "TlsTestServer.h"
 #include "upload/UploadQueue.h"
 
 namespace {
@@ -56,6 +58,34 @@ protected:
     TestServer server;
 };
 
+TEST_F(QueueTest, EachUploadConnectsWithItsOwnOptions)
+{
+    const TestCa ca;
+    const QString caFile = dir.filePath("ca.pem");
+    ca.writePem(caFile);
+    const TlsTestServer tls(server.port(), ca.issue("IP:127.0.0.1"));
+    server.script({PageWithLink("https://h/trusted.jpg")});
+    // A listener nobody accepts on: the handshake never gets an answer.
+    std::uint16_t deafPort = 0;
+    const int deaf = LoopbackListener(&deafPort);
+
+    UploadQueue queue;
+    listen(queue);
+    const QString trusted = image("trusted.jpg"), untrusted = image("untrusted.jpg"), stalled = image("stalled.jpg");
+    queue.enqueue(1, tls.host(), trusted, {.tls = {.caFile = caFile.toStdString()}});
+    queue.enqueue(1, tls.host(), untrusted);
+    queue.enqueue(1, QStringLiteral("https://127.0.0.1:%1").arg(deafPort), stalled,
+                  {.connectTimeout = std::chrono::milliseconds(200)});
+    ASSERT_TRUE(waitForResults(3));
+    ::close(deaf);
+    const QList<QStringList> expected = {
+        {trusted, "https://h/trusted.jpg", ""},
+        {untrusted, "", "Certificate verify failed: unable to get local issuer certificate"},
+        {stalled, "", "Connect timed out."},
+    };
+    EXPECT_EQ(results, expected);
+}
+
 TEST_F(QueueTest, UploadsQueuedDuringASlowUploadArriveInOrder)
 {
     server.script({PageWithLink("http://h/1.jpg"), Then::Close, std::chrono::milliseconds(600)});
@@ -100,8 +130,8 @@ TEST_F(QueueTest, ASilentHostTimesOutAndTheQueueMovesOn)
     UploadQueue queue;
     listen(queue);
     const QString silent = image("silent.jpg"), next = image("next.jpg");
-    queue.enqueue(1, server.host(), silent, std::chrono::milliseconds(200));
-    queue.enqueue(1, server.host(), next, std::chrono::milliseconds(200));
+    queue.enqueue(1, server.host(), silent, {.readTimeout = std::chrono::milliseconds(200)});
+    queue.enqueue(1, server.host(), next, {.readTimeout = std::chrono::milliseconds(200)});
     ASSERT_TRUE(waitForResults(2));
     const QList<QStringList> expected = {
         {silent, "", "Read timed out."},

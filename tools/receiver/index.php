@@ -12,7 +12,8 @@
 //   TARNWICK_RECEIVER_MAX_BYTES  largest accepted file, default 20 MB
 //   TARNWICK_RECEIVER_URL        public base URL for links, e.g.
 //                                http://shots.example.org:8080 (default: the
-//                                request's Host, when it is a plain host[:port]);
+//                                request's scheme and Host, when that is a
+//                                plain host[:port]);
 //                                it must be an http(s) URL of URL characters
 //   TARNWICK_RECEIVER_ECHO       "1" adds the received fields to the reply page
 //                                as JSON (for tests only)
@@ -71,7 +72,9 @@ function baseUrlOrRefuse(): ?string
         $host = ($_SERVER['SERVER_NAME'] ?? '') . ':' . ($_SERVER['SERVER_PORT'] ?? '');
     }
     if (preg_match(HOST_PORT, $host)) {
-        return 'http://' . $host;
+        // The scheme the request came in with: links from an HTTPS server stay on HTTPS.
+        $https = $_SERVER['HTTPS'] ?? '';
+        return ($https !== '' && strcasecmp($https, 'off') !== 0 ? 'https://' : 'http://') . $host;
     }
     finish(400, 'The Host header is not a plain host name.');
     return null;

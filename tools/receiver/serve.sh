@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Hosts the image receiver behind a real web server: Caddy in front (request
 # size limits, many connections at once, stored images served as static
-# files) and PHP-FPM behind it running index.php. Plain HTTP.
+# files) and PHP-FPM behind it running index.php.
 #   serve.sh <storage folder> [port]
+# Serves HTTPS: with the certificate in TARNWICK_RECEIVER_CERT and its key in
+# TARNWICK_RECEIVER_KEY (PEM files) when given, else with a certificate from
+# Caddy's own local CA for 127.0.0.1, localhost, the bind address and the host
+# of TARNWICK_RECEIVER_URL; the CA file clients need is printed once it
+# exists ("CA file: <path>"). The CA is never installed into the system's
+# trust store. TARNWICK_RECEIVER_TLS=off serves plain HTTP instead.
 # Listens on 127.0.0.1 unless TARNWICK_RECEIVER_BIND names another address.
 # Everything it generates (Caddyfile, PHP-FPM pool, socket, Caddy's storage,
 # upload temporaries) goes into a private state folder: TARNWICK_RECEIVER_STATE,
@@ -34,6 +40,36 @@ mkdir -p "$state/tmp" "$state/caddy" "$state/config"
 # Caddy reaches the folders through links, so that their names need no quoting.
 ln -sfn "$here" "$state/www"
 ln -sfn "$TARNWICK_RECEIVER_DIR" "$state/store"
+
+tls=${TARNWICK_RECEIVER_TLS:-on}
+case $tls in on | off) ;; *) fail "TARNWICK_RECEIVER_TLS is neither on nor off: $tls" ;; esac
+cert=${TARNWICK_RECEIVER_CERT:-}
+key=${TARNWICK_RECEIVER_KEY:-}
+if [ -n "$cert$key" ]; then
+    [ -n "$cert" ] && [ -n "$key" ] || fail "TARNWICK_RECEIVER_CERT and TARNWICK_RECEIVER_KEY go together"
+    [ -r "$cert" ] || fail "cannot read TARNWICK_RECEIVER_CERT: $cert"
+    [ -r "$key" ] || fail "cannot read TARNWICK_RECEIVER_KEY: $key"
+    ln -sfn "$(cd "$(dirname "$cert")" && pwd)/$(basename "$cert")" "$state/cert.pem"
+    ln -sfn "$(cd "$(dirname "$key")" && pwd)/$(basename "$key")" "$state/key.pem"
+    tls_line="tls $state/cert.pem $state/key.pem"
+else
+    tls_line="tls internal"
+fi
+if [ "$tls" = on ]; then
+    # The names the certificate is for, each a site address of its own.
+    names="127.0.0.1 localhost"
+    case $bind in 0.0.0.0 | :: | 127.0.0.1) ;; *) names="$names $bind" ;; esac
+    if [[ ${TARNWICK_RECEIVER_URL:-} =~ ^https://([A-Za-z0-9.-]+)(:[0-9]+)?(/.*)?$ ]]; then
+        names="$names ${BASH_REMATCH[1]}"
+    fi
+    sites=""
+    for n in $names; do sites="${sites:+$sites, }https://$n:$port"; done
+    auto_https="auto_https disable_redirects"
+else
+    sites="http://:$port"
+    auto_https="auto_https off"
+    tls_line=""
+fi
 
 # The multipart framing around the file gets 1 MiB on top of the file limit,
 # as PHP's own limits do: files just over the limit still reach the receiver,
@@ -86,7 +122,8 @@ export TARNWICK_RECEIVER_ECHO=${TARNWICK_RECEIVER_ECHO:-}
 cat >"$state/Caddyfile" <<EOF
 {
 	admin off
-	auto_https off
+	$auto_https
+	# Clients trust the local CA through their own setting, never the system's store.
 	skip_install_trust
 	storage file_system $state/caddy
 	servers {
@@ -98,8 +135,9 @@ cat >"$state/Caddyfile" <<EOF
 	}
 }
 
-http://:$port {
+$sites {
 	bind $bind
+	$tls_line
 
 	# A body announced as too large is refused from its header, before any
 	# of it is read; one that comes without a length is cut at the limit.
@@ -157,6 +195,15 @@ for _ in $(seq 100); do
 done
 caddy run --adapter caddyfile --config "$state/Caddyfile" &
 pids+=($!)
+
+if [ "$tls" = on ] && [ -z "$cert" ]; then
+    ca_file=$state/caddy/pki/authorities/local/root.crt
+    for _ in $(seq 300); do
+        [ -s "$ca_file" ] || ! kill -0 "${pids[1]}" 2>/dev/null && break
+        sleep 0.1
+    done
+    [ -s "$ca_file" ] && echo "CA file: $ca_file"
+fi
 
 # Either one ending ends the other.
 wait -n
