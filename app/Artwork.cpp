@@ -2,31 +2,19 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
+#include <QSvgRenderer>
 
-// A camera viewfinder: a rounded body with a lens and a red record dot.
+#include "app/IconSvg.h"
+
+// The icon's one drawing (data/org.tarnwick.Tarnwick.svg), also rendered
+// into the installed icon sizes by the build.
 static QPixmap IconPixmap(int size)
 {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
+    QSvgRenderer svg{QByteArray(kIconSvg)};
     QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
-    QRectF body(s * 0.06, s * 0.22, s * 0.88, s * 0.66);
-    QLinearGradient g(body.topLeft(), body.bottomLeft());
-    g.setColorAt(0, QColor(0x3a, 0x6e, 0xa5));
-    g.setColorAt(1, QColor(0x1d, 0x3b, 0x5c));
-    p.setPen(QPen(QColor(0x10, 0x20, 0x30), qMax(1.0, s / 24)));
-    p.setBrush(g);
-    p.drawRoundedRect(body, s * 0.1, s * 0.1);
-    p.drawRect(QRectF(s * 0.30, s * 0.12, s * 0.28, s * 0.12));
-    p.setBrush(QColor(0xe8, 0xf0, 0xf8));
-    p.drawEllipse(QPointF(s * 0.5, s * 0.55), s * 0.22, s * 0.22);
-    p.setBrush(QColor(0x20, 0x40, 0x60));
-    p.drawEllipse(QPointF(s * 0.5, s * 0.55), s * 0.12, s * 0.12);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xe0, 0x20, 0x20));
-    p.drawEllipse(QPointF(s * 0.8, s * 0.33), s * 0.07, s * 0.07);
+    svg.render(&p, QRectF(0, 0, size, size));
     return pm;
 }
 

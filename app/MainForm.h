@@ -22,7 +22,7 @@ class TForm3;
 class TForm4;
 class TFormSelect;
 
-inline constexpr const char* kHomePage = "https://tarnwick.example.org/";
+inline constexpr const char* kHomePage = TARNWICK_HOME_PAGE;  // set by the build
 
 // The hidden main form. Owns the tray icon and menu, the hotkeys, the upload
 // queue, the tracking timer and the ring window; serves the two capture

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/Version.h"
@@ -107,18 +108,35 @@ std::string RefusalText(const std::string& why)
     return "tarnwick: " + why + "\n" + UsageLine() + "\n";
 }
 
+const std::vector<CommandHelp>& CommandHelpTable()
+{
+    static const std::vector<CommandHelp> table = {
+        {"tarnwick", {"start the tray program"}},
+        {"tarnwick capture KIND",
+         {"capture the screen, the active window or the tracked rectangle",
+          "(--bmp/--jpeg/--quality N for this capture only; --output PATH",
+          "writes that file, --output - writes the image to standard output)"}},
+        {"tarnwick settings", {"show the running program's settings window"}},
+        {"tarnwick quit", {"end the running program (its options are saved)"}},
+        {"tarnwick --version", {"print the version"}},
+        {"tarnwick --help", {"print this text"}},
+    };
+    return table;
+}
+
 std::string HelpText()
 {
-    return UsageLine() +
-           "\n\n"
-           "  tarnwick                   start the tray program\n"
-           "  tarnwick capture KIND      capture the screen, the active window or the tracked rectangle\n"
-           "                             (--bmp/--jpeg/--quality N for this capture only; --output PATH\n"
-           "                             writes that file, --output - writes the image to standard output)\n"
-           "  tarnwick settings          show the running program's settings window\n"
-           "  tarnwick quit              end the running program (its options are saved)\n"
-           "  tarnwick --version         print the version\n"
-           "  tarnwick --help            print this text\n";
+    constexpr size_t kColumn = 29;  // where the descriptions start
+    std::string text = UsageLine() + "\n\n";
+    for (const CommandHelp& c : CommandHelpTable()) {
+        std::string left = "  " + c.synopsis;
+        for (const std::string& line : c.lines) {
+            left.resize(std::max(left.size() + 1, kColumn), ' ');
+            text += left + line + "\n";
+            left.clear();
+        }
+    }
+    return text;
 }
 
 std::string VersionText()

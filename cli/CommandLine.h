@@ -35,7 +35,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 std::string UsageLine();
 // Standard error's text for refused arguments: the reason, then the usage line.
 std::string RefusalText(const std::string& why);
-// The --help text: the usage, then every command with one line each.
+// One command of the --help text: its synopsis and its description's lines.
+// The manual page's COMMANDS section lists the same entries (a test
+// compares them).
+struct CommandHelp {
+    std::string synopsis;
+    std::vector<std::string> lines;
+};
+const std::vector<CommandHelp>& CommandHelpTable();
+
+// The --help text: the usage, then every command of the table.
 std::string HelpText();
 // "tarnwick <version>".
 std::string VersionText();

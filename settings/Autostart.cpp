@@ -1,12 +1,10 @@
 #include "settings/Autostart.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "platform/ProgramFolder.h"
+#include "settings/Locations.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -15,20 +13,7 @@ constexpr const char* kEntryName = "Tarnwick";
 
 std::string AutostartEntryPath()
 {
-    // The base directory spec ignores a relative XDG_CONFIG_HOME.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* pw = ::getpwuid(::getuid());
-            home = pw ? pw->pw_dir : "";
-        }
-        base = std::string(home) + "/.config";
-    }
-    return base + "/autostart/" + kEntryName + ".desktop";
+    return ConfigHome() + "/autostart/" + kEntryName + ".desktop";
 }
 
 std::string DesktopExecValue(const std::string& program)
@@ -100,5 +85,5 @@ void SetAutostart(bool enabled, const std::string& entryPath, const std::string&
 
 void SetAutostart(bool enabled)
 {
-    SetAutostart(enabled, AutostartEntryPath(), ExecutablePath());
+    SetAutostart(enabled, AutostartEntryPath(), AutostartProgramFor(ProgramFolder(), ExecutablePath()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Starting with the desktop session: a per-user XDG autostart entry
-// ($XDG_CONFIG_HOME/autostart/Tarnwick.desktop) that runs this executable.
+// ($XDG_CONFIG_HOME/autostart/Tarnwick.desktop) that runs this executable,
+// or for an installed copy the tarnwick command beside it.
 
 #include <string>
 

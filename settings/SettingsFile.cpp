@@ -12,6 +12,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "settings/Ini.h"
+#include "settings/Locations.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ void ReplaceFileContents(const std::string& path, const std::string& text)
 
 std::string ConfigIniPath()
 {
-    return ProgramFolder() + "/config.ini";
+    return ConfigIniPathFor(ProgramFolder());
 }
 
 void LoadSettings(Settings& s, const std::string& iniPath, const std::function<void(bool)>& setAutostart,
@@ -159,7 +160,7 @@ void LoadSettings(Settings& s, const std::string& iniPath, const std::function<v
     s.setUploadCaFile(ini.readString("upload", "cafile", ""));
 
     // 2.
-    s.setScreenDir(ini.readString("settings", "screendir", kDefaultScreenDir));
+    s.setScreenDir(ini.readString("settings", "screendir", DefaultScreenDirFor(ProgramFolder())));
     s.setServer(ini.readInteger("settings", "server", 0));
     s.setShowWindow(ini.readBool("settings", "showwindow", true));
     s.setCopyLink(ini.readBool("settings", "copylink", false));
@@ -223,6 +224,10 @@ void SaveSettings(const Settings& s, const std::string& iniPath)
     }
 
     try {
+        // An installed copy's configuration folder exists only once saved to.
+        const std::filesystem::path folder = std::filesystem::path(iniPath).parent_path();
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
         ReplaceFileContents(iniPath, ini.text());
     } catch (const std::runtime_error&) {
         throw std::runtime_error(unable);

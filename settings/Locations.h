@@ -1,0 +1,33 @@
+#pragma once
+// Where this copy of the program keeps its options and captures, decided the
+// same way by the command line and the tray program (neither links Qt here).
+//
+// A portable copy keeps everything in its own folder: it is portable when
+// config.ini lies beside the program, or when the program is not installed,
+// that is <program folder>/../share/tarnwick/ does not exist. Otherwise it is
+// an installed copy and follows the user's XDG folders: options in
+// $XDG_CONFIG_HOME/tarnwick/config.ini, captures in <pictures>/Tarnwick/.
+// "%program%" in a stored folder text is the program's folder in both.
+
+#include <string>
+
+// Whether the copy in programFolder is an installed one (see above).
+bool InstalledCopy(const std::string& programFolder);
+
+// $HOME, or the password entry's home folder when HOME is empty.
+std::string HomeFolder();
+// $XDG_CONFIG_HOME when it is absolute (the base-dir rules ignore a relative
+// one), else ~/.config.
+std::string ConfigHome();
+
+// The pictures folder named by XDG_PICTURES_DIR in the text of a
+// user-dirs.dirs file ("$HOME/..." or an absolute path, the last line
+// winning), or home + "/Pictures" when it names none.
+std::string PicturesFolder(const std::string& home, const std::string& userDirsText);
+
+// For the copy in programFolder, under the current user's environment:
+// the options file, the screenshot folder text used when config.ini names
+// none, and the program the desktop session's autostart entry runs.
+std::string ConfigIniPathFor(const std::string& programFolder);
+std::string DefaultScreenDirFor(const std::string& programFolder);
+std::string AutostartProgramFor(const std::string& programFolder, const std::string& executable);
