@@ -147,6 +147,10 @@ void HttpClient::connectTo(const HttpUrl& url)
         connection_->secure() == url.secure())
         return;
     connection_.reset();
+    if (connector_) {
+        connection_ = connector_(host, url.port, url.secure());
+        return;
+    }
     connection_ = std::make_unique<TcpConnection>(host, url.port, connectTimeout_, readTimeout_, cancel_,
                                                   url.secure() ? &tls_ : nullptr);
 }

@@ -10,7 +10,10 @@
 
 #include <QString>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "upload/CancelToken.h"
 #include "upload/MultipartForm.h"
@@ -60,6 +63,10 @@ public:
     // Between posts only.
     void setReadTimeout(std::chrono::milliseconds timeout) { readTimeout_ = timeout; }
     void setLimits(const HttpLimits& limits) { limits_ = limits; }
+    // Makes each connection (host, port, TLS or not) instead of connecting
+    // over TCP: for running the client over other sockets. Between posts only.
+    using Connector = std::function<std::unique_ptr<TcpConnection>(const std::string&, std::uint16_t, bool)>;
+    void setConnector(Connector connector) { connector_ = std::move(connector); }
 
 private:
     void connectTo(const HttpUrl& url);
@@ -84,5 +91,6 @@ private:
     std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
     std::chrono::milliseconds readTimeout_ = kDefaultReadTimeout;
     HttpLimits limits_;
+    Connector connector_;
     TlsSettings tls_;
 };

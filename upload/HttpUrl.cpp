@@ -46,7 +46,8 @@ QString HttpUrl::toString() const
 std::optional<HttpUrl> HttpUrl::parse(const QString& url)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://([^/?#:]*)(?::([0-9]*))?([^#]*)"));
+        QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://([^/?#:]*)(?::([0-9]*))?([/?][^#]*)?(?:#.*)?\\z"),
+        QRegularExpression::DotMatchesEverythingOption);
     const auto m = pattern.match(url);
     if (!m.hasMatch() || !IsPlainHost(m.captured(2))) return std::nullopt;
     HttpUrl u;

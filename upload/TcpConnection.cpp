@@ -74,6 +74,16 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, millis
     }
 }
 
+TcpConnection::TcpConnection(int connectedFd, const std::string& host, std::uint16_t port, milliseconds idleTimeout,
+                             const CancelToken& cancel)
+    : cancel_(cancel),
+      idleTimeout_(idleTimeout.count() > 0 ? idleTimeout : milliseconds(-1)),
+      host_(host),
+      port_(port),
+      fd_(connectedFd)
+{
+}
+
 TcpConnection::~TcpConnection()
 {
     tls_.reset();

@@ -26,6 +26,10 @@ public:
     // or negative `idleTimeout` lets a receive or send wait without limit.
     TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds connectTimeout,
                   std::chrono::milliseconds idleTimeout, const CancelToken& cancel, const TlsSettings* tls = nullptr);
+    // Takes over a socket already connected to host:port (in non-blocking
+    // mode), for a connection made some other way; plain, never TLS.
+    TcpConnection(int connectedFd, const std::string& host, std::uint16_t port, std::chrono::milliseconds idleTimeout,
+                  const CancelToken& cancel);
     ~TcpConnection();
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;

@@ -111,7 +111,10 @@ protected:
         spin(30);
     }
 
-    void drag(QPoint from, QPoint to, const std::function<void()>& beforeRelease = {})
+    // `drawn`, when given, tells when the redraw ticks have caught up (a
+    // loaded machine may need more than a few of them).
+    void drag(QPoint from, QPoint to, const std::function<void()>& beforeRelease = {},
+              const std::function<bool()>& drawn = {})
     {
         pointAt(select.Image1, from);
         probe.press();
@@ -121,6 +124,7 @@ protected:
         spin(60);
         probe.movePointer(to.x(), to.y());
         spin(150);  // a few redraw ticks
+        if (drawn) waitFor(drawn);
         if (beforeRelease) beforeRelease();
         probe.release();
         spin(100);
@@ -194,29 +198,36 @@ TEST_F(SelectByHandTest, DragWritesTheRectangleOnAFaithfulFrozenScreen)
         EXPECT_FALSE(form.isVisible()) << "the settings window is hidden while selecting";
         EXPECT_EQ(px(select.geometry()), QRect(0, 0, probe.width(), probe.height()));
         EXPECT_EQ(select.Image1->mapToGlobal(QPoint(0, 0)), QPoint(0, 0));
-        drag({100, 50}, {400, 250}, [&] {
-            const QImage screen = probe.grab();
-            screen.save(artifact("selection-drag.png"));
-            // The outline, as the redraw tick draws it.
-            for (auto [x, y] : {std::pair{100, 50}, {399, 50}, {400, 249}, {100, 249}, {399, 250}})
-                EXPECT_EQ(rgbAt(screen, x, y), 0xFF0000u) << x << "," << y;
-            EXPECT_EQ(rgbAt(screen, 406, 256), 0xFFFFFFu) << "inside the number box";
-            EXPECT_EQ(rgbAt(screen, 405, 255), 0u) << "the number box's edge";
-            // Elsewhere the frozen picture shows the screen exactly where it
-            // was: no offset, no frame, and no settings window in it.
-            int checked = 0;
-            for (int y = 0; y < screen.height(); y += 7)
-                for (int x = 0; x < screen.width(); x += 13) {
-                    const bool drawn = QRect(100, 50, 420, 250).contains(x, y);
-                    const bool button = px(select.Button1->geometry().adjusted(-4, -4, 4, 4)).contains(x, y);
-                    if (drawn || button) continue;
-                    ASSERT_EQ(rgbAt(screen, x, y), PatternPixel(x, y) & 0xFFFFFF) << x << "," << y;
-                    ++checked;
-                }
-            EXPECT_GT(checked, 10000);
-            EXPECT_EQ(rgbAt(screen, settingsArea.center().x(), settingsArea.center().y()),
-                      PatternPixel(settingsArea.center().x(), settingsArea.center().y()) & 0xFFFFFF);
-        });
+        const auto outlined = [&] {
+            const QImage corner = probe.grab(QRect(395, 245, 12, 12));
+            return rgbAt(corner, 5, 4) == 0xFF0000u && rgbAt(corner, 11, 11) == 0xFFFFFFu;
+        };
+        drag(
+            {100, 50}, {400, 250},
+            [&] {
+                const QImage screen = probe.grab();
+                screen.save(artifact("selection-drag.png"));
+                // The outline, as the redraw tick draws it.
+                for (auto [x, y] : {std::pair{100, 50}, {399, 50}, {400, 249}, {100, 249}, {399, 250}})
+                    EXPECT_EQ(rgbAt(screen, x, y), 0xFF0000u) << x << "," << y;
+                EXPECT_EQ(rgbAt(screen, 406, 256), 0xFFFFFFu) << "inside the number box";
+                EXPECT_EQ(rgbAt(screen, 405, 255), 0u) << "the number box's edge";
+                // Elsewhere the frozen picture shows the screen exactly where it
+                // was: no offset, no frame, and no settings window in it.
+                int checked = 0;
+                for (int y = 0; y < screen.height(); y += 7)
+                    for (int x = 0; x < screen.width(); x += 13) {
+                        const bool drawn = QRect(100, 50, 420, 250).contains(x, y);
+                        const bool button = px(select.Button1->geometry().adjusted(-4, -4, 4, 4)).contains(x, y);
+                        if (drawn || button) continue;
+                        ASSERT_EQ(rgbAt(screen, x, y), PatternPixel(x, y) & 0xFFFFFF) << x << "," << y;
+                        ++checked;
+                    }
+                EXPECT_GT(checked, 10000);
+                EXPECT_EQ(rgbAt(screen, settingsArea.center().x(), settingsArea.center().y()),
+                          PatternPixel(settingsArea.center().x(), settingsArea.center().y()) & 0xFFFFFF);
+            },
+            outlined);
     });
     EXPECT_EQ(rectTexts(), (QStringList{"100", "50", "300", "200"}));
     EXPECT_TRUE(form.isVisible()) << "the settings window comes back";

@@ -376,10 +376,16 @@ TEST(HttpUrl, KeepsTheTargetAsWrittenAndShowsPortsOtherThanTheSchemesOwn)
         EXPECT_EQ(url->hostHeader(), c.hostHeader);
     }
     EXPECT_EQ(HttpUrl::parse("https://img.example/")->port, 443);
-    EXPECT_FALSE(HttpUrl::parse("img.example/"));
-    EXPECT_FALSE(HttpUrl::parse("http://img.example:99999/"));
-    EXPECT_FALSE(HttpUrl::parse("http://img.example\r\nX-Injected: 1/"));
-    EXPECT_FALSE(HttpUrl::parse("http://img example/"));
+    EXPECT_EQ(HttpUrl::parse("http://img.example/a?b#frag")->target, "/a?b");
+    // No host, a bad port, or anything but a path after the port (found by
+    // fuzzing: the rest went into the request line as a target without '/').
+    for (const QString& bad : {QString("img.example/"), QString("http://img.example:99999/"),
+                               QString("http://img.example\r\nX-Injected: 1/"), QString("http://img example/"),
+                               QString("http://other.test:8ookie: bad=a\x01b"),
+                               QString::fromUtf8("http://b.test:\xef\xbf\xbd"
+                                                 "081/%zz\r\nX: 1"),
+                               QString("http://img.example:80x/"), QString("http://img.example:80\n")})
+        EXPECT_FALSE(HttpUrl::parse(bad)) << bad.toStdString();
     const auto base = *HttpUrl::parse("http://a.example:81/dir/page?x");
     EXPECT_EQ(HttpUrl::resolve(base, "other")->toString(), "http://a.example:81/dir/other");
     EXPECT_EQ(HttpUrl::resolve(base, "//b.example/x")->toString(), "http://b.example/x");
