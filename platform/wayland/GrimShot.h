@@ -1,0 +1,19 @@
+#pragma once
+// Screen pictures on wlroots compositors (sway and its kin) through grim,
+// read from a pipe (`grim -t ppm -`): nothing lands on disk, unlike the
+// portal's wlroots backend, which leaves each picture world-readable in a
+// fixed file under /tmp. No Qt.
+
+#include <string_view>
+
+#include "platform/wayland/ShotPicture.h"
+
+class GrimShot : public ScreenshotTaker {
+public:
+    void take(bool pickWindow, ShotPicture& into) override;
+    bool canPickWindow() const override { return false; }
+};
+
+// A binary PPM (P6, maxval 255) into B, G, R, X pixels. Raises
+// std::runtime_error for anything else, a truncated body included.
+void DecodePpm(std::string_view bytes, ShotPicture& into);
