@@ -21,11 +21,19 @@ if [ "${1:-}" = "--inside" ]; then
     done | median | awk -v l="$label" '{printf "%-44s %8.1f ms\n", l, $1/1000}'
   }
   cd "$work"
-  echo "screen $(swaymsg -t get_outputs | grep -m1 -o '"current_mode": {[^}]*' | tr -d '\n ')"
+  # A photo-like background, so that PNG has real work (sway's own is one
+  # flat colour) and the JPEG is of a realistic size.
+  size=$(swaymsg -t get_outputs | tr -d ' \n' | grep -o '"current_mode":{"width":[0-9]*,"height":[0-9]*' |
+    sed 's/.*"width":\([0-9]*\),"height":\([0-9]*\)/\1x\2/')
+  convert -size "$size" -seed 7 plasma:fractal -blur 0x1 bg.png
+  swaymsg output '*' bg "$work/bg.png" fill >/dev/null
+  sleep 2
+  echo "screen $size, medians of $n runs"
   measure "/bin/true" /bin/true
   measure "grim -t ppm - > /dev/null (pipe)" sh -c 'grim -t ppm - >/dev/null'
   measure "grim -t ppm file" grim -t ppm g.ppm
   measure "grim -t png file" grim -t png g.png
+  measure "tarnwick capture screen --bmp --output (one-shot)" ./tarnwick capture screen --bmp --output t.bmp
   measure "tarnwick capture screen --jpeg --output (one-shot)" ./tarnwick capture screen --jpeg --output t.jpg
   ./tarnwick >/dev/null 2>&1 &
   tray=$!
@@ -36,6 +44,12 @@ if [ "${1:-}" = "--inside" ]; then
   done
   sleep 1
   measure "tarnwick capture screen --jpeg (running program)" ./tarnwick capture screen --jpeg
+  # The same request from gdbus: the running program's share without the
+  # launcher's and tarnwick-tray's start-up as a bus client.
+  measure "gdbus call ... Capture screen jpeg 0 (running program)" gdbus call --session \
+    --dest "org.tarnwick.Tarnwick.wl_${WAYLAND_DISPLAY//[^a-zA-Z0-9]/_}" --object-path /org/tarnwick/Tarnwick \
+    --method org.tarnwick.Tarnwick1.Capture screen jpeg 0
+  ls -l g.png g.ppm t.jpg | awk '{print "  " $9 ": " $5 " bytes"}'
   kill $tray
   wait $tray 2>/dev/null || true
   rm -rf "$work"

@@ -1,11 +1,13 @@
 #include "platform/wayland/GrimShot.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +25,7 @@ constexpr int64_t kMaxSide = 1 << 15;
 }
 
 // The header's next number, after whitespace and '#' comments.
-int64_t HeaderNumber(std::string_view bytes, size_t& at)
+int64_t HeaderNumber(const std::string_view bytes, size_t& at)
 {
     for (;;) {
         while (at < bytes.size() && std::strchr(" \t\r\n", bytes[at])) ++at;
@@ -42,7 +44,7 @@ int64_t HeaderNumber(std::string_view bytes, size_t& at)
 }
 
 // Runs grim with its standard output into a pipe and reads all of it.
-std::string RunGrim()
+void RunGrim(PictureBytes& bytes)
 {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) Fail(std::strerror(errno));
@@ -59,13 +61,21 @@ std::string RunGrim()
         ::close(out[0]);
         Fail(std::string("grim cannot be started (") + std::strerror(spawned) + ")");
     }
-    std::string bytes;
-    bytes.reserve(size_t(8) << 20);
-    char chunk[1 << 16];
+    // Straight into the picture's bytes, which keep their room for the next.
+    bytes.size = 0;
+    bool fits = true;
     for (;;) {
-        const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+        if (bytes.capacity() - bytes.size < (size_t(1) << 20)) {
+            try {
+                bytes.reserve(std::max(bytes.capacity() * 2, size_t(8) << 20));
+            } catch (const std::bad_alloc&) {
+                fits = false;
+                break;
+            }
+        }
+        const ssize_t n = ::read(out[0], bytes.data() + bytes.size, bytes.capacity() - bytes.size);
         if (n > 0) {
-            bytes.append(chunk, size_t(n));
+            bytes.size += size_t(n);
         } else if (n == 0 || errno != EINTR) {
             break;
         }
@@ -73,14 +83,15 @@ std::string RunGrim()
     ::close(out[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (!fits) throw std::runtime_error("Out of system resources");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("grim failed");
-    return bytes;
 }
 
 }  // namespace
 
-void DecodePpm(std::string_view bytes, ShotPicture& into)
+void ReadPpm(ShotPicture& picture)
 {
+    const std::string_view bytes(reinterpret_cast<const char*>(picture.bytes.data()), picture.bytes.size);
     if (bytes.substr(0, 2) != "P6") Fail("grim's picture is not a binary PPM");
     size_t at = 2;
     const int64_t width = HeaderNumber(bytes, at), height = HeaderNumber(bytes, at), maxval = HeaderNumber(bytes, at);
@@ -89,20 +100,15 @@ void DecodePpm(std::string_view bytes, ShotPicture& into)
     ++at;  // the one whitespace byte before the samples
     const size_t pixels = size_t(width) * size_t(height);
     if (at > bytes.size() || bytes.size() - at < pixels * 3) Fail("grim's picture ends early");
-    into.width = int32_t(width);
-    into.height = int32_t(height);
-    into.bgrx.resize(pixels * 4);
-    const auto* rgb = reinterpret_cast<const uint8_t*>(bytes.data() + at);
-    uint8_t* out = into.bgrx.data();
-    for (size_t i = 0; i < pixels; ++i, rgb += 3, out += 4) {
-        out[0] = rgb[2];
-        out[1] = rgb[1];
-        out[2] = rgb[0];
-        out[3] = 0;
-    }
+    picture.width = int32_t(width);
+    picture.height = int32_t(height);
+    picture.layout = ShotPicture::Layout::Rgb;
+    picture.offset = at;
 }
 
 void GrimShot::take(bool, ShotPicture& into)
 {
-    DecodePpm(RunGrim(), into);
+    into.width = into.height = 0;
+    RunGrim(into.bytes);
+    ReadPpm(into);
 }

@@ -4,8 +4,6 @@
 // portal's wlroots backend, which leaves each picture world-readable in a
 // fixed file under /tmp. No Qt.
 
-#include <string_view>
-
 #include "platform/wayland/ShotPicture.h"
 
 class GrimShot : public ScreenshotTaker {
@@ -14,6 +12,7 @@ public:
     bool canPickWindow() const override { return false; }
 };
 
-// A binary PPM (P6, maxval 255) into B, G, R, X pixels. Raises
-// std::runtime_error for anything else, a truncated body included.
-void DecodePpm(std::string_view bytes, ShotPicture& into);
+// Reads the binary PPM (P6, maxval 255) held in picture.bytes: sets its
+// size, R, G, B layout and where its rows start. Raises std::runtime_error
+// for anything else, a truncated body included.
+void ReadPpm(ShotPicture& picture);

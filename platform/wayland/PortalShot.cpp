@@ -46,12 +46,14 @@ public slots:
 void ToPicture(const QImage& read, ShotPicture& into)
 {
     const QImage image = read.convertToFormat(QImage::Format_RGB32);  // B, G, R, X bytes in memory
+    const size_t row = size_t(image.width()) * 4;
+    uint8_t* to = into.bytes.reserve(row * size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) std::memcpy(to + size_t(y) * row, image.constScanLine(y), row);
+    into.bytes.size = row * size_t(image.height());
     into.width = image.width();
     into.height = image.height();
-    into.bgrx.resize(size_t(image.width()) * size_t(image.height()) * 4);
-    const size_t row = size_t(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(into.bgrx.data() + size_t(y) * row, image.constScanLine(y), row);
+    into.layout = ShotPicture::Layout::Bgrx;
+    into.offset = 0;
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "platform/wayland/WaylandScreen.h"
 
-#include <cstring>
-
 WaylandScreen::WaylandScreen(std::unique_ptr<ScreenshotTaker> taker, FocusedWindow focused, SizeHint hint)
     : taker_(std::move(taker)), focused_(std::move(focused)), hint_(std::move(hint))
 {
@@ -61,9 +59,6 @@ bool WaylandScreen::copyArea(const ScreenRect& source, uint8_t* dst, size_t dstS
 {
     const ScreenRect picture = pictureRect();
     if (!held_ || Intersect(source, picture) != source) return false;
-    const size_t stride = size_t(picture_.width) * 4;
-    const uint8_t* from = picture_.bgrx.data() + size_t(source.top) * stride + size_t(source.left) * 4;
-    for (int32_t y = 0; y < source.height; ++y)
-        std::memcpy(dst + size_t(y) * dstStride, from + size_t(y) * stride, size_t(source.width) * 4);
+    picture_.copyBgrx(source, dst, dstStride);
     return true;
 }

@@ -2,7 +2,10 @@
 // one-picture-per-capture rule of WaylandScreen.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/wayland/GrimShot.h"
 #include "platform/wayland/SwayIpc.h"
@@ -10,13 +13,28 @@
 
 namespace {
 
-TEST(GrimPpm, BinaryPpmBecomesBgrx)
+void Hold(ShotPicture& p, const std::string& bytes)
+{
+    std::memcpy(p.bytes.reserve(bytes.size() + 1), bytes.data(), bytes.size());
+    p.bytes.size = bytes.size();
+}
+
+std::vector<uint8_t> Pixels(const ShotPicture& p, const ScreenRect& area)
+{
+    std::vector<uint8_t> out(size_t(area.width) * area.height * 4);
+    p.copyBgrx(area, out.data(), size_t(area.width) * 4);
+    return out;
+}
+
+TEST(GrimPpm, BinaryPpmIsReadAsBgrx)
 {
     ShotPicture p;
-    DecodePpm(std::string("P6\n# made by grim\n2 1\n255\n") + "\x01\x02\x03\xfa\xfb\xfc", p);
+    Hold(p, std::string("P6\n# made by grim\n2 2\n255\n") + "\x01\x02\x03\xfa\xfb\xfc" + "\x10\x20\x30\x40\x50\x60");
+    ReadPpm(p);
     EXPECT_EQ(p.width, 2);
-    EXPECT_EQ(p.height, 1);
-    EXPECT_EQ(p.bgrx, (std::vector<uint8_t>{3, 2, 1, 0, 0xfc, 0xfb, 0xfa, 0}));
+    EXPECT_EQ(p.height, 2);
+    EXPECT_EQ(Pixels(p, {0, 0, 2, 1}), (std::vector<uint8_t>{3, 2, 1, 0, 0xfc, 0xfb, 0xfa, 0}));
+    EXPECT_EQ(Pixels(p, {1, 1, 1, 1}), (std::vector<uint8_t>{0x60, 0x50, 0x40, 0}));
 }
 
 TEST(GrimPpm, AnythingElseIsRefusedWithAReason)
@@ -32,8 +50,9 @@ TEST(GrimPpm, AnythingElseIsRefusedWithAReason)
     };
     for (const auto& [bytes, reason] : cases) {
         ShotPicture p;
+        Hold(p, bytes);
         try {
-            DecodePpm(bytes, p);
+            ReadPpm(p);
             ADD_FAILURE() << "accepted: " << bytes;
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
@@ -72,7 +91,9 @@ struct CountingTaker : ScreenshotTaker {
         ++(pickWindow ? picked : taken);
         into.width = pickWindow ? 3 : 8;
         into.height = pickWindow ? 2 : 4;
-        into.bgrx.assign(size_t(into.width) * into.height * 4, uint8_t(taken + 10 * picked));
+        into.bytes.size = size_t(into.width) * into.height * 4;
+        std::memset(into.bytes.reserve(into.bytes.size), taken + 10 * picked, into.bytes.size);
+        into.layout = ShotPicture::Layout::Bgrx;
     }
     bool canPickWindow() const override { return pick; }
 };
