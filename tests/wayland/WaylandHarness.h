@@ -88,10 +88,13 @@ struct Program {
         return out.substr(0, mark);
     }
     std::string Errors() const { return ReadFile(dir / "stderr"); }
-    void StartTray()
+    // `firstOnPath`: a folder searched before the others for the tools the
+    // program runs.
+    void StartTray(const std::string& firstOnPath = "")
     {
         tray = fork();
         if (tray == 0) {
+            if (!firstOnPath.empty()) setenv("PATH", (firstOnPath + ":" + std::getenv("PATH")).c_str(), 1);
             const std::string exe = (dir / "tarnwick").string();
             freopen((dir / "tray-stderr").c_str(), "w", stderr);
             execl(exe.c_str(), exe.c_str(), (char*)nullptr);
