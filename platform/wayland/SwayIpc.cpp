@@ -121,6 +121,12 @@ int32_t Int(const Json* value)
     return value && value->kind == Json::Kind::Number ? int32_t(value->number) : 0;
 }
 
+ScreenRect Rect(const Json* rect)
+{
+    if (!rect) return {};
+    return {Int(rect->field("x")), Int(rect->field("y")), Int(rect->field("width")), Int(rect->field("height"))};
+}
+
 const Json* FindFocused(const Json& node)
 {
     const Json* focused = node.field("focused");
@@ -164,7 +170,7 @@ std::string SwaySocketPath()
     return path ? path : "";
 }
 
-std::optional<ScreenRect> FocusedWindowInTree(std::string_view json)
+std::optional<ScreenRect> FocusedWindowInTree(std::string_view json, const ScreenRect& picture)
 {
     Json tree;
     if (!JsonReader(json).read(tree)) return std::nullopt;
@@ -172,15 +178,18 @@ std::optional<ScreenRect> FocusedWindowInTree(std::string_view json)
     if (!node) return std::nullopt;
     const Json* type = node->field("type");
     if (!type || (type->text != "con" && type->text != "floating_con")) return std::nullopt;
-    const Json* rect = node->field("rect");
-    if (!rect) return std::nullopt;
-    const ScreenRect r{Int(rect->field("x")), Int(rect->field("y")), Int(rect->field("width")),
-                       Int(rect->field("height"))};
-    if (r.empty()) return std::nullopt;
-    return r;
+    const ScreenRect r = Rect(node->field("rect")), layout = Rect(tree.field("rect"));
+    if (r.empty() || layout.empty()) return std::nullopt;
+    // Edges mapped one by one, so that neighbouring windows still meet.
+    auto map = [](int64_t v, int64_t origin, int64_t from, int64_t to) { return (v - origin) * to / from; };
+    const int64_t left = map(r.left, layout.left, layout.width, picture.width);
+    const int64_t top = map(r.top, layout.top, layout.height, picture.height);
+    const int64_t right = map(r.right(), layout.left, layout.width, picture.width);
+    const int64_t bottom = map(r.bottom(), layout.top, layout.height, picture.height);
+    return ScreenRect{Clamp32(left), Clamp32(top), Clamp32(right - left), Clamp32(bottom - top)};
 }
 
-std::optional<ScreenRect> SwayFocusedWindow(const std::string& socketPath)
+std::optional<ScreenRect> SwayFocusedWindow(const std::string& socketPath, const ScreenRect& picture)
 {
     sockaddr_un address{};
     if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) return std::nullopt;
@@ -197,5 +206,5 @@ std::optional<ScreenRect> SwayFocusedWindow(const std::string& socketPath)
     const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
                     Exchange(fd, kGetTree, reply);
     ::close(fd);
-    return ok ? FocusedWindowInTree(reply) : std::nullopt;
+    return ok ? FocusedWindowInTree(reply, picture) : std::nullopt;
 }

@@ -44,10 +44,14 @@ bool CapturesThroughGrim(bool window)
     return (!window || CompositorTellsFocusedWindow()) && OffersScreencopy();
 }
 
+WaylandScreen::FocusedWindow CompositorFocusedWindow()
+{
+    if (!CompositorTellsFocusedWindow()) return {};
+    return [](const ScreenRect& picture) { return SwayFocusedWindow(SwaySocketPath(), picture); };
+}
+
 std::unique_ptr<WaylandScreen> OpenGrimScreen()
 {
     if (!OffersScreencopy()) return nullptr;
-    WaylandScreen::FocusedWindow focused;
-    if (CompositorTellsFocusedWindow()) focused = [] { return SwayFocusedWindow(SwaySocketPath()); };
-    return std::make_unique<WaylandScreen>(std::make_unique<GrimShot>(), std::move(focused));
+    return std::make_unique<WaylandScreen>(std::make_unique<GrimShot>(), CompositorFocusedWindow());
 }

@@ -19,6 +19,8 @@ std::unique_ptr<WaylandScreen> OpenGrimScreen();
 // Whether a window capture can be made without the portal: sway tells the
 // focused window.
 bool CompositorTellsFocusedWindow();
+// Where it does, how the screen source asks; empty elsewhere.
+WaylandScreen::FocusedWindow CompositorFocusedWindow();
 
 // Whether captures (a window's too, when `window`) go through grim rather
 // than the portal: the compositor offers screencopy and, for a window, tells

@@ -4,7 +4,6 @@
 #include "platform/QtDisplaySystem.h"
 #include "platform/wayland/GrimShot.h"
 #include "platform/wayland/PortalShot.h"
-#include "platform/wayland/SwayIpc.h"
 #include "platform/wayland/WaylandClipboard.h"
 #include "platform/wayland/WaylandCompositor.h"
 
@@ -40,8 +39,6 @@ std::unique_ptr<DisplaySystem> OpenWaylandDisplaySystem()
 
 std::unique_ptr<ScreenSource> OpenWaylandScreen(bool qtScreens)
 {
-    WaylandScreen::FocusedWindow focused;
-    if (CompositorTellsFocusedWindow()) focused = [] { return SwayFocusedWindow(SwaySocketPath()); };
     std::unique_ptr<ScreenshotTaker> taker;
     if (CapturesThroughGrim(true))
         taker = std::make_unique<GrimShot>();
@@ -49,5 +46,5 @@ std::unique_ptr<ScreenSource> OpenWaylandScreen(bool qtScreens)
         taker = std::make_unique<PortalShot>();
     WaylandScreen::SizeHint hint;
     if (qtScreens) hint = QtPrimaryScreenPixels;
-    return std::make_unique<WaylandScreen>(std::move(taker), std::move(focused), std::move(hint));
+    return std::make_unique<WaylandScreen>(std::move(taker), CompositorFocusedWindow(), std::move(hint));
 }

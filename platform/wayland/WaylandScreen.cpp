@@ -43,7 +43,7 @@ std::optional<ScreenRect> WaylandScreen::activeWindowFrame()
 {
     if (focused_) {
         const ScreenRect screen = pictureRect();
-        const std::optional<ScreenRect> frame = focused_();
+        const std::optional<ScreenRect> frame = focused_(screen);
         if (frame && !Intersect(*frame, screen).empty()) return frame;
         return std::nullopt;
     }

@@ -19,9 +19,9 @@
 
 class WaylandScreen : public ScreenSource {
 public:
-    // The focused window's frame in the picture's pixels; none when no
-    // window has focus or the compositor does not tell.
-    using FocusedWindow = std::function<std::optional<ScreenRect>()>;
+    // The focused window's frame in the pixels of the picture (given); none
+    // when no window has focus or the compositor does not tell.
+    using FocusedWindow = std::function<std::optional<ScreenRect>(const ScreenRect& picture)>;
     // The screen's size without taking a picture (Qt's screens in the tray
     // program), for questions asked outside a capture; none when unknown.
     using SizeHint = std::function<std::optional<ScreenRect>()>;

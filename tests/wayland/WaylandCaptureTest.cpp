@@ -128,6 +128,19 @@ TEST(WaylandCapture, WindowCaptureIsTheFocusedWindow)
     QImage solid(400, 300, QImage::Format_RGB32);
     solid.fill(colour);
     EXPECT_TRUE(shot == solid);
+
+    // Output scale 2: sway tells the window in logical pixels, grim gives
+    // device pixels; the capture is the window's device pixels.
+    Shell("swaymsg output '*' scale 2 >/dev/null");
+    Shell("swaymsg '[app_id=\"tw-color-window\"] move position 10 20' >/dev/null");
+    ASSERT_TRUE(WaitFor([&] { return ScreenNow().pixel(21, 41) == colour && ScreenNow().pixel(19, 39) != colour; }));
+    app.Run("capture window --bmp --output scaled.bmp", status);
+    ASSERT_EQ(status, 0) << app.Errors();
+    const QImage scaled = Load((app.dir / "scaled.bmp").string());
+    ASSERT_EQ(scaled.size(), QSize(800, 600));
+    solid = solid.scaled(800, 600);
+    EXPECT_TRUE(scaled == solid);
+    Shell("swaymsg output '*' scale 1 >/dev/null");
     kill(window, SIGTERM);
     waitpid(window, nullptr, 0);
 }

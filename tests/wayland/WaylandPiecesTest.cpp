@@ -60,24 +60,38 @@ TEST(GrimPpm, AnythingElseIsRefusedWithAReason)
     }
 }
 
-TEST(SwayTree, FocusedWindowRectOrNone)
+TEST(SwayTree, FocusedWindowRectInThePicturesPixelsOrNone)
 {
-    const std::pair<std::string, std::optional<ScreenRect>> cases[] = {
-        {R"({"type":"root","focused":false,"nodes":[{"type":"output","nodes":[{"type":"workspace","nodes":[
+    const std::string floating =
+        R"({"type":"root","focused":false,"rect":{"x":0,"y":0,"width":1280,"height":720},"nodes":[
+             {"type":"output","nodes":[{"type":"workspace","nodes":[
              {"type":"con","focused":false,"rect":{"x":0,"y":0,"width":5,"height":5}}],
              "floating_nodes":[{"type":"floating_con","focused":true,"name":"a \"quoted\" {title}",
-             "rect":{"x":100,"y":120,"width":400,"height":300}}]}]}]})",
-         ScreenRect{100, 120, 400, 300}},
-        {R"({"type":"root","nodes":[{"type":"con","focused":true,"rect":{"x":-10,"y":2,"width":30,"height":40}}]})",
-         ScreenRect{-10, 2, 30, 40}},
-        // A workspace with focus: no window has it.
-        {R"({"type":"root","nodes":[{"type":"workspace","focused":true,"rect":{"x":0,"y":0,"width":9,"height":9}}]})",
-         std::nullopt},
-        {R"({"type":"root","nodes":[]})", std::nullopt},
-        {R"({"type":"root","nodes":[{"type":"con","focused":true,"rect":)", std::nullopt},
-        {std::string(100000, '['), std::nullopt},
+             "rect":{"x":100,"y":120,"width":400,"height":300}}]}]}]})";
+    struct Case {
+        std::string json;
+        ScreenRect picture;
+        std::optional<ScreenRect> rect;
     };
-    for (const auto& [json, rect] : cases) EXPECT_EQ(FocusedWindowInTree(json), rect) << json.substr(0, 60);
+    const Case cases[] = {
+        {floating, {0, 0, 1280, 720}, ScreenRect{100, 120, 400, 300}},
+        // Output scale 2: grim's picture has twice the layout's pixels.
+        {floating, {0, 0, 2560, 1440}, ScreenRect{200, 240, 800, 600}},
+        // A layout that starts left of 0 (an output placed there).
+        {R"({"type":"root","rect":{"x":-100,"y":0,"width":200,"height":50},
+             "nodes":[{"type":"con","focused":true,"rect":{"x":-90,"y":2,"width":30,"height":40}}]})",
+         {0, 0, 200, 50},
+         ScreenRect{10, 2, 30, 40}},
+        // A workspace with focus: no window has it.
+        {R"({"type":"root","rect":{"x":0,"y":0,"width":9,"height":9},
+             "nodes":[{"type":"workspace","focused":true,"rect":{"x":0,"y":0,"width":9,"height":9}}]})",
+         {0, 0, 9, 9},
+         std::nullopt},
+        {R"({"type":"root","rect":{"x":0,"y":0,"width":9,"height":9},"nodes":[]})", {0, 0, 9, 9}, std::nullopt},
+        {R"({"type":"root","nodes":[{"type":"con","focused":true,"rect":)", {0, 0, 9, 9}, std::nullopt},
+        {std::string(100000, '['), {0, 0, 9, 9}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FocusedWindowInTree(c.json, c.picture), c.rect) << c.json.substr(0, 60);
 }
 
 // Hands out numbered one-colour pictures.
@@ -132,7 +146,10 @@ TEST(WaylandScreenTest, OnePicturePerCaptureAndItsAnswers)
 
 TEST(WaylandScreenTest, WindowIsTheCompositorsRectOrThePickedPicture)
 {
-    WaylandScreen told(std::make_unique<CountingTaker>(), [] { return std::optional<ScreenRect>({2, 1, 4, 2}); });
+    WaylandScreen told(std::make_unique<CountingTaker>(), [](const ScreenRect& picture) {
+        EXPECT_EQ(picture, (ScreenRect{0, 0, 8, 4}));
+        return std::optional<ScreenRect>({2, 1, 4, 2});
+    });
     told.startCapture();
     EXPECT_EQ(told.activeWindowFrame(), (ScreenRect{2, 1, 4, 2}));
 
