@@ -14,7 +14,7 @@ static const QString kFailed = QStringLiteral("org.tarnwick.Tarnwick1.Error.Fail
 
 BusService::BusService(TForm1& form, QObject* parent) : QObject(parent), form_(form) {}
 
-bool BusService::Register(const QString& display)
+bool BusService::Register(const SessionDisplay& display)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     QString problem;

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/SessionDisplay.h"
+
 class TForm1;
 
 class BusService : public QObject, protected QDBusContext {
@@ -20,7 +22,7 @@ public:
     // Exports the object and takes the display's name. A session without a
     // bus, or a name already taken, is no reason not to run: says why on
     // stderr and returns false.
-    bool Register(const QString& display);
+    bool Register(const SessionDisplay& display);
 
 public slots:
     // kind: "screen", "window" or "rect"; format: "bmp", "jpeg" or "" (the

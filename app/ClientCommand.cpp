@@ -53,14 +53,9 @@ ParsedCommandLine ParseTrayArguments(const QStringList& args)
     return parsed;
 }
 
-QString BusServiceName(const QString& display)
+QString BusServiceName(const SessionDisplay& display)
 {
-    QString suffix = display.startsWith(QLatin1Char(':')) ? display.mid(1) : display;
-    for (QChar& ch : suffix)
-        if (!(ch.isDigit() || (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
-              (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))))
-            ch = QLatin1Char('_');
-    return QStringLiteral("org.tarnwick.Tarnwick.x11_") + suffix;
+    return QStringLiteral("org.tarnwick.Tarnwick.") + QString::fromStdString(BusNameSuffix(display));
 }
 
 QString CaptureArgsError(const QString& kind, const QString& format, int quality)
@@ -79,8 +74,8 @@ QString CaptureArgsError(const QString& kind, const QString& format, int quality
 
 int RunClientCommand(const CommandLine& command)
 {
-    const QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty()) {
+    const SessionDisplay display = ChooseSessionDisplay();
+    if (display.name.empty()) {
         PrintLine(stderr, QStringLiteral("Tarnwick cannot be reached: DISPLAY is not set."));
         return 1;
     }

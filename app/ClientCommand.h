@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "cli/CommandLine.h"
+#include "platform/SessionDisplay.h"
 
 // What the tray program was started for, from the arguments after its name.
 // Without a command word it is the tray itself, and its arguments stay Qt's
@@ -18,12 +19,11 @@ ParsedCommandLine ParseTrayArguments(const QStringList& args);
 
 // The bus object and interface, and the well-known name for a display: one
 // user's bus may serve several displays, and one program runs per display.
-// Every character outside [A-Za-z0-9] becomes '_' (a leading ':' is
-// dropped), behind a prefix so that no element starts with a digit:
-// ":0" -> "org.tarnwick.Tarnwick.x11_0".
+// The name ends in BusNameSuffix: ":0" -> "org.tarnwick.Tarnwick.x11_0",
+// Wayland's "wayland-1" -> "org.tarnwick.Tarnwick.wl_wayland_1".
 inline constexpr const char* kBusPath = "/org/tarnwick/Tarnwick";
 inline constexpr const char* kBusInterface = "org.tarnwick.Tarnwick1";
-QString BusServiceName(const QString& display);
+QString BusServiceName(const SessionDisplay& display);
 
 // Checks a capture request's values as a caller on the bus may send them
 // (quality 0: the marked one). Empty when valid, else what is wrong.

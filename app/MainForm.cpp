@@ -1,10 +1,10 @@
 #include "app/MainForm.h"
 
-#include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
+#include <cstdio>
 #include <stdexcept>
 
 #include "app/Artwork.h"
@@ -82,11 +82,20 @@ TForm1::~TForm1()
 
 void TForm1::ShowTrayIcon()
 {
+    if (!display_.abilities().traySelfPopup) {
+        // StatusNotifierItem: the host shows the menu Qt exports.
+        CoolTrayIcon1->setContextMenu(Menu.PopupMenu1);
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            std::fprintf(stderr,
+                         "Tarnwick: no notification-area host is running, so the tray icon cannot be "
+                         "shown; Tarnwick keeps running and the tarnwick command still reaches it.\n");
+    }
     CoolTrayIcon1->setVisible(true);
 }
 
 void TForm1::TrayActivated(QSystemTrayIcon::ActivationReason reason)
 {
+    if (!display_.abilities().traySelfPopup) return;  // no pointer position to pop up at
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) {
         QMenu* menu = Menu.PopupMenu1;
         if (!menu->isVisible()) menu->popup(QCursor::pos());
@@ -286,7 +295,8 @@ void TForm1::DeliverReady()
 
 void TForm1::DeliverLink(const QString& link)
 {
-    if (Options.copyLink()) QGuiApplication::clipboard()->setText(link);
-    if (Options.showWindow() && Form4) Form4->ShowLink(link);
+    // A link that is not known to be on the clipboard is shown instead.
+    const bool copied = !Options.copyLink() || display_.copyText(link);
+    if ((Options.showWindow() || (!copied && !link.isEmpty())) && Form4) Form4->ShowLink(link);
     emit linkDelivered(link);
 }

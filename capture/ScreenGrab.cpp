@@ -44,11 +44,13 @@ void CopyFromRoot(ScreenSource& screen, const ScreenRect& area, const ScreenRect
 
 GrabPlan PlanScreen(bool windowOnly, const Settings& settings, ScreenSource& screen)
 {
+    // The window first: where the user picks it, its picture is the screen's.
+    const std::optional<ScreenRect> window = windowOnly ? screen.activeWindowFrame() : std::nullopt;
     const ScreenRect primary = screen.primaryScreen();
     ScreenRect area = primary, limit = primary;
     if (windowOnly) {
         // With no active window at all, the desktop stands in for it.
-        area = screen.activeWindowFrame().value_or(primary);
+        area = window.value_or(primary);
         limit = screen.rootRect();
     } else if (settings.showTaskbar()) {
         // The work area's rows: panels along the top and bottom edges are
@@ -116,12 +118,14 @@ void GrabWhole(const GrabPlan& plan, ScreenSource& screen, Image& image)
 
 void GrabScreen(bool windowOnly, const Settings& settings, ScreenSource& screen, Image& image)
 {
+    screen.startCapture();
     GrabWhole(PlanScreen(windowOnly, settings, screen), screen, image);
 }
 
 void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings, ScreenSource& screen,
               Image& image)
 {
+    screen.startCapture();
     GrabWhole(PlanRect(left, top, width, height, settings, screen), screen, image);
 }
 

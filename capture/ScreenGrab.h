@@ -35,7 +35,8 @@ std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t heigh
                          const Settings& settings, ScreenSource& screen, int quality = JpegQuality);
 
 // The pixels the routines above would write, without writing them; the
-// image is reused from call to call by the routines themselves.
+// image is reused from call to call by the routines themselves. Each starts
+// a capture on the screen source (startCapture); the planners below do not.
 void GrabScreen(bool windowOnly, const Settings& settings, ScreenSource& screen, Image& image);
 void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings, ScreenSource& screen,
               Image& image);

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/SessionDisplay.h"
+
 namespace {
 
 std::string Env(const char* name)
@@ -43,10 +45,7 @@ std::string RuntimeFolder()
 
 std::string InstanceLockPath()
 {
-    std::string display = Env("DISPLAY");
-    for (char& c : display)
-        if (c == '/') c = '_';
-    return RuntimeFolder() + "/tarnwick-" + display + ".lock";
+    return RuntimeFolder() + "/tarnwick-" + LockKey(ChooseSessionDisplay()) + ".lock";
 }
 
 std::optional<pid_t> LiveLockHolder(const std::string& lockPath)

@@ -8,8 +8,8 @@
 #include <string>
 #include <sys/types.h>
 
-// $XDG_RUNTIME_DIR/tarnwick-<DISPLAY with '/' as '_'>.lock, with the runtime
-// folder Qt falls back to when XDG_RUNTIME_DIR is not set.
+// $XDG_RUNTIME_DIR/tarnwick-<LockKey of the session's display>.lock, with the
+// runtime folder Qt falls back to when XDG_RUNTIME_DIR is not set.
 std::string InstanceLockPath();
 
 // The process id on the file's first line when that process is alive; none

@@ -1,6 +1,7 @@
 #include "cli/OneShot.h"
 
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <unistd.h>
@@ -15,19 +16,19 @@ namespace {
 
 // The rectangle of one tracking tick, with the pointer as the server has it
 // now (relative to the primary screen, as the tray program's tick reads it).
-GrabPlan PlanTrackedRect(const Settings& settings, X11Screen& screen)
+GrabPlan PlanTrackedRect(const Settings& settings, ScreenSource& screen, const PointerReader& pointer)
 {
     TrackingInput in;
     in.width = settings.rectWidth();
     in.height = settings.rectHeight();
-    in.followMouse = settings.followMouse();
+    in.followMouse = settings.followMouse() && pointer;
     in.x = settings.rectX();
     in.y = settings.rectY();
     const ScreenRect primary = screen.primaryScreen();
     in.screenWidth = primary.width;
     in.screenHeight = primary.height;
     // A pointer that cannot be read counts as the screen's corner.
-    const ScreenPoint p = screen.pointerPosition().value_or(ScreenPoint{primary.left, primary.top});
+    const ScreenPoint p = (in.followMouse ? pointer() : std::nullopt).value_or(ScreenPoint{primary.left, primary.top});
     in.pointerX = Clamp32(int64_t(p.x) - primary.left);
     in.pointerY = Clamp32(int64_t(p.y) - primary.top);
     const TrackingOutcome out = TrackRect(in);
@@ -37,13 +38,14 @@ GrabPlan PlanTrackedRect(const Settings& settings, X11Screen& screen)
     return PlanRect(out.rect.left, out.rect.top, out.rect.width, out.rect.height, settings, screen);
 }
 
-GrabPlan PlanFor(CaptureKind kind, const Settings& settings, X11Screen& screen)
+GrabPlan PlanFor(CaptureKind kind, const Settings& settings, ScreenSource& screen, const PointerReader& pointer)
 {
+    screen.startCapture();
     switch (kind) {
         case CaptureKind::Window:
             return PlanScreen(true, settings, screen);
         case CaptureKind::Rect:
-            return PlanTrackedRect(settings, screen);
+            return PlanTrackedRect(settings, screen, pointer);
         case CaptureKind::Screen:
             break;
     }
@@ -52,8 +54,8 @@ GrabPlan PlanFor(CaptureKind kind, const Settings& settings, X11Screen& screen)
 
 }  // namespace
 
-std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, X11Screen& screen,
-                           const CaptureClock& clock)
+std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, ScreenSource& screen,
+                           const PointerReader& pointer, const CaptureClock& clock)
 {
     MemorySettings settings;
     LoadSettings(settings, iniPath, {}, {});
@@ -69,9 +71,7 @@ std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, 
         path = CaptureFileName(settings, clock);
     }
 
-    // A process that grabs once: a segment the size of a band, not the root.
-    screen.sizeSegmentToGrabs();
-    const GrabPlan plan = PlanFor(line.kind, settings, screen);
+    const GrabPlan plan = PlanFor(line.kind, settings, screen, pointer);
 
     // The file is created when its first bytes are ready, so a capture that
     // fails before that (a picture too large) leaves no file behind.
@@ -95,4 +95,16 @@ std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, 
         throw;
     }
     return toStdout ? std::string() : FullPath(path);
+}
+
+int ReportOneShot(const std::function<std::string()>& capture)
+{
+    try {
+        const std::string written = capture();
+        if (!written.empty()) std::printf("%s\n", written.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }

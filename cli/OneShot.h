@@ -8,15 +8,31 @@
 //   rect    the rectangle a tracking tick would compute now
 // The screen is grabbed and encoded in bands (capture/BandedWriters).
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "capture/CaptureAction.h"
 #include "cli/CommandLine.h"
-#include "platform/x11/X11Screen.h"
+#include "platform/ScreenSource.h"
+
+// The pointer's position in desktop pixels (none when it cannot be read).
+// An empty function: the display system gives none at all (Wayland), and
+// "rect" takes the fixed rectangle whatever Follow Mouse says.
+using PointerReader = std::function<std::optional<ScreenPoint>()>;
+
+// Set by the launcher when it hands a one-shot capture to tarnwick-tray
+// (the Screenshot portal needs D-Bus, which only the tray program links).
+inline constexpr const char* kOneShotHandOver = "TARNWICK_ONE_SHOT";
 
 // Writes the capture and returns the written file's full path (empty for
 // "--output -", whose bytes go to standard output). Raises
 // std::runtime_error with the program's error text; a file it began is
 // removed again.
-std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, X11Screen& screen,
-                           const CaptureClock& clock = {});
+std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, ScreenSource& screen,
+                           const PointerReader& pointer, const CaptureClock& clock = {});
+
+// Runs a capture (OneShotCapture on a screen it opens) and reports as the
+// command line does: the written path (if any) on standard output and 0, or
+// the error on standard error and 1.
+int ReportOneShot(const std::function<std::string()>& capture);

@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <exception>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "cli/InstanceLock.h"
 #include "cli/OneShot.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SessionDisplay.h"
+#include "platform/wayland/WaylandCompositor.h"
+#include "platform/x11/X11Screen.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -58,13 +62,23 @@ int main(int argc, char** argv)
     // Without --output a running program takes the request (its options,
     // upload and link); with --output, or with none running, it is made here.
     if (!line.output && HeldByAnotherProcess(InstanceLockPath())) return ExecTray(argc, argv);
-    try {
-        X11Screen screen;
-        const std::string written = OneShotCapture(line, ConfigIniPath(), screen);
-        if (!written.empty()) std::printf("%s\n", written.c_str());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+    if (ChooseSessionDisplay().kind == SessionKind::Wayland) {
+        // The portal speaks D-Bus, which the tray program has: it makes the
+        // capture then, in this process, without a tray.
+        if (!CapturesThroughGrim(line.kind == CaptureKind::Window)) {
+            ::setenv(kOneShotHandOver, "1", 1);
+            return ExecTray(argc, argv);
+        }
+        return ReportOneShot([&line] {
+            const auto screen = OpenGrimScreen();
+            if (!screen) throw std::runtime_error("The screen cannot be read: the compositor offers no screencopy");
+            return OneShotCapture(line, ConfigIniPath(), *screen, {});  // no pointer on Wayland
+        });
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return ReportOneShot([&line] {
+        X11Screen screen;
+        // A process that grabs once: a segment the size of a band, not the root.
+        screen.sizeSegmentToGrabs();
+        return OneShotCapture(line, ConfigIniPath(), screen, [&screen] { return screen.pointerPosition(); });
+    });
 }

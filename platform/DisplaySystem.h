@@ -15,6 +15,7 @@
 class HotKeyBackend;
 class QRect;
 class QRegion;
+class QString;
 class QWidget;
 
 // The pointer position for the 10 ms tracking tick, cheap to read often.
@@ -47,18 +48,35 @@ public:
     virtual void keepOffTaskbar(QWidget& window) = 0;
 };
 
+// What the display system lets an ordinary client do. Where something is
+// missing, the controls that need it are disabled and say why, and the
+// program does without (the fixed rectangle instead of the pointer's).
+struct DisplayAbilities {
+    bool globalPointer = true;   // the pointer's position over other programs
+    bool overlayWindows = true;  // a window placed over other programs (the ring)
+    bool keyGrabs = true;        // global hotkeys
+    // The program pops its tray menu up itself; otherwise the notification
+    // area's host shows the exported menu (StatusNotifierItem).
+    bool traySelfPopup = true;
+};
+
 class DisplaySystem {
 public:
     virtual ~DisplaySystem() = default;
+    virtual DisplayAbilities abilities() const { return {}; }
     virtual ScreenSource& screen() = 0;
     virtual PointerSource& pointer() = 0;
     virtual WindowSystem& windows() = 0;
     // The global key grabs; a backend that refuses every key where the
     // display system has none.
     virtual std::unique_ptr<HotKeyBackend> openHotKeys() = 0;
+    // Puts text on the clipboard. False when it is not known to have got
+    // there: the caller then shows it to the user to copy by hand.
+    virtual bool copyText(const QString& text);
 };
 
-// The display system Qt runs on: X11 on Qt's xcb platform, otherwise (the
-// offscreen platform of tests, or none) the Qt-only one, which answers from
-// Qt's screens and grabs no keys. Needs a QGuiApplication.
+// The display system Qt runs on: X11 on Qt's xcb platform, Wayland on its
+// wayland platform, otherwise (the offscreen platform of tests, or none) the
+// Qt-only one, which answers from Qt's screens and grabs no keys. Needs a
+// QGuiApplication.
 std::unique_ptr<DisplaySystem> OpenDisplaySystem();

@@ -121,3 +121,20 @@ std::unique_ptr<DisplaySystem> OpenQtDisplaySystem()
 {
     return std::make_unique<QtDisplaySystem>();
 }
+
+std::unique_ptr<WindowSystem> OpenQtWindows()
+{
+    return std::make_unique<QtWindows>();
+}
+
+std::unique_ptr<HotKeyBackend> OpenNoHotKeys()
+{
+    return std::make_unique<NoHotKeys>();
+}
+
+std::optional<ScreenRect> QtPrimaryScreenPixels()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    return ToPixels(screen->geometry());
+}

@@ -9,3 +9,10 @@
 #include "platform/DisplaySystem.h"
 
 std::unique_ptr<DisplaySystem> OpenQtDisplaySystem();
+
+// Its parts that another display system may share: windows placed through
+// Qt alone, key grabs that refuse every key.
+std::unique_ptr<WindowSystem> OpenQtWindows();
+std::unique_ptr<HotKeyBackend> OpenNoHotKeys();
+// The primary screen in device pixels as Qt reports it; none without one.
+std::optional<ScreenRect> QtPrimaryScreenPixels();

@@ -2,6 +2,7 @@
 
 QImage PrimaryScreenPicture(ScreenSource& screen)
 {
+    screen.startCapture();
     const ScreenRect area = Intersect(screen.primaryScreen(), screen.rootRect());
     if (area.empty()) return {};
     // B, G, R, X bytes are QImage's RGB32 on the little-endian machines we run on.

@@ -29,7 +29,8 @@ TrackingOutcome RectTracker::RectNow()
     TrackingInput in;
     in.width = settings_.rectWidth();
     in.height = settings_.rectHeight();
-    in.followMouse = settings_.followMouse();
+    // Without the pointer's position (Wayland) the fixed rectangle is used.
+    in.followMouse = settings_.followMouse() && display_.abilities().globalPointer;
     if (!in.followMouse) {
         in.x = settings_.rectX();
         in.y = settings_.rectY();
@@ -68,7 +69,7 @@ void RectTracker::Timer1Timer()
     }
     CaptureRect = out.rect;
 
-    if (settings_.drawBorder()) {
+    if (settings_.drawBorder() && display_.abilities().overlayWindows) {
         frame_.PlaceFrame(out.rect.left, out.rect.top, out.rect.width, out.rect.height);
         frame_.PaintFrame();
         frame_.ShowOnTop();

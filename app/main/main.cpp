@@ -4,26 +4,50 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/BusService.h"
 #include "app/ClientCommand.h"
 #include "app/ErrorBox.h"
 #include "app/Shell.h"
 #include "app/TApplication.h"
+#include "cli/OneShot.h"
+#include "platform/SessionDisplay.h"
+#include "platform/wayland/WaylandDisplaySystem.h"
 #include "settings/SettingsFile.h"
 
 // Two copies would fight over the hotkeys and config.ini: one per user and
 // display.
-static QString InstanceLockPath()
+static QString InstanceLockPath(const SessionDisplay& display)
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty()) dir = QDir::tempPath();
-    QString display = qEnvironmentVariable("DISPLAY").replace('/', '_');
-    return dir + QStringLiteral("/tarnwick-%1.lock").arg(display);
+    return dir + QStringLiteral("/tarnwick-%1.lock").arg(QString::fromStdString(LockKey(display)));
+}
+
+// A one-shot capture the launcher handed over because it goes through the
+// Screenshot portal, which needs D-Bus: made here as the launcher would.
+static int HandedOverCapture(int argc, char** argv)
+{
+    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.ok || parsed.line.command != Command::Capture) {
+        std::fputs(RefusalText(parsed.error).c_str(), stderr);
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    return ReportOneShot([&] {
+        const auto screen = OpenWaylandScreen(false);
+        return OneShotCapture(parsed.line, ConfigIniPath(), *screen, {});  // no pointer on Wayland
+    });
 }
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariable(kOneShotHandOver) == QLatin1String("1")) {
+        qunsetenv(kOneShotHandOver);
+        return HandedOverCapture(argc, argv);
+    }
     // A command for the running program needs no widgets and no X connection.
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
@@ -47,14 +71,17 @@ int main(int argc, char** argv)
         }
     }
 
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    const SessionDisplay display = ChooseSessionDisplay();
+    if (display.name.empty()) {
         std::fprintf(stderr, "Tarnwick needs an X11 display (DISPLAY is not set).\n");
         return 1;
     }
-    qputenv("QT_QPA_PLATFORM", "xcb");  // hotkeys and captures are X11 services
+    // The display system's own services (key grabs, captures) follow Qt's
+    // platform, so Qt must run on the one chosen here.
+    qputenv("QT_QPA_PLATFORM", QtPlatformName(display.kind));
     TApplication app(argc, argv);
 
-    QLockFile lock(InstanceLockPath());
+    QLockFile lock(InstanceLockPath(display));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         QMessageBox::information(nullptr, ApplicationTitle(), QStringLiteral("Tarnwick is already running."));
@@ -63,7 +90,7 @@ int main(int argc, char** argv)
 
     ApplicationShell shell(ConfigIniPath());
     BusService bus(*shell.Form1);
-    bus.Register(qEnvironmentVariable("DISPLAY"));  // without it the program still runs
+    bus.Register(display);  // without it the program still runs
     shell.Start();
     return app.exec();
 }

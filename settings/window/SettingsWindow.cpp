@@ -106,6 +106,7 @@ TForm3::TForm3(SettingsWindowHost& host, DisplaySystem& display, QWidget* parent
     buildMainPage();
     buildRectPage();
     setTabOrder();
+    markUnavailable();
 
     BalloonHint1 = new TBalloonHint(100, this);
     BalloonHint1->Attach(Button5, QStringLiteral("Notice|This function will be avable in next version!"));
@@ -168,6 +169,37 @@ void TForm3::buildRectPage()
     Label10 = label(g, "Settings:", 224, 16);
     CheckBox6 = checkBox(g, "Follow Mouse", 224, 32, 85, true);
     CheckBox7 = checkBox(g, "Draw Rect Border", 224, 55, 106, true);  // 105, widened to fit
+}
+
+void TForm3::markUnavailable()
+{
+    const DisplayAbilities can = display_.abilities();
+    if (!can.globalPointer) {
+        CheckBox6->setEnabled(false);
+        CheckBox6->setToolTip(
+            QStringLiteral("Not available on Wayland: programs are not told where the pointer is "
+                           "over other windows. Rect Capture uses X and Y."));
+    }
+    if (!can.overlayWindows) {
+        CheckBox7->setEnabled(false);
+        CheckBox7->setToolTip(
+            QStringLiteral("Not available on Wayland: a program cannot place a window over "
+                           "other programs, so the ring cannot be shown."));
+    }
+    if (!can.keyGrabs) {
+        const QString why = QStringLiteral(
+            "Wayland has no global hotkeys for programs: bind \"tarnwick capture "
+            "screen\" and \"tarnwick capture window\" in the desktop's keyboard "
+            "settings.");
+        for (QComboBox* list : {ComboBox2, ComboBox3}) {
+            list->setEnabled(false);
+            list->setToolTip(why);
+        }
+        HotKeyNote = new QLabel(why, this);
+        HotKeyNote->setObjectName(QStringLiteral("HotKeyNote"));
+        HotKeyNote->setWordWrap(true);
+        HotKeyNote->setGeometry(8, 232, 305, 40);
+    }
 }
 
 void TForm3::setTabOrder()

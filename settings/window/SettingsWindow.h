@@ -31,6 +31,9 @@ public:
     QGroupBox *GroupBox1, *GroupBox2;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
     QComboBox *ComboBox1, *ComboBox2, *ComboBox3;
+    // Where the display system has no global hotkeys: how to bind them
+    // instead (null elsewhere).
+    QLabel* HotKeyNote = nullptr;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5;
     QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7;
     TBalloonHint* BalloonHint1;
@@ -69,6 +72,8 @@ private:
     void buildMainPage();
     void buildRectPage();
     void setTabOrder();
+    // Disables what the display system cannot do, saying why.
+    void markUnavailable();
     void rebind(int item, int index);
 
     SettingsWindowHost& host_;

@@ -42,14 +42,15 @@ TEST(ClientCommand, TrayArgumentsAreQtsUnlessACommandWordLeads)
 
 TEST(ClientCommand, BusNameHoldsOnlyNameCharactersAndNamesTheDisplay)
 {
-    const std::pair<QString, QString> cases[] = {
-        {":0", "org.tarnwick.Tarnwick.x11_0"},
-        {":0.1", "org.tarnwick.Tarnwick.x11_0_1"},
-        {":12", "org.tarnwick.Tarnwick.x11_12"},
-        {"localhost:10.0", "org.tarnwick.Tarnwick.x11_localhost_10_0"},
-        {"/tmp/.X11-unix/X3", "org.tarnwick.Tarnwick.x11__tmp__X11_unix_X3"},
+    const std::pair<SessionDisplay, QString> cases[] = {
+        {{SessionKind::X11, ":0"}, "org.tarnwick.Tarnwick.x11_0"},
+        {{SessionKind::X11, ":0.1"}, "org.tarnwick.Tarnwick.x11_0_1"},
+        {{SessionKind::X11, ":12"}, "org.tarnwick.Tarnwick.x11_12"},
+        {{SessionKind::X11, "localhost:10.0"}, "org.tarnwick.Tarnwick.x11_localhost_10_0"},
+        {{SessionKind::X11, "/tmp/.X11-unix/X3"}, "org.tarnwick.Tarnwick.x11__tmp__X11_unix_X3"},
+        {{SessionKind::Wayland, "wayland-1"}, "org.tarnwick.Tarnwick.wl_wayland_1"},
     };
-    for (const auto& [display, name] : cases) EXPECT_EQ(BusServiceName(display), name) << display.toStdString();
+    for (const auto& [display, name] : cases) EXPECT_EQ(BusServiceName(display), name) << display.name;
 }
 
 TEST(ClientCommand, CaptureArgumentsFromTheBusAreChecked)

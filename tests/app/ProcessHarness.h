@@ -15,22 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fixtures/Commands.h"
 #include "fixtures/ScratchFolder.h"
 #include "fixtures/WaitFor.h"
 
 namespace fs = std::filesystem;
-
-inline std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 inline std::vector<fs::path> FilesIn(const fs::path& dir)
 {

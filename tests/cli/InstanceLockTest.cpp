@@ -18,7 +18,11 @@ TEST(InstanceLockTest, PathIsTheRuntimeFolderAndTheDisplayWithSlashesReplaced)
     ScratchFolder dir;
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     ::setenv("DISPLAY", "/tmp/launch-x/org.xquartz:0", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
     EXPECT_EQ(InstanceLockPath(), dir.path().string() + "/tarnwick-_tmp_launch-x_org.xquartz:0.lock");
+    ::setenv("WAYLAND_DISPLAY", "wayland-1", 1);
+    EXPECT_EQ(InstanceLockPath(), dir.path().string() + "/tarnwick-wl-wayland-1.lock");
+    ::unsetenv("WAYLAND_DISPLAY");
 }
 
 TEST(InstanceLockTest, HolderIsTheLiveProcessOnTheFirstLine)

@@ -1,0 +1,60 @@
+#include "platform/SessionDisplay.h"
+
+#include <cstdlib>
+
+namespace {
+
+std::string Value(const EnvLookup& env, const char* name)
+{
+    const char* v = env(name);
+    return v ? v : "";
+}
+
+// QT_QPA_PLATFORM is a ';'-separated list of fallbacks, each with optional
+// ':'-separated arguments; the first entry is the one Qt tries.
+bool AsksForXcb(const std::string& platform)
+{
+    const std::string first = platform.substr(0, platform.find_first_of(";:"));
+    return first == "xcb";
+}
+
+std::string Replaced(std::string text, bool (*keep)(char))
+{
+    for (char& c : text)
+        if (!keep(c)) c = '_';
+    return text;
+}
+
+}  // namespace
+
+SessionDisplay ChooseSessionDisplay(const EnvLookup& env)
+{
+    const std::string wayland = Value(env, "WAYLAND_DISPLAY");
+    if (!wayland.empty() && !AsksForXcb(Value(env, "QT_QPA_PLATFORM"))) return {SessionKind::Wayland, wayland};
+    return {SessionKind::X11, Value(env, "DISPLAY")};
+}
+
+SessionDisplay ChooseSessionDisplay()
+{
+    return ChooseSessionDisplay([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+}
+
+const char* QtPlatformName(SessionKind kind)
+{
+    return kind == SessionKind::Wayland ? "wayland" : "xcb";
+}
+
+std::string LockKey(const SessionDisplay& display)
+{
+    const std::string name = Replaced(display.name, [](char c) { return c != '/'; });
+    return display.kind == SessionKind::Wayland ? "wl-" + name : name;
+}
+
+std::string BusNameSuffix(const SessionDisplay& display)
+{
+    std::string name = display.name;
+    if (!name.empty() && name.front() == ':') name.erase(0, 1);
+    name = Replaced(name,
+                    [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    return (display.kind == SessionKind::Wayland ? "wl_" : "x11_") + name;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Which display system this process uses, decided once from the environment
+// by the one rule that the launcher, the tray program, the single-instance
+// lock and the bus name all follow: Wayland when WAYLAND_DISPLAY is set and
+// QT_QPA_PLATFORM does not ask for xcb; X11 (DISPLAY) otherwise. No Qt.
+
+#include <functional>
+#include <string>
+
+enum class SessionKind { X11, Wayland };
+
+struct SessionDisplay {
+    SessionKind kind = SessionKind::X11;
+    std::string name;  // DISPLAY or WAYLAND_DISPLAY as set; empty when unset
+};
+
+// Reads one environment variable; null when it is not set.
+using EnvLookup = std::function<const char*(const char*)>;
+
+SessionDisplay ChooseSessionDisplay(const EnvLookup& env);
+// From this process's environment.
+SessionDisplay ChooseSessionDisplay();
+
+// The Qt platform plugin that serves the session: "xcb" or "wayland".
+const char* QtPlatformName(SessionKind kind);
+
+// The display's part of the lock file name: DISPLAY with '/' as '_' (as
+// before Wayland), "wl-" and WAYLAND_DISPLAY likewise for Wayland.
+std::string LockKey(const SessionDisplay& display);
+
+// The last element of the running program's bus name: "x11_" or "wl_" and the
+// display name without a leading ':', every character other than an ASCII
+// letter or digit as '_'.
+std::string BusNameSuffix(const SessionDisplay& display);

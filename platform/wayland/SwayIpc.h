@@ -1,0 +1,24 @@
+#pragma once
+// The focused window's rectangle from sway's IPC ($SWAYSOCK, the i3 IPC
+// protocol's GET_TREE): the node with "focused": true, when it is a window
+// (a workspace or output with focus means no window has it), its "rect"
+// with border and title bar. sway answers in layout (logical) pixels; grim's
+// picture of the whole layout is in device pixels, every output drawn at the
+// highest scale, so the rectangle is mapped by the picture's size over the
+// layout's (the tree root's rect). No Qt.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ScreenGeometry.h"
+
+// The socket sway names in SWAYSOCK; empty when it names none.
+std::string SwaySocketPath();
+
+// Asks sway over the socket, in the pixels of `picture` (the whole layout);
+// none when it cannot be reached or no window has focus.
+std::optional<ScreenRect> SwayFocusedWindow(const std::string& socketPath, const ScreenRect& picture);
+
+// The same from a GET_TREE reply's JSON; none for a damaged text too.
+std::optional<ScreenRect> FocusedWindowInTree(std::string_view json, const ScreenRect& picture);

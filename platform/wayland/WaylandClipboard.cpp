@@ -1,0 +1,42 @@
+#include "platform/wayland/WaylandClipboard.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <optional>
+
+namespace {
+
+// Runs a tool to its end; its output, or none when it fails or hangs.
+std::optional<QByteArray> Run(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs,
+                              bool keepOutput)
+{
+    QProcess process;
+    // wl-copy leaves a child behind to serve the text: it must not hold
+    // our pipes open.
+    if (!keepOutput) process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, args);
+    if (!process.waitForStarted(timeoutMs)) return std::nullopt;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
+    return keepOutput ? process.readAllStandardOutput() : QByteArray();
+}
+
+}  // namespace
+
+bool CopyThroughWlClipboard(const QString& text, int timeoutMs)
+{
+    const QByteArray bytes = text.toUtf8();
+    const QStringList copyArgs = bytes.isEmpty() ? QStringList{QStringLiteral("--clear")} : QStringList{};
+    if (!Run(QStringLiteral("wl-copy"), copyArgs, bytes, timeoutMs, false)) return false;
+    const auto back = Run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}, {}, timeoutMs, true);
+    // A cleared clipboard has nothing to paste: wl-paste then fails.
+    if (bytes.isEmpty()) return !back || back->isEmpty();
+    return back && *back == bytes;
+}

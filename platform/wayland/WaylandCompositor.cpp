@@ -1,0 +1,57 @@
+#include "platform/wayland/WaylandCompositor.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <wayland-client.h>
+
+#include "platform/wayland/GrimShot.h"
+#include "platform/wayland/SwayIpc.h"
+
+namespace {
+
+void Global(void* data, wl_registry*, uint32_t, const char* interface, uint32_t)
+{
+    if (std::strcmp(interface, "zwlr_screencopy_manager_v1") == 0) *static_cast<bool*>(data) = true;
+}
+
+void GlobalRemoved(void*, wl_registry*, uint32_t) {}
+
+}  // namespace
+
+bool OffersScreencopy()
+{
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return false;
+    bool offered = false;
+    static const wl_registry_listener listener = {Global, GlobalRemoved};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &offered);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return offered;
+}
+
+bool CompositorTellsFocusedWindow()
+{
+    return !SwaySocketPath().empty();
+}
+
+bool CapturesThroughGrim(bool window)
+{
+    const char* forced = std::getenv("TARNWICK_SCREENSHOT");
+    if (forced && std::strcmp(forced, "portal") == 0) return false;
+    return (!window || CompositorTellsFocusedWindow()) && OffersScreencopy();
+}
+
+WaylandScreen::FocusedWindow CompositorFocusedWindow()
+{
+    if (!CompositorTellsFocusedWindow()) return {};
+    return [](const ScreenRect& picture) { return SwayFocusedWindow(SwaySocketPath(), picture); };
+}
+
+std::unique_ptr<WaylandScreen> OpenGrimScreen()
+{
+    if (!OffersScreencopy()) return nullptr;
+    return std::make_unique<WaylandScreen>(std::make_unique<GrimShot>(), CompositorFocusedWindow());
+}

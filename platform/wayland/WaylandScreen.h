@@ -1,0 +1,47 @@
+#pragma once
+// The screen of a Wayland session as a ScreenSource. A compositor gives an
+// ordinary client no pixels on demand, only whole pictures, so this source
+// takes one picture per capture (startCapture) and answers that capture's
+// geometry and pixels from it: the desktop is the picture, its top-left
+// corner (0, 0), and it is the "primary screen" and the work area too.
+//
+// The focused window's rectangle comes from the compositor where it tells
+// (sway's IPC); elsewhere, when the taker can, the user picks the window
+// and the picture is that window alone. No cursor picture: Wayland gives
+// none to ordinary clients. No Qt.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/ScreenSource.h"
+#include "platform/wayland/ShotPicture.h"
+
+class WaylandScreen : public ScreenSource {
+public:
+    // The focused window's frame in the pixels of the picture (given); none
+    // when no window has focus or the compositor does not tell.
+    using FocusedWindow = std::function<std::optional<ScreenRect>(const ScreenRect& picture)>;
+    // The screen's size without taking a picture (Qt's screens in the tray
+    // program), for questions asked outside a capture; none when unknown.
+    using SizeHint = std::function<std::optional<ScreenRect>()>;
+
+    WaylandScreen(std::unique_ptr<ScreenshotTaker> taker, FocusedWindow focused, SizeHint hint = {});
+
+    void startCapture() override;
+    ScreenRect rootRect() override;
+    ScreenRect primaryScreen() override;
+    ScreenRect workArea() override;
+    std::optional<ScreenRect> activeWindowFrame() override;
+    bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override;
+    std::optional<CursorImage> cursor() override { return std::nullopt; }
+
+private:
+    ScreenRect pictureRect();  // takes the capture's picture first when it is due
+    std::unique_ptr<ScreenshotTaker> taker_;
+    FocusedWindow focused_;
+    SizeHint hint_;
+    ShotPicture picture_;
+    bool held_ = false;  // picture_ holds a picture
+    bool due_ = false;   // a capture started and has not taken its picture yet
+};

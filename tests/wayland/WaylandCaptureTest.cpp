@@ -1,0 +1,155 @@
+// Captures in a real Wayland session (headless sway): the command line's
+// one-shot captures and the running program's, against a known background
+// picture (BMP pixel for pixel, JPEG within its loss), and a window capture
+// of a known client window.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include "wayland/WaylandHarness.h"
+
+namespace {
+
+// Smooth gradients for JPEG, 40-pixel squares so that a picture off by a
+// pixel or a channel order mix-up shows.
+QImage Pattern(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, ((x / 40 + y / 40) % 2) ? 200 : 60));
+    return image;
+}
+
+QImage Load(const std::string& path)
+{
+    return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+}
+
+struct Case {
+    const char* name;
+    const char* args;  // after "capture"
+    bool throughTray;  // a running program takes it
+    bool bitmap;
+    QRect area;  // of the screen; null: all of it
+};
+
+// Follow Mouse is ticked, but Wayland tells no pointer position: the fixed
+// rectangle is taken.
+const char* const kRect = "[rect]\nfollowmouse=1\nx=100\ny=50\nwidth=200\nheight=120\n";
+
+void CheckScreenCaptures(const std::string& env)
+{
+    Program app;
+    const QImage screen = ScreenNow();
+    ASSERT_FALSE(screen.isNull());
+    const QImage pattern = Pattern(screen.width(), screen.height());
+    ASSERT_TRUE(ShowBackground(pattern, app.dir / "background.png"));
+    app.WriteConfig(kRect);
+
+    const QRect rect(100, 50, 200, 120);
+    const Case cases[] = {
+        {"one-shot BMP", "screen --bmp --output shot.bmp", false, true, {}},
+        {"one-shot JPEG", "screen --jpeg --output shot.jpg", false, false, {}},
+        {"one-shot, named by the options", "screen --bmp", false, true, {}},
+        {"one-shot rect", "rect --bmp --output rect.bmp", false, true, rect},
+        {"running program BMP", "screen --bmp", true, true, {}},
+        {"running program JPEG", "screen --jpeg --quality 90", true, false, {}},
+        {"running program rect", "rect --bmp", true, true, rect},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.throughTray && app.tray < 0) {
+            app.StartTray();
+            ASSERT_TRUE(WaitFor([] { return Shell(BusOwnerQuery()).find("true") != std::string::npos; }, 15000));
+            // The splash comes and goes first.
+            WaitFor([&] { return ScreenNow() != pattern; }, 5000);
+        }
+        // Only the background: the splash has gone again.
+        ASSERT_TRUE(WaitFor([&] { return ScreenNow() == pattern; }));
+        int status = -1;
+        std::string out = app.Run(std::string("capture ") + c.args, status, env);
+        ASSERT_EQ(status, 0) << app.Errors() << ReadFile(app.dir / "tray-stderr");
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        const std::string path =
+            out.empty() ? (app.dir / std::string(c.args).substr(std::string(c.args).rfind(' ') + 1)).string() : out;
+        const QImage shot = Load(path);
+        const QImage expected = c.area.isNull() ? pattern : pattern.copy(c.area);
+        ASSERT_EQ(shot.size(), expected.size()) << path;
+        if (c.bitmap)
+            EXPECT_TRUE(shot == expected) << "mean difference " << MeanDifference(shot, expected);
+        else
+            EXPECT_LT(MeanDifference(shot, expected), 3.0);
+        fs::remove(path);
+    }
+    // No notification-area host runs here: said once, and the program ran on.
+    const std::string said = ReadFile(app.dir / "tray-stderr");
+    const std::string line = "no notification-area host";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line));
+}
+
+TEST(WaylandCapture, ScreenCapturesAreTheBackgroundPicture)
+{
+    CheckScreenCaptures("");
+}
+
+// The same through the Screenshot portal (run under with-sway --portal):
+// its temporary file is gone afterwards.
+TEST(WaylandPortalCapture, ScreenCapturesAreTheBackgroundPicture)
+{
+    CheckScreenCaptures("TARNWICK_SCREENSHOT=portal");
+    EXPECT_FALSE(fs::exists("/tmp/out.png"));
+}
+
+TEST(WaylandCapture, WindowCaptureIsTheFocusedWindow)
+{
+    Program app;
+    app.WriteConfig();
+    Shell("swaymsg 'for_window [app_id=\"tw-color-window\"] floating enable, resize set 400 300' >/dev/null");
+    const pid_t window = fork();
+    if (window == 0) {
+        const std::string exe = Staged("tw-color-window").string();
+        execl(exe.c_str(), exe.c_str(), "3060c0", (char*)nullptr);
+        _exit(127);
+    }
+    // Floating in the middle, then moved off it: the capture follows.
+    const QRgb colour = qRgb(0x30, 0x60, 0xc0);
+    const QImage first = ScreenNow();
+    ASSERT_TRUE(WaitFor([&] { return ScreenNow().pixel(first.width() / 2, first.height() / 2) == colour; }, 15000));
+    Shell("swaymsg '[app_id=\"tw-color-window\"] move position 100 120' >/dev/null");
+    ASSERT_TRUE(WaitFor([&] { return ScreenNow().pixel(101, 121) == colour && ScreenNow().pixel(99, 119) != colour; }));
+    int status = -1;
+    app.Run("capture window --bmp --output window.bmp", status);
+    ASSERT_EQ(status, 0) << app.Errors();
+    const QImage shot = Load((app.dir / "window.bmp").string());
+    ASSERT_EQ(shot.size(), QSize(400, 300));
+    QImage solid(400, 300, QImage::Format_RGB32);
+    solid.fill(colour);
+    EXPECT_TRUE(shot == solid);
+
+    // Output scale 2: sway tells the window in logical pixels, grim gives
+    // device pixels; the capture is the window's device pixels.
+    Shell("swaymsg output '*' scale 2 >/dev/null");
+    Shell("swaymsg '[app_id=\"tw-color-window\"] move position 10 20' >/dev/null");
+    ASSERT_TRUE(WaitFor([&] { return ScreenNow().pixel(21, 41) == colour && ScreenNow().pixel(19, 39) != colour; }));
+    app.Run("capture window --bmp --output scaled.bmp", status);
+    ASSERT_EQ(status, 0) << app.Errors();
+    const QImage scaled = Load((app.dir / "scaled.bmp").string());
+    ASSERT_EQ(scaled.size(), QSize(800, 600));
+    solid = solid.scaled(800, 600);
+    EXPECT_TRUE(scaled == solid);
+    Shell("swaymsg output '*' scale 1 >/dev/null");
+    kill(window, SIGTERM);
+    waitpid(window, nullptr, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,43 @@
+// On Wayland the settings window disables what the display system cannot do
+// (Follow Mouse, the ring, the hotkey lists) and says why, and the tracking
+// tick takes the fixed rectangle even with Follow Mouse ticked.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+
+#include "fixtures/TestDisplay.h"
+#include "settings/window/SettingsWindow.h"
+#include "settings_window/FakeHost.h"
+
+namespace {
+
+TEST(WaylandControls, WhatWaylandCannotDoIsDisabledWithTheReason)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    FakeHost host;
+    TForm3 form{host, TestDisplay()};
+    struct Control {
+        QWidget* widget;
+        const char* reason;
+    };
+    const Control controls[] = {
+        {form.CheckBox6, "pointer"},                  // Follow Mouse
+        {form.CheckBox7, "ring"},                     // Draw Rect Border
+        {form.ComboBox2, "tarnwick capture screen"},  // Screen HKey
+        {form.ComboBox3, "tarnwick capture window"},  // Window HKey
+    };
+    for (const Control& c : controls) {
+        EXPECT_FALSE(c.widget->isEnabled()) << c.reason;
+        EXPECT_TRUE(c.widget->toolTip().contains(QLatin1String(c.reason))) << c.widget->toolTip().toStdString();
+    }
+    ASSERT_NE(form.HotKeyNote, nullptr);
+    EXPECT_TRUE(form.HotKeyNote->text().contains(QLatin1String("keyboard settings")));
+    // Everything else stays usable.
+    for (QWidget* w : std::initializer_list<QWidget*>{form.CheckBox3, form.CheckBox4, form.ComboBox1})
+        EXPECT_TRUE(w->isEnabled());
+}
+
+}  // namespace

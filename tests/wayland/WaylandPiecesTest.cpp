@@ -1,0 +1,167 @@
+// The Wayland screen's window-free parts: grim's PPM, sway's tree, and the
+// one-picture-per-capture rule of WaylandScreen.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/wayland/GrimShot.h"
+#include "platform/wayland/SwayIpc.h"
+#include "platform/wayland/WaylandScreen.h"
+
+namespace {
+
+void Hold(ShotPicture& p, const std::string& bytes)
+{
+    std::memcpy(p.bytes.reserve(bytes.size() + 1), bytes.data(), bytes.size());
+    p.bytes.size = bytes.size();
+}
+
+std::vector<uint8_t> Pixels(const ShotPicture& p, const ScreenRect& area)
+{
+    std::vector<uint8_t> out(size_t(area.width) * area.height * 4);
+    p.copyBgrx(area, out.data(), size_t(area.width) * 4);
+    return out;
+}
+
+TEST(GrimPpm, BinaryPpmIsReadAsBgrx)
+{
+    ShotPicture p;
+    Hold(p, std::string("P6\n# made by grim\n2 2\n255\n") + "\x01\x02\x03\xfa\xfb\xfc" + "\x10\x20\x30\x40\x50\x60");
+    ReadPpm(p);
+    EXPECT_EQ(p.width, 2);
+    EXPECT_EQ(p.height, 2);
+    EXPECT_EQ(Pixels(p, {0, 0, 2, 1}), (std::vector<uint8_t>{3, 2, 1, 0, 0xfc, 0xfb, 0xfa, 0}));
+    EXPECT_EQ(Pixels(p, {1, 1, 1, 1}), (std::vector<uint8_t>{0x60, 0x50, 0x40, 0}));
+}
+
+TEST(GrimPpm, AnythingElseIsRefusedWithAReason)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "not a binary PPM"},
+        {"P3\n1 1\n255\n0 0 0", "not a binary PPM"},
+        {"P6\n1 1\n65535\n", "8 bits"},
+        {"P6\n0 1\n255\n", "no usable size"},
+        {"P6\n99999 99999\n255\n", "no usable size"},
+        {"P6\nx 1\n255\n", "damaged header"},
+        {"P6\n2 2\n255\n\x01\x02\x03", "ends early"},
+    };
+    for (const auto& [bytes, reason] : cases) {
+        ShotPicture p;
+        Hold(p, bytes);
+        try {
+            ReadPpm(p);
+            ADD_FAILURE() << "accepted: " << bytes;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SwayTree, FocusedWindowRectInThePicturesPixelsOrNone)
+{
+    const std::string floating =
+        R"({"type":"root","focused":false,"rect":{"x":0,"y":0,"width":1280,"height":720},"nodes":[
+             {"type":"output","nodes":[{"type":"workspace","nodes":[
+             {"type":"con","focused":false,"rect":{"x":0,"y":0,"width":5,"height":5}}],
+             "floating_nodes":[{"type":"floating_con","focused":true,"name":"a \"quoted\" {title}",
+             "rect":{"x":100,"y":120,"width":400,"height":300}}]}]}]})";
+    struct Case {
+        std::string json;
+        ScreenRect picture;
+        std::optional<ScreenRect> rect;
+    };
+    const Case cases[] = {
+        {floating, {0, 0, 1280, 720}, ScreenRect{100, 120, 400, 300}},
+        // Output scale 2: grim's picture has twice the layout's pixels.
+        {floating, {0, 0, 2560, 1440}, ScreenRect{200, 240, 800, 600}},
+        // A layout that starts left of 0 (an output placed there).
+        {R"({"type":"root","rect":{"x":-100,"y":0,"width":200,"height":50},
+             "nodes":[{"type":"con","focused":true,"rect":{"x":-90,"y":2,"width":30,"height":40}}]})",
+         {0, 0, 200, 50},
+         ScreenRect{10, 2, 30, 40}},
+        // A workspace with focus: no window has it.
+        {R"({"type":"root","rect":{"x":0,"y":0,"width":9,"height":9},
+             "nodes":[{"type":"workspace","focused":true,"rect":{"x":0,"y":0,"width":9,"height":9}}]})",
+         {0, 0, 9, 9},
+         std::nullopt},
+        {R"({"type":"root","rect":{"x":0,"y":0,"width":9,"height":9},"nodes":[]})", {0, 0, 9, 9}, std::nullopt},
+        {R"({"type":"root","nodes":[{"type":"con","focused":true,"rect":)", {0, 0, 9, 9}, std::nullopt},
+        {std::string(100000, '['), {0, 0, 9, 9}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FocusedWindowInTree(c.json, c.picture), c.rect) << c.json.substr(0, 60);
+}
+
+// Hands out numbered one-colour pictures.
+struct CountingTaker : ScreenshotTaker {
+    int taken = 0, picked = 0;
+    bool pick = false;
+    bool fail = false;
+    void take(bool pickWindow, ShotPicture& into) override
+    {
+        if (fail) throw std::runtime_error("no picture");
+        ++(pickWindow ? picked : taken);
+        into.width = pickWindow ? 3 : 8;
+        into.height = pickWindow ? 2 : 4;
+        into.bytes.size = size_t(into.width) * into.height * 4;
+        std::memset(into.bytes.reserve(into.bytes.size), taken + 10 * picked, into.bytes.size);
+        into.layout = ShotPicture::Layout::Bgrx;
+    }
+    bool canPickWindow() const override { return pick; }
+};
+
+TEST(WaylandScreenTest, OnePicturePerCaptureAndItsAnswers)
+{
+    auto owned = std::make_unique<CountingTaker>();
+    CountingTaker& taker = *owned;
+    WaylandScreen screen(std::move(owned), {}, [] { return std::optional<ScreenRect>(ScreenRect{0, 0, 80, 40}); });
+    // Outside a capture the hint answers and nothing is taken.
+    EXPECT_EQ(screen.primaryScreen(), (ScreenRect{0, 0, 80, 40}));
+    EXPECT_EQ(taker.taken, 0);
+
+    screen.startCapture();
+    EXPECT_EQ(screen.primaryScreen(), (ScreenRect{0, 0, 8, 4}));
+    EXPECT_EQ(screen.rootRect(), (ScreenRect{0, 0, 8, 4}));
+    uint8_t row[8] = {};
+    EXPECT_TRUE(screen.copyArea({6, 3, 2, 1}, row, sizeof row));
+    EXPECT_FALSE(screen.copyArea({7, 3, 2, 1}, row, sizeof row));  // beyond the picture
+    EXPECT_EQ(taker.taken, 1);
+    EXPECT_EQ(row[0], 1);
+    // Neither a window nor a cursor without the compositor's or portal's help.
+    EXPECT_EQ(screen.activeWindowFrame(), std::nullopt);
+    EXPECT_FALSE(screen.cursor().has_value());
+
+    screen.startCapture();
+    EXPECT_TRUE(screen.copyArea({0, 0, 2, 1}, row, sizeof row));
+    EXPECT_EQ(taker.taken, 2);
+    EXPECT_EQ(row[0], 2);
+
+    // A failed picture is an error, and no old picture answers for it.
+    taker.fail = true;
+    screen.startCapture();
+    EXPECT_THROW(screen.copyArea({0, 0, 1, 1}, row, sizeof row), std::runtime_error);
+}
+
+TEST(WaylandScreenTest, WindowIsTheCompositorsRectOrThePickedPicture)
+{
+    WaylandScreen told(std::make_unique<CountingTaker>(), [](const ScreenRect& picture) {
+        EXPECT_EQ(picture, (ScreenRect{0, 0, 8, 4}));
+        return std::optional<ScreenRect>({2, 1, 4, 2});
+    });
+    told.startCapture();
+    EXPECT_EQ(told.activeWindowFrame(), (ScreenRect{2, 1, 4, 2}));
+
+    auto owned = std::make_unique<CountingTaker>();
+    CountingTaker& taker = *owned;
+    taker.pick = true;
+    WaylandScreen picked(std::move(owned), {});
+    picked.startCapture();
+    EXPECT_EQ(picked.activeWindowFrame(), (ScreenRect{0, 0, 3, 2}));
+    EXPECT_EQ(picked.primaryScreen(), (ScreenRect{0, 0, 3, 2}));
+    EXPECT_EQ(taker.picked, 1);
+    EXPECT_EQ(taker.taken, 0);  // the whole screen was never taken
+}
+
+}  // namespace
