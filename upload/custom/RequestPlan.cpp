@@ -110,7 +110,8 @@ PlanResult PlanRequest(const UploaderFile& f, const QString& filePath, const std
     plan.fileContentType = ContentTypeForFile(filePath);
     const QString requestUrl = build.value(QStringLiteral("RequestURL"), f.requestUrl, true);
     const NamedValues parameters = build.values(QStringLiteral("Parameters"), f.parameters);
-    plan.fields = build.values(QStringLiteral("Arguments"), f.arguments);
+    // A binary body is the file alone: the Arguments have nowhere to go.
+    if (f.body != BodyKind::Binary) plan.fields = build.values(QStringLiteral("Arguments"), f.arguments);
     QString contentTypeHeader;
     for (const auto& h : build.values(QStringLiteral("Headers"), f.headers)) {
         if (h.value.contains(u'\r') || h.value.contains(u'\n') || h.value.contains(QChar(0)))

@@ -31,7 +31,7 @@ struct RequestPlan {
     NamedValues headers;  // from the file, evaluated; without Content-Type
     BodyKind body = BodyKind::MultipartFormData;
     QString contentType;      // multipart/form-data (the form adds its boundary), the file's type, or form-urlencoded
-    NamedValues fields;       // the Arguments, evaluated
+    NamedValues fields;       // the Arguments, evaluated; none for Binary
     QString fileFieldName;    // MultipartFormData only
     QString filePath;         // the capture; not sent by FormURLEncoded
     QString fileName;         // its name without folders
