@@ -143,6 +143,8 @@ TEST(UploaderFile, MalformedFilesGiveAReasonNeverACrash)
         {"{\"RequestURL\": \"https://h/\", \"Body\": \"Binary\", \"URL\": \"{json:a\"}", "{json is not closed"},
         {"{\"RequestURL\": \"https://h/\", \"Body\": \"Binary\", \"URL\": \"{json:a..b}\"}", "malformed JSON path"},
         {"{\"RequestURL\": \"https://h/\", \"Body\": \"Binary\", \"URL\": \"{xml:/a/@}\"}", "malformed XML path"},
+        {"{\"RequestURL\": \"https://h/\", \"Body\": \"Binary\", \"URL\": \"{json:{header:X}|a}\"}",
+         "{json} reads only the reply"},
         {"{\"RequestURL\": \"https://h/\", \"Body\": \"Binary\", \"URL\": \"{regex:(a)|2}\"}", "has no group 2"},
         {"{\"RequestURL\": \"https://h/\",\n\"Body\": \"Binary\", \"URL\": \"\u00e9\" \"x\"}", "at line 2, column 31"},
     };

@@ -188,6 +188,11 @@ void CheckCalls(const TemplatePieces& list, TemplateSyntax syntax, bool replyAll
             literal = literal && text.has_value();
             args << text.value_or(QString());
         }
+        if ((p.function == u"json" || p.function == u"xml") && args.size() > 1) {
+            problems << QStringLiteral("%1 reads only the reply: a text before '|' to read instead is not supported")
+                            .arg(spelled);
+            continue;
+        }
         if (!literal) continue;  // built while uploading: checked then
         const QString path = args.join(u'|');
         if (p.function == u"json" && !IsJsonPath(path))
