@@ -1,0 +1,28 @@
+#pragma once
+// The uploader files in uploaders/, read as the program reads them.
+
+#include <QString>
+#include <ostream>
+
+#include "upload/custom/UploaderFile.h"
+
+inline QString UploaderPath(const char* name)
+{
+    return QStringLiteral(TW_UPLOADERS_DIR "/") + QLatin1String(name);
+}
+
+inline UploaderFile Uploader(const char* name)
+{
+    return LoadUploaderFile(UploaderPath(name));
+}
+
+// Readable values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+inline void PrintTo(const NamedValue& v, std::ostream* os)
+{
+    *os << v.name.toStdString() << '=' << v.value.toStdString();
+}

@@ -1,0 +1,118 @@
+#include "upload/custom/Masking.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype kMinSecret = 3;
+constexpr qsizetype kMinWord = 8;
+
+QString MaskedQuery(const QString& query)
+{
+    QStringList items = query.split(u'&');
+    for (QString& item : items) {
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq >= 0)
+            item = item.left(eq + 1) + kMasked;
+        else if (!item.isEmpty())
+            item = kMasked;
+    }
+    return items.join(u'&');
+}
+
+QString MaskedUrl(const QString& url)
+{
+    QString out = url;
+    // user:password@ before the first '/', '?' or '#' after the scheme.
+    const qsizetype authority = out.indexOf(QStringLiteral("://")) + 3;
+    qsizetype authorityEnd = out.size();
+    for (const QChar c : {u'/', u'?', u'#'})
+        if (const qsizetype at = out.indexOf(c, authority); at >= 0) authorityEnd = std::min(authorityEnd, at);
+    if (const qsizetype at = out.lastIndexOf(u'@', authorityEnd - 1); at >= authority) {
+        const qsizetype colon = out.indexOf(u':', authority);
+        if (colon >= 0 && colon < at) out.replace(colon + 1, at - colon - 1, kMasked);
+    }
+    const qsizetype question = out.indexOf(u'?');
+    if (question < 0) return out;
+    qsizetype queryEnd = out.indexOf(u'#', question);
+    if (queryEnd < 0) queryEnd = out.size();
+    return out.left(question + 1) + MaskedQuery(out.mid(question + 1, queryEnd - question - 1)) + out.mid(queryEnd);
+}
+
+}  // namespace
+
+Masker::Masker(const UploaderFile& uploader, const RequestPlan* plan)
+{
+    for (const NamedValues* list : {&uploader.headers, &uploader.arguments, &uploader.parameters})
+        for (const auto& nv : *list) add(nv.value);
+    if (plan) {
+        for (const auto& nv : plan->headers) add(nv.value);
+        for (const auto& nv : plan->fields) add(nv.value);
+        const qsizetype question = plan->url.indexOf(u'?');
+        if (question >= 0)
+            for (const QString& item : plan->url.mid(question + 1).split(u'&'))
+                add(QUrl::fromPercentEncoding(item.section(u'=', 1).toLatin1()));
+    }
+    std::sort(secrets_.begin(), secrets_.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    secrets_.removeDuplicates();
+}
+
+void Masker::add(const QString& value)
+{
+    QStringList candidates;
+    if (value.size() >= kMinSecret) candidates << value;
+    // Words of a longer value ("Bearer <token>", "user:<password>"), and
+    // the text given to calls ("{base64:user:<password>}").
+    static const QRegularExpression separators(QStringLiteral("[\\s:{}|]+"));
+    for (const QString& word : value.split(separators, Qt::SkipEmptyParts))
+        if (word.size() >= kMinWord) candidates << word;
+    for (const QString& c : candidates) {
+        secrets_ << c;
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(c));
+        if (encoded != c) secrets_ << encoded;
+    }
+}
+
+QString Masker::mask(const QString& text) const
+{
+    QString out = text;
+    for (const QString& secret : secrets_) out.replace(secret, kMasked);
+    return MaskUrls(out);
+}
+
+QString MaskUrls(const QString& text)
+{
+    static const QRegularExpression url(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://[^\\s\"'<>]+"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = url.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out += text.mid(last, m.capturedStart() - last) + MaskedUrl(m.captured());
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
+}
+
+QStringList PlanPrintout(const RequestPlan& plan, const Masker& masker)
+{
+    QStringList lines{QStringLiteral("Method: %1").arg(plan.method), QStringLiteral("URL: %1").arg(plan.url)};
+    for (const auto& h : plan.headers) lines << QStringLiteral("Header: %1: %2").arg(h.name, kMasked);
+    switch (plan.body) {
+        case BodyKind::MultipartFormData:
+            lines << QStringLiteral("Body: %1").arg(plan.contentType);
+            break;
+        case BodyKind::Binary:
+            lines << QStringLiteral("Body: the file, as %1").arg(plan.contentType);
+            break;
+        default:
+            lines << QStringLiteral("Body: %1 (the file is not sent)").arg(plan.contentType);
+    }
+    for (const auto& f : plan.fields) lines << QStringLiteral("Field: %1 = %2").arg(f.name, kMasked);
+    if (plan.body == BodyKind::MultipartFormData)
+        lines
+            << QStringLiteral("File field: %1 = %2 (%3)").arg(plan.fileFieldName, plan.fileName, plan.fileContentType);
+    for (QString& line : lines) line = masker.mask(line);
+    return lines;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The template language of custom uploader files, parsed into literal text
+// and calls. Two spellings exist:
+//   older (files of ShareX 12 and before)  $name$, $name:arg|arg$, and $N$ or
+//                                          $N,G$ for entry N of RegexList
+//   newer (13 and later)                   {name}, {name:arg|arg}; arguments
+//                                          may hold further calls
+// A backslash makes the next {, }, |, $ or \ literal; before any other
+// character it stays (so "\d" reaches a regular expression unchanged).
+// Parsing never fails: what is not a call of a known name stays text, so a
+// regular expression's "{2,3}" or a price's "$5" are safe. What cannot be
+// right (an unclosed call, an unknown name given arguments) is listed.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+enum class TemplateSyntax { Older, Newer };
+
+struct TemplatePiece {
+    QString text;      // the literal text, when `function` is empty
+    QString function;  // lower case; "regex" for the older $N$ and $N,G$ too
+    std::vector<std::vector<TemplatePiece>> args;
+    bool regexListIndex = false;  // older syntax: args[0] numbers a RegexList entry
+};
+using TemplatePieces = std::vector<TemplatePiece>;
+
+struct ParsedTemplate {
+    TemplatePieces pieces;
+    QStringList problems;
+};
+
+ParsedTemplate ParseTemplate(const QString& text, TemplateSyntax syntax);
+
+// Names of the calls this reader knows, supported or not.
+bool IsTemplateFunction(const QString& lowerName);
+// Calls that ask the user something while uploading.
+bool IsInteractiveFunction(const QString& lowerName);
+// Calls that read the host's reply.
+bool IsReplyFunction(const QString& lowerName);
+
+// Whether `text` holds a well-formed call of a known name in the given
+// spelling (used to tell which spelling a file without a version uses).
+bool HasTemplateCall(const QString& text, TemplateSyntax syntax);
+
+// An argument's text, when it holds no call.
+std::optional<QString> LiteralText(const TemplatePieces& pieces);

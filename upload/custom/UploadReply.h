@@ -1,0 +1,21 @@
+#pragma once
+// What a host's reply to a custom uploader's request means: the link (and
+// thumbnail and deletion links), or the error text to show. A status of 400
+// or more, or a URL template that finds nothing, is an error; its text is
+// the file's ErrorMessage template when that gives any, else a description
+// of what went wrong. Error texts are masked (see Masking.h): the reply may
+// echo a token. The links are the host's own and are left as they are.
+
+#include <QString>
+
+#include "upload/custom/ResultTemplate.h"
+#include "upload/custom/UploaderFile.h"
+
+struct UploadLinks {
+    QString url{}, thumbnailUrl{}, deletionUrl{};  // empty when not found
+    QString error{};                               // set when the upload failed
+    bool ok() const { return error.isEmpty(); }
+};
+
+// `fileName` is the uploaded file's name, for {filename}.
+UploadLinks ReadUploadReply(const UploaderFile& uploader, const HostReply& reply, const QString& fileName);

@@ -1,0 +1,65 @@
+#pragma once
+// A custom uploader file (.sxcu, the JSON that ShareX writes) read into a
+// plain struct, with every reason it cannot be used here.
+//
+// Both generations of the format are read. Older files (ShareX 12 and
+// before) may name the method RequestType, describe {response} by
+// ResponseType and keep regular expressions in RegexList; their templates
+// use $...$. Newer files (Version 13 and later) use {...}. A file without a
+// Version uses the older spelling when it has one of the older fields or
+// only older-style calls, the newer one otherwise.
+//
+// Usable files send the capture: RequestMethod POST or PUT (POST when not
+// given), an http or https RequestURL, and a Body of MultipartFormData (the
+// file under FileFormName, Arguments as text fields), Binary (the file as
+// the body) or FormURLEncoded (the Arguments); an older file without a Body
+// but with a FileFormName is MultipartFormData. Nothing is guessed: anything
+// else (other methods or bodies, questions to the user, OAuth, headers the
+// request sets itself, a missing URL template, malformed JSON) is listed
+// in `problems`.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "upload/custom/ResultTemplate.h"
+#include "upload/custom/TemplateSyntax.h"
+
+enum class BodyKind { None, MultipartFormData, FormUrlEncoded, Json, Xml, Binary, Unknown };
+
+struct NamedValue {
+    QString name;
+    QString value;
+    bool operator==(const NamedValue&) const = default;
+};
+using NamedValues = std::vector<NamedValue>;  // in name order (a JSON object keeps no other)
+
+struct UploaderFile {
+    QString name;  // Name, possibly empty: see displayName()
+    QString version;
+    QString method;      // upper case
+    QString requestUrl;  // a template
+    NamedValues parameters, headers, arguments;
+    BodyKind body = BodyKind::None;
+    QString bodyText;  // Body as written
+    QString fileFormName;
+    QString data;  // the JSON or XML body's template (not supported)
+    QString url, thumbnailUrl, deletionUrl, errorMessage;
+    QStringList regexList;
+    ResponseKind responseKind = ResponseKind::Text;
+    TemplateSyntax syntax = TemplateSyntax::Newer;
+
+    QStringList problems;  // empty when the file can be used
+    bool usable() const { return problems.isEmpty(); }
+
+    // Name, or when it is empty the RequestURL's host.
+    QString displayName() const;
+};
+
+// Larger files are refused unread.
+constexpr qint64 kMaxUploaderFileSize = 1 << 20;
+
+UploaderFile ReadUploaderFile(const QByteArray& bytes);
+// Reads the file at `path`; one that cannot be read gives the reason.
+UploaderFile LoadUploaderFile(const QString& path);
