@@ -116,15 +116,24 @@ private:
     size_t at_ = 0;
 };
 
-int32_t Int(const Json* value)
+// A missing field counts as 0; a number no int32_t can hold (or not a
+// number at all, such as 1e999) is none: sway never sends one.
+std::optional<int32_t> Int(const Json* value)
 {
-    return value && value->kind == Json::Kind::Number ? int32_t(value->number) : 0;
+    if (!value || value->kind != Json::Kind::Number) return 0;
+    const double n = value->number;
+    if (!(n >= double(INT32_MIN) && n <= double(INT32_MAX))) return std::nullopt;
+    return int32_t(n);
 }
 
+// An empty rectangle when any of its numbers is out of range.
 ScreenRect Rect(const Json* rect)
 {
     if (!rect) return {};
-    return {Int(rect->field("x")), Int(rect->field("y")), Int(rect->field("width")), Int(rect->field("height"))};
+    const auto x = Int(rect->field("x")), y = Int(rect->field("y")), w = Int(rect->field("width")),
+               h = Int(rect->field("height"));
+    if (!x || !y || !w || !h) return {};
+    return {*x, *y, *w, *h};
 }
 
 const Json* FindFocused(const Json& node)

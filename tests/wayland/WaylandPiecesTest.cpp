@@ -90,6 +90,15 @@ TEST(SwayTree, FocusedWindowRectInThePicturesPixelsOrNone)
         {R"({"type":"root","rect":{"x":0,"y":0,"width":9,"height":9},"nodes":[]})", {0, 0, 9, 9}, std::nullopt},
         {R"({"type":"root","nodes":[{"type":"con","focused":true,"rect":)", {0, 0, 9, 9}, std::nullopt},
         {std::string(100000, '['), {0, 0, 9, 9}, std::nullopt},
+        // Numbers no coordinate can hold (found by fuzzing: converting them was undefined).
+        {R"({"type":"root","rect":{"x":0,"y":0,"width":9,"height":9},
+             "nodes":[{"type":"con","focused":true,"rect":{"x":0,"y":7,"width":306666666666666,"height":4}}]})",
+         {0, 0, 9, 9},
+         std::nullopt},
+        {R"({"type":"root","rect":{"x":0,"y":0,"width":9,"height":9},
+             "nodes":[{"type":"con","focused":true,"rect":{"x":1e999,"y":7,"width":3,"height":4}}]})",
+         {0, 0, 9, 9},
+         std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(FocusedWindowInTree(c.json, c.picture), c.rect) << c.json.substr(0, 60);
 }
