@@ -195,6 +195,9 @@ std::optional<ScreenRect> FocusedWindowInTree(std::string_view json, const Scree
     const int64_t top = map(r.top, layout.top, layout.height, picture.height);
     const int64_t right = map(r.right(), layout.left, layout.width, picture.width);
     const int64_t bottom = map(r.bottom(), layout.top, layout.height, picture.height);
+    // A picture smaller than the layout can shrink a window to nothing: no
+    // window to cut out then.
+    if (right <= left || bottom <= top) return std::nullopt;
     return ScreenRect{Clamp32(left), Clamp32(top), Clamp32(right - left), Clamp32(bottom - top)};
 }
 

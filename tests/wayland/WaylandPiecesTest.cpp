@@ -90,6 +90,9 @@ TEST(SwayTree, FocusedWindowRectInThePicturesPixelsOrNone)
         {R"({"type":"root","rect":{"x":0,"y":0,"width":9,"height":9},"nodes":[]})", {0, 0, 9, 9}, std::nullopt},
         {R"({"type":"root","nodes":[{"type":"con","focused":true,"rect":)", {0, 0, 9, 9}, std::nullopt},
         {std::string(100000, '['), {0, 0, 9, 9}, std::nullopt},
+        // A picture far smaller than the layout leaves no pixel of the window
+        // (found by fuzzing: an empty rectangle came back).
+        {floating, {0, 0, 1280, 1}, std::nullopt},
         // Numbers no coordinate can hold (found by fuzzing: converting them was undefined).
         {R"({"type":"root","rect":{"x":0,"y":0,"width":9,"height":9},
              "nodes":[{"type":"con","focused":true,"rect":{"x":0,"y":7,"width":306666666666666,"height":4}}]})",
