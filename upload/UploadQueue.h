@@ -23,6 +23,9 @@ struct UploadOptions {
     // For the TCP connect and the TLS handshake together: "Connect timed out.".
     std::chrono::milliseconds connectTimeout = HttpClient::kDefaultConnectTimeout;
     TlsSettings tls{};  // for https hosts
+    // Server 2: the custom uploader file to upload through, read when the
+    // upload starts (a file removed meanwhile gives its message then).
+    QString uploaderPath{};
 };
 
 class UploadQueue : public QObject {
@@ -34,8 +37,9 @@ public:
     ~UploadQueue() override;
 
     // Returns at once. Server 0 or 1 uploads to `host` ("name[:port]",
-    // "http://name[:port]" or "https://name[:port]"); any other server makes
-    // no upload and delivers the file path itself as the link, in its turn.
+    // "http://name[:port]" or "https://name[:port]"); server 2 through
+    // `options.uploaderPath` (`host` unused); any other server makes no
+    // upload and delivers the file path itself as the link, in its turn.
     void enqueue(int server, const QString& host, const QString& filePath, const UploadOptions& options = {});
 
     // Drops every waiting upload and stops the one in progress; none of them
