@@ -1,0 +1,117 @@
+// Uploads through uploader files against scripted hosts shaped like real
+// self-hosted ones (hosts/): the link is found in each host's own reply and
+// serves the very bytes sent, the request carries the file's token over
+// HTTP/1.1 with "Connection: close", a host that refuses the token gives the
+// file's ErrorMessage text, and no error text shows a token.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "custom_uploader/hosts/HostTable.h"
+#include "custom_uploader/hosts/ScriptedHost.h"
+#include "upload/CustomUpload.h"
+
+namespace {
+
+// Named as the program names its captures: the spaces must survive URLs.
+const std::string kCaptureName = "09.26.33.120 - 16-12-2026.jpg";
+const std::string kCaptureNameInUrl = "09.26.33.120%20-%2016-12-2026.jpg";
+
+// JPEG-framed bytes holding every byte value, line breaks and what looks
+// like a multipart boundary: a host that mangles any of them fails.
+std::string CaptureBytes()
+{
+    std::string bytes = "\xff\xd8\xff\xe0";
+    for (int i = 0; i < 200000; ++i) bytes += char((i * 7919) >> 3);
+    bytes += "\r\n--boundary\r\n\r\n";
+    bytes.append(4096, '\0');
+    return bytes + "\xff\xd9";
+}
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+class HostsTest : public ::testing::TestWithParam<HostCase> {
+protected:
+    ScratchFolder folder;
+    const std::string capture = folder / kCaptureName;
+    void SetUp() override { WriteFile(capture, CaptureBytes()); }
+
+    std::string WriteUploader(const HostCase& c, const ScriptedHost& host)
+    {
+        const std::string path = folder / c.uploader;
+        WriteFile(path, UploaderFor(c.uploader, host.base()));
+        return path;
+    }
+};
+
+TEST_P(HostsTest, LinkServesTheCaptureOrTheHostsErrorIsShown)
+{
+    const HostCase& c = GetParam();
+    std::optional<TestHostCa> ca;
+    if (c.https) ca.emplace(folder.path() / "ca");
+    const ScriptedHost host(c.kind, folder.path(), c.hostToken, ca ? &*ca : nullptr);
+    HttpClient http;
+    if (ca) http.setTlsSettings({ca->caFile()});
+
+    const UploadResult result = UploadWithUploader(http, Q(WriteUploader(c, host)), Q(capture));
+
+    const auto uploads = host.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    const QJsonObject sent = uploads[0];
+    const QJsonObject headers = sent["headers"].toObject();
+    EXPECT_EQ(sent["version"].toString(), "HTTP/1.1");
+    EXPECT_EQ(headers["connection"].toString(), "close");
+    EXPECT_EQ(headers["content-length"].toString().toLongLong(), sent["body_length"].toInteger());
+    if (c.fileToken) {
+        EXPECT_TRUE(QJsonDocument(sent).toJson().contains(c.fileToken)) << "the token was not sent";
+    }
+    if (sent["method"].toString() == "PUT") {
+        EXPECT_EQ(sent["path"].toString().toStdString(), "/" + kCaptureNameInUrl);
+        EXPECT_EQ(headers["content-type"].toString(), "image/jpeg");
+        EXPECT_EQ(sent["body_length"].toInteger(), qint64(CaptureBytes().size()));
+    } else {
+        EXPECT_TRUE(headers["content-type"].toString().startsWith("multipart/form-data; boundary="));
+        const QJsonObject file = sent["file"].toObject();
+        EXPECT_EQ(file["filename"].toString().toStdString(), kCaptureName);
+        EXPECT_EQ(file["type"].toString(), "image/jpeg");
+        EXPECT_EQ(file["length"].toInteger(), qint64(CaptureBytes().size()));
+    }
+
+    if (c.error) {
+        EXPECT_EQ(result.errorMessage.toStdString(), c.error);
+        EXPECT_FALSE(result.errorMessage.contains(c.fileToken));
+        EXPECT_TRUE(result.link.isEmpty()) << result.link.toStdString();
+        return;
+    }
+    EXPECT_EQ(result.errorMessage.toStdString(), "");
+    const std::string link = result.link.toStdString();
+    EXPECT_EQ(link.rfind(host.base() + "/f/", 0), 0u) << link;
+    EXPECT_TRUE(link.ends_with("/" + kCaptureNameInUrl)) << link;
+    EXPECT_TRUE(Fetch(link, ca ? ca->caFile() : "") == CaptureBytes()) << "the link does not serve the capture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostsTest, ::testing::ValuesIn(kHostCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without cafile= the test's CA is trusted nowhere: the handshake fails,
+// nothing reaches the host, and the message shows no token.
+TEST_F(HostsTest, HttpsHostIsRefusedWithoutTheCaFile)
+{
+    const TestHostCa ca(folder.path() / "ca");
+    const HostCase& c = *std::find_if(std::begin(kHostCases), std::end(kHostCases), [](auto& h) { return h.https; });
+    const ScriptedHost host(c.kind, folder.path(), c.hostToken, &ca);
+    HttpClient http;
+
+    const UploadResult result = UploadWithUploader(http, Q(WriteUploader(c, host)), Q(capture));
+
+    EXPECT_TRUE(result.link.isEmpty()) << result.link.toStdString();
+    EXPECT_FALSE(result.errorMessage.isEmpty());
+    EXPECT_FALSE(result.errorMessage.contains(c.fileToken)) << result.errorMessage.toStdString();
+    EXPECT_TRUE(host.uploads().empty());
+}
+
+}  // namespace
