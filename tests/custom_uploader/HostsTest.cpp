@@ -14,21 +14,6 @@
 
 namespace {
 
-// Named as the program names its captures: the spaces must survive URLs.
-const std::string kCaptureName = "09.26.33.120 - 16-12-2026.jpg";
-const std::string kCaptureNameInUrl = "09.26.33.120%20-%2016-12-2026.jpg";
-
-// JPEG-framed bytes holding every byte value, line breaks and what looks
-// like a multipart boundary: a host that mangles any of them fails.
-std::string CaptureBytes()
-{
-    std::string bytes = "\xff\xd8\xff\xe0";
-    for (int i = 0; i < 200000; ++i) bytes += char((i * 7919) >> 3);
-    bytes += "\r\n--boundary\r\n\r\n";
-    bytes.append(4096, '\0');
-    return bytes + "\xff\xd9";
-}
-
 QString Q(const std::string& s)
 {
     return QString::fromStdString(s);

@@ -20,7 +20,7 @@ struct HostCase {
 inline constexpr const char* kShelfToken = "shelf-7c1e0a5b93d4f2e8";
 inline constexpr const char* kBackboneToken = "token_9f1b2c7d4e5a";
 
-inline const HostCase kHostCases[] = {
+inline constexpr HostCase kHostCases[] = {
     {"JsonApiWithBearerToken", "json", "shelf-json.sxcu", false, kShelfToken, kShelfToken},
     {"BinaryPut", "put", "drop-put.sxcu", false, "", nullptr},
     {"PlainTextReadByRegex", "text", "paste-text.sxcu", false, "", nullptr},
@@ -28,11 +28,25 @@ inline const HostCase kHostCases[] = {
     // The host has a new token since the file was written.
     {"FormTokenRefused", "form", "backbone.sxcu", false, "token_r0tated7e1d", kBackboneToken, "Invalid token"},
 };
+// Tests that need one plain host that takes the upload use the first.
+static_assert(!kHostCases[0].https && !kHostCases[0].error);
 
-inline std::string PrintToString(const HostCase& c)
+// The capture the tests without a screen send, named as the program names
+// its captures: the spaces must survive URLs.
+inline const std::string kCaptureName = "09.26.33.120 - 16-12-2026.jpg";
+inline const std::string kCaptureNameInUrl = "09.26.33.120%20-%2016-12-2026.jpg";
+
+// JPEG-framed bytes holding every byte value, line breaks and what looks
+// like a multipart boundary: a host or client that mangles any of them fails.
+inline std::string CaptureBytes()
 {
-    return c.name;
+    std::string bytes = "\xff\xd8\xff\xe0";
+    for (int i = 0; i < 200000; ++i) bytes += char((i * 7919) >> 3);
+    bytes += "\r\n--boundary\r\n\r\n";
+    bytes.append(4096, '\0');
+    return bytes + "\xff\xd9";
 }
+
 inline void PrintTo(const HostCase& c, std::ostream* os)
 {
     *os << c.name;
