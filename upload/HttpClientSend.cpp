@@ -53,7 +53,12 @@ HostReply HttpClient::Send(const HttpRequest& request)
         for (int redirects = 0;; ++redirects) {
             connectTo(url);
             sendCustom(url, request, withBody);
-            const ReplyHead head = readReplyHead(url);
+            ReplyHead head = readReplyHead(url);
+            // Other interim heads (103 Early Hints) precede the real one.
+            for (int interim = 0; head.status > 101 && head.status < 200; ++interim) {
+                if (interim >= limits_.maxInterimReplies) throw ETooManyInterimReplies();
+                head = readReplyHead(url);
+            }
             const std::string location = head.value("Location");
             const bool redirect =
                 (FollowWithGet(head.status) || head.status == 307 || head.status == 308) && !location.empty();

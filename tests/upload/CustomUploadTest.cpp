@@ -123,6 +123,13 @@ TEST_F(CustomUploadTest, RepliesAreReadWhateverTheirFramingAndStatus)
          R"J({"error":"Invalid token","got":"k3y-0f-the-user"})J",
          "",
          R"J(Invalid token ({"error":"Invalid token","got":"***"}))J"},
+        {"early hints before the reply",
+         "HTTP/1.1 103 Early Hints",
+         {"Link: </s.css>; rel=preload"},
+         "HTTP/1.1 200 OK\r\nContent-Length: 41\r\n\r\n"
+         R"J({"data":{"files":[{"url":"http://h/z"}]}})J",
+         "http://h/z",
+         ""},
         {"200 without the link",
          "HTTP/1.1 200 OK",
          {},
