@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "upload/HttpExchange.h"
 #include "upload/HttpMessage.h"
 #include "upload/HttpUrl.h"
 #include "upload/TcpConnection.h"
@@ -13,35 +14,9 @@
 
 namespace {
 
-using std::chrono::milliseconds;
-
-constexpr milliseconds kNoLimit{-1};
 // How long an ignored reply body may take to begin.
 constexpr milliseconds kRedirectBodyWait{5000};
 constexpr milliseconds kInformationalBodyWait{100};
-
-// HTTP and HTTPS are spoken. Another scheme that names a port is tried as
-// plain HTTP on that port, as the original client did.
-void CheckScheme(const HttpUrl& url)
-{
-    if (url.scheme == QLatin1String("http") || url.secure()) return;
-    if (!url.portGiven) throw EIdUnknownProtocol();
-}
-
-HttpUrl ParseUrl(const QString& text)
-{
-    const auto url = HttpUrl::parse(text);
-    if (!url) throw EIdUnknownProtocol();
-    CheckScheme(*url);
-    return *url;
-}
-
-// The scheme tells the jar whether cookies marked Secure may go along.
-QUrl CookieUrl(const HttpUrl& url)
-{
-    return QUrl((url.secure() ? QStringLiteral("https://") : QStringLiteral("http://")) + url.host + QLatin1Char(':') +
-                QString::number(url.port) + url.target);
-}
 
 bool IsRedirect(const ReplyHead& head)
 {
@@ -56,25 +31,25 @@ bool HasControlByte(const QByteArray& bytes)
 
 }  // namespace
 
-// Where a body's bytes go: kept, or only counted when they are dropped.
-// Past the limit the body is refused: before reading, where its size is
-// announced, else as soon as it gets there.
-struct BodySink {
-    QByteArray* into;  // null: dropped
-    std::size_t limit;
-    std::size_t total = 0;
+void CheckScheme(const HttpUrl& url)
+{
+    if (url.scheme == QLatin1String("http") || url.secure()) return;
+    if (!url.portGiven) throw EIdUnknownProtocol();
+}
 
-    void expect(unsigned long long more) const
-    {
-        if (more > limit - total) throw EReplyTooLarge();
-    }
-    void add(const char* data, std::size_t size)
-    {
-        expect(size);
-        if (into) into->append(data, static_cast<qsizetype>(size));
-        total += size;
-    }
-};
+HttpUrl ParseUrl(const QString& text)
+{
+    const auto url = HttpUrl::parse(text);
+    if (!url) throw EIdUnknownProtocol();
+    CheckScheme(*url);
+    return *url;
+}
+
+QUrl CookieUrl(const HttpUrl& url)
+{
+    return QUrl((url.secure() ? QStringLiteral("https://") : QStringLiteral("http://")) + url.host + QLatin1Char(':') +
+                QString::number(url.port) + url.target);
+}
 
 HttpClient::HttpClient() : cookies_(std::make_unique<QNetworkCookieJar>()) {}
 
@@ -167,6 +142,14 @@ void HttpClient::sendRequest(const HttpUrl& url, MultipartForm& form)
     head += FoldedHeaderLine("Accept", "text/html, */*");
     head += FoldedHeaderLine("Accept-Encoding", "identity");
     head += FoldedHeaderLine("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
+    head += cookieHeader(url);
+    head += "\r\n";
+    connection_->sendAll(head.data(), head.size(), true);
+    sendBody(*body);
+}
+
+std::string HttpClient::cookieHeader(const HttpUrl& url) const
+{
     std::string cookieLine;
     // Only cookies free of control characters are stored (storeCookies), so
     // nothing a host sent can break this header's line.
@@ -174,12 +157,13 @@ void HttpClient::sendRequest(const HttpUrl& url, MultipartForm& form)
         if (!cookieLine.empty()) cookieLine += "; ";
         cookieLine += (cookie.name() + '=' + cookie.value()).toStdString();
     }
-    if (!cookieLine.empty()) head += FoldedHeaderLine("Cookie", cookieLine);
-    head += "\r\n";
-    connection_->sendAll(head.data(), head.size(), true);
+    return cookieLine.empty() ? std::string() : FoldedHeaderLine("Cookie", cookieLine);
+}
 
+void HttpClient::sendBody(MultipartForm::Reader& body)
+{
     char block[MultipartForm::Reader::kFileBlock];
-    while (const std::size_t n = body->read(block, sizeof block)) connection_->sendAll(block, n, true);
+    while (const std::size_t n = body.read(block, sizeof block)) connection_->sendAll(block, n, true);
     connection_->flush();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The upload's HTTP client: posts a multipart form over HTTP/1.0, or the
 // same bytes inside TLS for https URLs, and returns the reply page as text.
+// For custom uploaders it also sends a request of their own shape (Send)
+// over HTTP/1.1 and returns the whole reply, whatever its status.
 // It follows redirects, but never from https to plain http. One post at a time; it blocks its thread, so it is
 // meant to live on a worker thread. cancel() may be called from any thread
 // and makes a post in progress end promptly with UploadCancelled, whatever
@@ -14,12 +16,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "upload/CancelToken.h"
 #include "upload/MultipartForm.h"
 #include "upload/TlsSession.h"
 
 class QNetworkCookieJar;
+class FileBody;
+struct HostReply;
 class TcpConnection;
 struct HttpUrl;
 struct ReplyHead;
@@ -31,6 +37,20 @@ struct HttpLimits {
     std::size_t maxHeaderLines = 100;             // per reply head
     std::size_t maxHeadBytes = 64 * 1024;         // status and header lines of one head
     int maxInterimReplies = 16;                   // "100 Continue" heads per request
+};
+
+// A custom uploader's request. The client adds Host, Content-Length,
+// "Connection: close" and, unless `headers` name them, Accept,
+// Accept-Encoding and User-Agent.
+struct HttpRequest {
+    std::string method = "POST";
+    QString url;
+    std::vector<std::pair<std::string, std::string>> headers{};  // UTF-8, in order
+    std::string contentType{};                                   // empty: none, or the form's
+    // The body: a form, else a whole file, else `bytes` (possibly none).
+    const MultipartForm* form = nullptr;
+    const FileBody* file = nullptr;
+    std::string bytes{};
 };
 
 class HttpClient {
@@ -49,6 +69,13 @@ public:
     // reply's body as text. Throws an UploadError with the user's message on
     // failure, UploadCancelled after cancel(). The form stays the caller's.
     QString PostForm(const QString& url, MultipartForm& form);
+
+    // Sends the request and returns the final reply with its body, for any
+    // status. 301, 302 and 303 are followed with a GET without a body, 307
+    // and 308 with the same request; never from https to plain http.
+    // Throws an UploadError for a failed exchange, UploadCancelled after
+    // cancel().
+    HostReply Send(const HttpRequest& request);
 
     void cancel();       // any thread
     void clearCancel();  // before the next post, while none is running
@@ -71,6 +98,9 @@ public:
 private:
     void connectTo(const HttpUrl& url);
     void sendRequest(const HttpUrl& url, MultipartForm& form);
+    void sendCustom(const HttpUrl& url, const HttpRequest& request, bool withBody);
+    std::string cookieHeader(const HttpUrl& url) const;
+    void sendBody(MultipartForm::Reader& body);
     // The final head of the reply, after any "100 Continue" ones; stores
     // the cookies of each.
     ReplyHead readReplyHead(const HttpUrl& url);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "upload/FileBody.h"
 #include "upload/UploadErrors.h"
 
 namespace {
@@ -64,26 +65,15 @@ std::string MultipartForm::BoundaryFor(const QDateTime& localNow)
     return "--------" + localNow.toString(QStringLiteral("MMddyyHHmmsszzz")).toStdString();
 }
 
-void MultipartForm::AddFilePart(const QString& fieldName, const QString& filePath, const QString& contentType)
+void MultipartForm::AddFilePart(const QString& fieldName, const QString& filePath, const QString& contentType,
+                                const QString& fileName)
 {
-    const QByteArray nativePath = QFile::encodeName(filePath);
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
-    int err = errno;
-    if (fd >= 0) {
-        // A folder opens fine on POSIX but cannot be sent as a file.
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            err = EISDIR;
-        } else {
-            parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" +
-                                  QuotedParameter(fieldName) + "\"; filename=\"" + QuotedParameter(filePath) + "\"" +
-                                  kCrLf + "Content-Type: " + ToAsciiBytes(contentType) + kCrLf + kCrLf,
-                              fd});
-            return;
-        }
-    }
-    throw EFOpenError("Cannot open file \"" + filePath.toStdString() + "\". " + std::strerror(err));
+    const int fd = OpenFileForSending(filePath);
+    const QString& sentName = fileName.isEmpty() ? filePath : fileName;
+    parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" +
+                          QuotedParameter(fieldName) + "\"; filename=\"" + QuotedParameter(sentName) + "\"" + kCrLf +
+                          "Content-Type: " + ToAsciiBytes(contentType) + kCrLf + kCrLf,
+                      fd});
 }
 
 void MultipartForm::AddTextField(const QString& fieldName, const QString& value)
@@ -96,6 +86,18 @@ void MultipartForm::AddTextField(const QString& fieldName, const QString& value)
     parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" +
                           QuotedParameter(fieldName) + "\"" + kCrLf + kCrLf + bytes + kCrLf,
                       -1});
+}
+
+MultipartForm::Reader::Reader(int fd)
+{
+    segments_.push_back({{}, fd, FileSize(fd)});
+    size_ = segments_.back().fileSize;
+}
+
+MultipartForm::Reader::Reader(std::string bytes)
+{
+    size_ = static_cast<std::int64_t>(bytes.size());
+    segments_.push_back({std::move(bytes), -1, 0});
 }
 
 std::unique_ptr<MultipartForm::Reader> MultipartForm::openBody() const

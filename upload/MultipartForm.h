@@ -25,10 +25,11 @@ public:
     std::string contentType() const { return "multipart/form-data; boundary=" + boundary_; }
 
     // Opens the file at once (EFOpenError when it cannot be); it stays open
-    // until the form is destroyed. The path goes into the filename parameter
-    // whole, as given. In names and file names '"', CR and LF go out as
-    // %22, %0D and %0A, as browsers send them.
-    void AddFilePart(const QString& fieldName, const QString& filePath, const QString& contentType);
+    // until the form is destroyed. The filename parameter is `fileName`, or
+    // when that is empty the path whole, as given. In names and file names
+    // '"', CR and LF go out as %22, %0D and %0A, as browsers send them.
+    void AddFilePart(const QString& fieldName, const QString& filePath, const QString& contentType,
+                     const QString& fileName = {});
     // Refuses (UploadError) a value that holds the form's delimiter.
     void AddTextField(const QString& fieldName, const QString& value);
 
@@ -51,6 +52,10 @@ public:
     static constexpr std::size_t kFileBlock = 32768;
 
     Reader(const std::string& boundary, const std::vector<Part>& parts);
+    // A body that is one open file, whole (the fd stays the caller's).
+    explicit Reader(int fd);
+    // A body that is these bytes.
+    explicit Reader(std::string bytes);
 
     std::int64_t size() const { return size_; }
 

@@ -1,5 +1,6 @@
 #include "upload/UploadQueue.h"
 
+#include "upload/CustomUpload.h"
 #include "upload/UploadErrors.h"
 
 UploadQueue::UploadQueue(QObject* parent, FormClock clock)
@@ -72,6 +73,8 @@ UploadResult UploadQueue::perform(const Job& job)
             return UploadToServer0(http_, job.host, job.filePath, clock_);
         case 1:
             return UploadToServer1(http_, job.host, job.filePath, clock_);
+        case 2:
+            return UploadWithUploader(http_, job.options.uploaderPath, job.filePath, clock_);
         default:
             return {job.filePath, QString()};
     }

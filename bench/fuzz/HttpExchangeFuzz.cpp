@@ -3,7 +3,9 @@
 // socket pairs whose far ends hold the fuzzed reply bytes. A connection's
 // stream may hold several replies (a kept connection reads on); a redirect
 // to a new connection takes the next piece of the input (pieces are split at
-// "\n#next#\n"). The first byte picks the host form.
+// "\n#next#\n"). The first byte picks the host form. A custom uploader's
+// request (HTTP/1.1, a PUT of the file, any status returned) reads the same
+// replies.
 //
 // What must hold: the post ends with a link or an upload error (nothing
 // else escapes), the page kept is within the body limit, and every request
@@ -21,9 +23,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "upload/FileBody.h"
 #include "upload/HostClients.h"
 #include "upload/TcpConnection.h"
 #include "upload/UploadErrors.h"
+#include "upload/custom/ResultTemplate.h"
 
 namespace {
 
@@ -51,9 +55,12 @@ void CheckRequests(const std::string& bytes)
         const std::size_t lineEnd = bytes.find("\r\n", at);
         Check(lineEnd != std::string::npos);
         const std::string line = bytes.substr(at, lineEnd - at);
-        Check(line.compare(0, 5, "POST ") == 0 && line.size() > 14);
-        Check(line.compare(line.size() - 9, 9, " HTTP/1.0") == 0);
-        const std::string target = line.substr(5, line.size() - 14);
+        const std::size_t space = line.find(' ');
+        Check(space != std::string::npos && line.size() > space + 10);
+        const std::string method = line.substr(0, space);
+        Check(method == "POST" || method == "PUT" || method == "GET");
+        Check(line.compare(line.size() - 9, 9, " HTTP/1.0") == 0 || line.compare(line.size() - 9, 9, " HTTP/1.1") == 0);
+        const std::string target = line.substr(space + 1, line.size() - space - 10);
         Check(!target.empty() && target[0] == '/');
         for (const unsigned char c : target) Check(c > 0x20 && c < 0x7f);
         at = lineEnd + 2;
@@ -70,6 +77,7 @@ void CheckRequests(const std::string& bytes)
             Check(colon != std::string::npos && colon > 0);
             if (header.compare(0, 16, "Content-Length: ") == 0) length = std::stoll(header.substr(16));
         }
+        if (method == "GET" && length < 0) length = 0;  // a redirect followed without the body
         Check(length >= 0 && at + std::size_t(length) <= bytes.size());
         at += std::size_t(length);
     }
@@ -148,6 +156,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto http = client();
         result = server1 ? UploadToServer1(*http, QStringLiteral("fuzz.test"), file)
                          : UploadToServer0(*http, QStringLiteral("fuzz.test"), file);
+    }
+    // A custom uploader's request: the reply whole, within the limit, or an upload error.
+    {
+        auto http = client();
+        const FileBody body(file);
+        HttpRequest request;
+        request.method = "PUT";
+        request.url = QStringLiteral("http://fuzz.test/up");
+        request.file = &body;
+        request.contentType = "image/jpeg";
+        try {
+            const HostReply reply = http->Send(request);
+            Check(std::size_t(reply.body.size()) <= kBodyLimit);
+        } catch (const UploadError&) {
+        }
     }
     if (!result.link.isEmpty()) {
         Check(result.errorMessage.isEmpty());

@@ -52,6 +52,18 @@ protected:
         return results.size() >= count;
     }
 
+    // An uploader file that posts to the test server and takes the reply's text as the link.
+    QString uploaderFile()
+    {
+        const QString path = dir.filePath("host.sxcu");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(R"({"RequestURL":"%1","FileFormName":"file","URL":"{response}"})")
+                    .arg(server.url("/up"))
+                    .toUtf8());
+        return path;
+    }
+
     QList<QStringList> results;
 
     QTemporaryDir dir;
@@ -90,26 +102,30 @@ TEST_F(QueueTest, UploadsQueuedDuringASlowUploadArriveInOrder)
 {
     server.script({PageWithLink("http://h/1.jpg"), Then::Close, std::chrono::milliseconds(600)});
     server.script({PageWithLink("http://h/2.jpg")});
+    server.script("HTTP/1.1 200 OK", {}, "http://h/custom.jpg");
     server.script({PageWithLink("http://h/3.jpg")});
 
     UploadQueue queue;
     listen(queue);
     const QString first = image("1.jpg"), second = image("2.jpg"), third = image("3.jpg");
+    const QString custom = image("custom.jpg");
     queue.enqueue(1, server.host(), first);
     ASSERT_TRUE(server.waitForRequests(1));  // the slow one is under way
     queue.enqueue(1, server.host(), second);
     queue.enqueue(-1, server.host(), image("local.jpg"));
+    queue.enqueue(2, {}, custom, {.uploaderPath = uploaderFile()});
     queue.enqueue(1, server.host(), third);
 
-    ASSERT_TRUE(waitForResults(4));
+    ASSERT_TRUE(waitForResults(5));
     const QList<QStringList> expected = {
         {first, "http://h/1.jpg", ""},
         {second, "http://h/2.jpg", ""},
         {dir.filePath("local.jpg"), dir.filePath("local.jpg"), ""},
+        {custom, "http://h/custom.jpg", ""},
         {third, "http://h/3.jpg", ""},
     };
     EXPECT_EQ(results, expected);
-    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(server.requests().size(), 4u);
 }
 
 TEST_F(QueueTest, FailuresComeBackAsMessagesWithAnEmptyLink)
@@ -129,13 +145,16 @@ TEST_F(QueueTest, ASilentHostTimesOutAndTheQueueMovesOn)
     server.script({PageWithLink("http://h/next.jpg")});
     UploadQueue queue;
     listen(queue);
-    const QString silent = image("silent.jpg"), next = image("next.jpg");
+    server.script({"", Then::Hang});
+    const QString silent = image("silent.jpg"), next = image("next.jpg"), custom = image("custom.jpg");
     queue.enqueue(1, server.host(), silent, {.readTimeout = std::chrono::milliseconds(200)});
     queue.enqueue(1, server.host(), next, {.readTimeout = std::chrono::milliseconds(200)});
-    ASSERT_TRUE(waitForResults(2));
+    queue.enqueue(2, {}, custom, {.readTimeout = std::chrono::milliseconds(200), .uploaderPath = uploaderFile()});
+    ASSERT_TRUE(waitForResults(3));
     const QList<QStringList> expected = {
         {silent, "", "Read timed out."},
         {next, "http://h/next.jpg", ""},
+        {custom, "", "Read timed out."},
     };
     EXPECT_EQ(results, expected);
     EXPECT_TRUE(QFile::exists(silent) && QFile::exists(next)) << "captures stay as they are";

@@ -1,0 +1,79 @@
+#include "upload/CustomUpload.h"
+
+#include <QFileInfo>
+#include <memory>
+
+#include "upload/FileBody.h"
+#include "upload/UploadErrors.h"
+#include "upload/custom/Masking.h"
+#include "upload/custom/RequestPlan.h"
+#include "upload/custom/UploadReply.h"
+
+namespace {
+
+UploadResult Failure(const QString& message)
+{
+    return {QString(), message};
+}
+
+std::string Utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+}  // namespace
+
+UploadResult UploadWithUploader(HttpClient& http, const QString& uploaderPath, const QString& filePath,
+                                const FormClock& clock)
+{
+    // Read at upload time: the file may have been edited or removed since it was chosen.
+    if (!QFileInfo(uploaderPath).isFile())
+        return Failure(QStringLiteral("The uploader file \"%1\" is missing.").arg(uploaderPath));
+    const UploaderFile uploader = LoadUploaderFile(uploaderPath);
+    const Masker fileMasker(uploader);
+    if (!uploader.usable())
+        return Failure(
+            fileMasker.mask(QStringLiteral("The uploader \"%1\" cannot be used: %2")
+                                .arg(uploader.displayName(), uploader.problems.join(QStringLiteral("; ")) + u'.')));
+    const PlanResult planned = PlanRequest(uploader, filePath);
+    if (!planned.plan)
+        return Failure(
+            fileMasker.mask(QStringLiteral("The uploader \"%1\" cannot send this file: %2")
+                                .arg(uploader.displayName(), planned.problems.join(QStringLiteral("; ")) + u'.')));
+    const RequestPlan& plan = *planned.plan;
+    const Masker masker(uploader, &plan);
+
+    try {
+        HttpRequest request;
+        request.method = plan.method.toStdString();
+        request.url = plan.url;
+        for (const NamedValue& header : plan.headers)
+            request.headers.emplace_back(Utf8(header.name), Utf8(header.value));
+        MultipartForm form(clock ? clock() : QDateTime::currentDateTime());
+        std::unique_ptr<FileBody> file;
+        switch (plan.body) {
+            case BodyKind::MultipartFormData:
+                for (const NamedValue& field : plan.fields) form.AddTextField(field.name, field.value);
+                form.AddFilePart(plan.fileFieldName, plan.filePath, plan.fileContentType, plan.fileName);
+                request.form = &form;
+                request.contentType = form.contentType();
+                break;
+            case BodyKind::Binary:
+                file = std::make_unique<FileBody>(plan.filePath);
+                request.file = file.get();
+                request.contentType = Utf8(plan.contentType);
+                break;
+            default:  // FormURLEncoded; the plan refuses every other body
+                request.bytes = plan.formBody.toStdString();
+                request.contentType = Utf8(plan.contentType);
+                break;
+        }
+        const UploadLinks links = ReadUploadReply(uploader, http.Send(request), plan.fileName);
+        if (!links.ok()) return Failure(links.error);
+        return {links.url, QString()};
+    } catch (const UploadCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        return Failure(masker.mask(QString::fromUtf8(e.what())));
+    }
+}

@@ -1,0 +1,123 @@
+// HttpClient::Send: a custom uploader's request over HTTP/1.1 with
+// "Connection: close", its reply returned whole whatever the status.
+
+#include <QtGlobal>
+#include <algorithm>
+
+#include "upload/FileBody.h"
+#include "upload/HttpClient.h"
+#include "upload/HttpExchange.h"
+#include "upload/HttpMessage.h"
+#include "upload/TcpConnection.h"
+#include "upload/custom/ResultTemplate.h"
+
+namespace {
+
+// A request whose header names one of these replaces the client's own.
+bool Names(const HttpRequest& request, std::string_view name)
+{
+    return std::any_of(request.headers.begin(), request.headers.end(), [&](const auto& header) {
+        return header.first.size() == name.size() &&
+               std::equal(name.begin(), name.end(), header.first.begin(),
+                          [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+    });
+}
+
+// A header line is the request's structure: nothing in a name or value may
+// end it or start another.
+void CheckHeader(const std::string& name, const std::string& value)
+{
+    const auto bad = [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; };
+    const bool badName = name.empty() || std::any_of(name.begin(), name.end(), [&](unsigned char c) {
+                             return bad(c) || c == ':' || c == ' ' || c == '\t';
+                         });
+    if (badName || std::any_of(value.begin(), value.end(), bad))
+        throw UploadError("The header \"" + AsciiLine(name) + "\" cannot be sent: it holds a control character.");
+}
+
+bool FollowWithGet(int status)
+{
+    return status == 301 || status == 302 || status == 303;
+}
+
+}  // namespace
+
+HostReply HttpClient::Send(const HttpRequest& request)
+{
+    for (const auto& [name, value] : request.headers) CheckHeader(name, value);
+    CheckHeader("Content-Type", request.contentType);
+    connection_.reset();
+    try {
+        HttpUrl url = ParseUrl(request.url);
+        bool withBody = true;
+        for (int redirects = 0;; ++redirects) {
+            connectTo(url);
+            sendCustom(url, request, withBody);
+            ReplyHead head = readReplyHead(url);
+            // Other interim heads (103 Early Hints) precede the real one.
+            for (int interim = 0; head.status > 101 && head.status < 200; ++interim) {
+                if (interim >= limits_.maxInterimReplies) throw ETooManyInterimReplies();
+                head = readReplyHead(url);
+            }
+            const std::string location = head.value("Location");
+            const bool redirect =
+                (FollowWithGet(head.status) || head.status == 307 || head.status == 308) && !location.empty();
+            if (!redirect || redirects + 1 >= kRedirectMaximum) {
+                HostReply reply;
+                reply.status = head.status;
+                for (const auto& [name, value] : head.headers)
+                    reply.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
+                reply.url = url.toString();
+                BodySink sink{&reply.body, limits_.maxBodyBytes};
+                if (head.status != 204 && head.status != 304) readBody(head, sink, kNoLimit);
+                connection_.reset();
+                if (redirect) throw UploadError("Too many redirects.");
+                return reply;
+            }
+            connection_.reset();  // "Connection: close": each request has its own
+            const auto next = HttpUrl::resolve(url, QString::fromLatin1(location));
+            if (!next) throw EIdUnknownProtocol();
+            CheckScheme(*next);
+            // The capture would go on in the clear.
+            if (url.secure() && !next->secure()) throw ERedirectToHttpRefused();
+            if (FollowWithGet(head.status)) withBody = false;
+            url = *next;
+        }
+    } catch (...) {
+        connection_.reset();
+        throw;
+    }
+}
+
+void HttpClient::sendCustom(const HttpUrl& url, const HttpRequest& request, bool withBody)
+{
+    std::unique_ptr<MultipartForm::Reader> body;
+    if (withBody) {
+        if (request.form)
+            body = request.form->openBody();
+        else if (request.file)
+            body = request.file->openBody();
+        else
+            body = std::make_unique<MultipartForm::Reader>(request.bytes);
+    }
+
+    std::string head =
+        (withBody ? request.method : std::string("GET")) + ' ' + ToAsciiBytes(url.target) + " HTTP/1.1\r\n";
+    head += FoldedHeaderLine("Host", ToAsciiBytes(url.hostHeader()));
+    for (const auto& [name, value] : request.headers) head += name + ": " + value + "\r\n";
+    if (!Names(request, "Accept")) head += FoldedHeaderLine("Accept", "*/*");
+    if (!Names(request, "Accept-Encoding")) head += FoldedHeaderLine("Accept-Encoding", "identity");
+    if (!Names(request, "User-Agent")) head += FoldedHeaderLine("User-Agent", "Tarnwick/" TARNWICK_VERSION);
+    if (body) {
+        if (!request.contentType.empty()) head += FoldedHeaderLine("Content-Type", request.contentType);
+        head += FoldedHeaderLine("Content-Length", std::to_string(body->size()));
+    }
+    head += FoldedHeaderLine("Connection", "close");
+    head += cookieHeader(url);
+    head += "\r\n";
+    connection_->sendAll(head.data(), head.size(), body != nullptr);
+    if (body)
+        sendBody(*body);
+    else
+        connection_->flush();
+}
