@@ -108,6 +108,41 @@ TEST_F(UploaderCommandsTest, UploadPrintsTheLinkFromTheChosenHost)
     EXPECT_NE(host.requests()[0].find("\xff\xd8\xff jpeg"), std::string::npos);
 }
 
+TEST_F(UploaderCommandsTest, UploadGoesThroughTheChosenOrTheGivenUploader)
+{
+    TestServer host;
+    put("shelf.sxcu", R"({"Version": "14.0.0", "Name": "Shelf", "RequestURL": ")" + host.url("/api").toStdString() +
+                          R"(", "Body": "Binary", "Headers": {"X-Token": ")" + kToken +
+                          R"("}, "URL": "{json:data.link}", "ErrorMessage": "{json:error}"})");
+    WriteFile(dir / "shot.jpg", "\xff\xd8\xff jpeg");
+    const std::string json = "Content-Type: application/json";
+    host.script("HTTP/1.1 200 OK", {json}, R"({"data": {"link": "http://h/one.jpg"}})");
+    host.script("HTTP/1.1 200 OK", {json}, R"({"data": {"link": "http://h/two.jpg"}})");
+    // A host that echoes the token in its complaint.
+    host.script("HTTP/1.1 401 Unauthorized", {json}, R"({"error": "bad token )" + kToken + R"("})");
+
+    config("[settings]\nserver=2\n[upload]\nuploader=shelf.sxcu\n");
+    Outcome r = run({"upload", dir / "shot.jpg"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "http://h/one.jpg\n");
+
+    config("[settings]\nserver=-1\n");
+    r = run({"upload", dir / "shot.jpg", "--uploader", "shelf"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "http://h/two.jpg\n");
+
+    r = run({"upload", dir / "shot.jpg", "--uploader", uploaders / "shelf.sxcu"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.startsWith("bad token ***")) << r.err.toStdString();
+
+    ASSERT_EQ(host.requests().size(), 3u);
+    for (const std::string& request : host.requests()) {
+        EXPECT_EQ(request.rfind("POST /api HTTP/1.1\r\n", 0), 0u) << request;
+        EXPECT_NE(request.find("X-Token: " + kToken), std::string::npos) << request;
+    }
+}
+
 TEST_F(UploaderCommandsTest, CheckPrintsThePlanMaskedOrTheReasons)
 {
     WriteFile(dir / "good.sxcu", UsableFile("Pictures"));
