@@ -44,7 +44,8 @@ QString FormatWord(FormatChoice format)
 
 ParsedCommandLine ParseTrayArguments(const QStringList& args)
 {
-    static const QStringList commandWords = {"capture", "settings", "quit", "--version", "--help"};
+    static const QStringList commandWords = {"capture",  "settings",  "quit",  "upload",
+                                             "uploader", "--version", "--help"};
     if (args.isEmpty() || !commandWords.contains(args[0])) return {true, {}, {}};
     std::vector<std::string> words;
     for (const QString& a : args) words.push_back(a.toStdString());

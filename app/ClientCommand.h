@@ -14,7 +14,8 @@
 // Without a command word it is the tray itself, and its arguments stay Qt's
 // (e.g. "-platform xcb"). With one they are read as the tarnwick launcher
 // reads them, which has already refused bad ones; a capture with --output
-// is refused, as the launcher makes those itself.
+// is refused, as the launcher makes those itself. `upload` and `uploader`
+// run in this process (app/UploaderCommands.h).
 ParsedCommandLine ParseTrayArguments(const QStringList& args);
 
 // The bus object and interface, and the well-known name for a display: one

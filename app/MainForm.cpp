@@ -16,6 +16,7 @@
 #include "region/RectTracker.h"
 #include "settings/Autostart.h"
 #include "settings/SettingsFile.h"
+#include "settings/UploaderFolder.h"
 #include "settings/window/SettingsWindow.h"
 #include "upload/UploadQueue.h"
 
@@ -262,11 +263,16 @@ QString TForm1::TakeAndDeliver(const CaptureShot& shot, bool upload)
 
     // The queue answers every capture in capture order; with no server
     // selected the link is the file's path.
-    int server = Options.server();
-    IdHTTP1->enqueue(server, QString::fromStdString(Options.serverHost(server)), path,
-                     {.readTimeout = std::chrono::seconds(Options.uploadTimeout()),
-                      .connectTimeout = std::chrono::seconds(Options.uploadConnectTimeout()),
-                      .tls = {.caFile = Options.uploadCaFile()}});
+    const int server = Options.server();
+    UploadOptions options{.readTimeout = std::chrono::seconds(Options.uploadTimeout()),
+                          .connectTimeout = std::chrono::seconds(Options.uploadConnectTimeout()),
+                          .tls = {.caFile = Options.uploadCaFile()}};
+    // The file is read when its upload starts: one removed meanwhile gives
+    // its message then, and the capture stays on disk.
+    if (server == kUploaderServer)
+        options.uploaderPath =
+            UploaderFolder::BesideConfig(iniPath_).pathOf(QString::fromStdString(Options.uploader()));
+    IdHTTP1->enqueue(server, QString::fromStdString(Options.serverHost(server)), path, options);
     return path;
 }
 

@@ -40,11 +40,19 @@ void SettingsHolders::setScreenDir(const std::string& t)
 }
 int SettingsHolders::server() const
 {
-    return form().ComboBox1->currentIndex();
+    const int i = form().ComboBox1->currentIndex();
+    return i < kUploaderServer ? i : kUploaderServer;
 }
 void SettingsHolders::setServer(int i)
 {
-    Select(form().ComboBox1, i);
+    if (i == kUploaderServer)
+        form().selectUploader(QString::fromStdString(uploader_));
+    else
+        Select(form().ComboBox1, i >= 0 && i < kUploaderServer ? i : -1);
+}
+std::string SettingsHolders::uploader() const
+{
+    return server() == kUploaderServer ? form().selectedUploader().toStdString() : uploader_;
 }
 bool SettingsHolders::showWindow() const
 {

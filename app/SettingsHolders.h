@@ -15,6 +15,8 @@ public:
     void setScreenDir(const std::string& text) override;
     int server() const override;
     void setServer(int index) override;
+    std::string uploader() const override;
+    void setUploader(const std::string& fileName) override { uploader_ = fileName; }
     bool showWindow() const override;
     void setShowWindow(bool on) override;
     bool copyLink() const override;
@@ -66,4 +68,5 @@ private:
     int uploadTimeout_ = kDefaultUploadTimeout;
     int uploadConnectTimeout_ = kDefaultUploadConnectTimeout;
     std::string uploadCaFile_;
+    std::string uploader_;  // selected by setServer(kUploaderServer)
 };

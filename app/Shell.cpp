@@ -7,6 +7,7 @@
 #include "platform/DisplaySystem.h"
 #include "region/RectTracker.h"
 #include "region/SelectionScreen.h"
+#include "settings/UploaderFolder.h"
 #include "settings/window/SettingsWindow.h"
 
 ApplicationShell::ApplicationShell(const std::string& iniPath)
@@ -22,6 +23,8 @@ ApplicationShell::ApplicationShell(const std::string& iniPath)
     QObject::connect(Form1->Tracker, &RectTracker::rectTextsValid, Form3.get(), &TForm3::ClearRectFieldMarks);
     Form3->setServerHosts(QString::fromStdString(Form1->Options.serverHost(0)),
                           QString::fromStdString(Form1->Options.serverHost(1)));
+    const UploaderFolder uploaders = UploaderFolder::BesideConfig(iniPath);
+    Form3->ListUploaders = [uploaders] { return uploaders.list(); };
     // A failure while the settings window is created is shown and start-up
     // goes on with the next window.
     RunHandler([&] { Form3->FormCreate(); });

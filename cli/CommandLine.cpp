@@ -75,6 +75,50 @@ ParsedCommandLine ParseCapture(const std::vector<std::string>& args)
     return Accept(line);
 }
 
+// upload FILE [--uploader NAME|PATH], the option before or after the file.
+ParsedCommandLine ParseUpload(const std::vector<std::string>& args)
+{
+    CommandLine line;
+    line.command = Command::Upload;
+    bool haveFile = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--uploader") {
+            if (i + 1 >= args.size()) return Refuse("--uploader needs a value");
+            if (line.uploader) return Refuse("--uploader given twice");
+            line.uploader = args[++i];
+            if (line.uploader->empty()) return Refuse("--uploader needs a name or a path");
+        } else if (a.rfind("--", 0) == 0) {
+            return Refuse("unknown option '" + a + "'");
+        } else if (haveFile || a.empty()) {
+            return Refuse(haveFile ? "upload takes one file" : "upload needs a file");
+        } else {
+            line.file = a;
+            haveFile = true;
+        }
+    }
+    if (!haveFile) return Refuse("upload needs a file");
+    return Accept(line);
+}
+
+// uploader add PATH | uploader check PATH | uploader list
+ParsedCommandLine ParseUploader(const std::vector<std::string>& args)
+{
+    CommandLine line;
+    if (args.size() < 2) return Refuse("uploader needs add, check or list");
+    const std::string& action = args[1];
+    if (action == "list") {
+        if (args.size() > 2) return Refuse("uploader list takes no arguments");
+        line.command = Command::UploaderList;
+        return Accept(line);
+    }
+    if (action != "add" && action != "check") return Refuse("unknown uploader action '" + action + "'");
+    if (args.size() != 3 || args[2].empty()) return Refuse("uploader " + action + " takes one file");
+    line.command = action == "add" ? Command::UploaderAdd : Command::UploaderCheck;
+    line.file = args[2];
+    return Accept(line);
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
@@ -83,6 +127,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
     if (args.empty()) return Accept(line);
     const std::string& word = args[0];
     if (word == "capture") return ParseCapture(args);
+    if (word == "upload") return ParseUpload(args);
+    if (word == "uploader") return ParseUploader(args);
     if (word == "settings")
         line.command = Command::Settings;
     else if (word == "quit")
@@ -100,7 +146,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
 std::string UsageLine()
 {
     return "usage: tarnwick [capture screen|window|rect [--bmp | --jpeg] [--quality N] "
-           "[--output PATH | --output -] | settings | quit | --version | --help]";
+           "[--output PATH | --output -] | upload FILE [--uploader NAME|PATH] | uploader add|check PATH | "
+           "uploader list | settings | quit | --version | --help]";
 }
 
 std::string RefusalText(const std::string& why)
@@ -116,6 +163,14 @@ const std::vector<CommandHelp>& CommandHelpTable()
          {"capture the screen, the active window or the tracked rectangle",
           "(--bmp/--jpeg/--quality N for this capture only; --output PATH",
           "writes that file, --output - writes the image to standard output)"}},
+        {"tarnwick upload FILE",
+         {"upload an existing image and print its link (--uploader NAME|PATH",
+          "uploads through that custom uploader instead of the chosen host)"}},
+        {"tarnwick uploader add PATH", {"check a custom uploader (.sxcu) file and copy it into uploaders/"}},
+        {"tarnwick uploader check PATH",
+         {"print what the uploader would send, tokens masked; exit 0 if it",
+          "is supported, 3 with the reasons if not"}},
+        {"tarnwick uploader list", {"list the uploaders found, the chosen one marked"}},
         {"tarnwick settings", {"show the running program's settings window"}},
         {"tarnwick quit", {"end the running program (its options are saved)"}},
         {"tarnwick --version", {"print the version"}},
@@ -126,7 +181,7 @@ const std::vector<CommandHelp>& CommandHelpTable()
 
 std::string HelpText()
 {
-    constexpr size_t kColumn = 29;  // where the descriptions start
+    constexpr size_t kColumn = 32;  // where the descriptions start
     std::string text = UsageLine() + "\n\n";
     for (const CommandHelp& c : CommandHelpTable()) {
         std::string left = "  " + c.synopsis;

@@ -3,6 +3,8 @@
 //   tarnwick
 //   tarnwick capture screen|window|rect [--bmp | --jpeg] [--quality N] [--output PATH | --output -]
 //   tarnwick settings | quit | --version | --help
+//   tarnwick upload FILE [--uploader NAME|PATH]
+//   tarnwick uploader add PATH | uploader check PATH | uploader list
 // Anything else is refused with a one-line reason; the caller prints it with
 // the usage line and exits 2.
 
@@ -10,7 +12,7 @@
 #include <string>
 #include <vector>
 
-enum class Command { Tray, Capture, Settings, Quit, Version, Help };
+enum class Command { Tray, Capture, Settings, Quit, Version, Help, Upload, UploaderAdd, UploaderCheck, UploaderList };
 enum class CaptureKind { Screen, Window, Rect };
 enum class FormatChoice { Configured, Bmp, Jpeg };
 
@@ -18,8 +20,10 @@ struct CommandLine {
     Command command = Command::Tray;
     CaptureKind kind = CaptureKind::Screen;
     FormatChoice format = FormatChoice::Configured;
-    std::optional<int> quality;         // 10..100, this capture only
-    std::optional<std::string> output;  // a file path, or "-" for standard output
+    std::optional<int> quality;           // 10..100, this capture only
+    std::optional<std::string> output;    // a file path, or "-" for standard output
+    std::string file;                     // upload's image, uploader add's and check's .sxcu file
+    std::optional<std::string> uploader;  // upload --uploader: a name in the uploaders folder or a path
 };
 
 struct ParsedCommandLine {

@@ -55,6 +55,11 @@ int main(int argc, char** argv)
         case Command::Tray:
         case Command::Settings:
         case Command::Quit:
+        // Uploads and uploader files need Qt, which this program does without.
+        case Command::Upload:
+        case Command::UploaderAdd:
+        case Command::UploaderCheck:
+        case Command::UploaderList:
             return ExecTray(argc, argv);
         case Command::Capture:
             break;

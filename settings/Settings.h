@@ -14,9 +14,16 @@ public:
     // Settings window, "Main" page.
     virtual std::string screenDir() const = 0;  // Edit2, unexpanded
     virtual void setScreenDir(const std::string& text) = 0;
-    virtual int server() const = 0;         // ComboBox1 index, -1 none
+    // 0, 1: the built-in hosts; kUploaderServer: the custom uploader named
+    // by uploader(); -1 none.
+    virtual int server() const = 0;
     virtual void setServer(int index) = 0;  // out of range: no selection
-    virtual bool showWindow() const = 0;    // CheckBox2
+    // Server 2's uploader, by its file name in the uploaders folder. A name
+    // set here is selected by setServer(kUploaderServer); read it while
+    // server() is kUploaderServer.
+    virtual std::string uploader() const = 0;
+    virtual void setUploader(const std::string& fileName) = 0;
+    virtual bool showWindow() const = 0;  // CheckBox2
     virtual void setShowWindow(bool on) = 0;
     virtual bool copyLink() const = 0;  // CheckBox1
     virtual void setCopyLink(bool on) = 0;
@@ -79,6 +86,10 @@ struct TCaptureRect {
     int32_t height = 0;
 };
 extern TCaptureRect CaptureRect;
+
+// The server index of a custom uploader (ComboBox1 lists them after the
+// two built-in hosts, all under this one index).
+inline constexpr int kUploaderServer = 2;
 
 // Built-in image hosts, used when config.ini names none.
 inline constexpr const char* kDefaultServer0Host = "upload.example.com";

@@ -64,7 +64,7 @@ bool WriteAll(int fd, const std::string& text)
 
 }  // namespace
 
-void ReplaceFileContents(const std::string& path, const std::string& text)
+void ReplaceFileContents(const std::string& path, const std::string& text, unsigned mode)
 {
     namespace fs = std::filesystem;
     // A symbolic link stays one: the file it points at gets the new text.
@@ -96,16 +96,15 @@ void ReplaceFileContents(const std::string& path, const std::string& text)
         name.append(target.filename().string()).append(".new-").append(std::to_string(::getpid()));
         name.append("-").append(std::to_string(counter++));
         temp = (folder / name).string();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? mode : 0666);
         if (fd < 0 && errno != EEXIST) Fail("cannot create", temp, errno);
     }
     if (fd < 0) Fail("cannot create", temp, EEXIST);
 
     int err = 0;
-    if (old) {
-        (void)::fchown(fd, old->st_uid, old->st_gid);  // only a privileged process can
-        if (::fchmod(fd, old->st_mode & 07777) != 0) err = errno;
-    }
+    if (old) (void)::fchown(fd, old->st_uid, old->st_gid);  // only a privileged process can
+    const unsigned finalMode = mode ? mode : old ? old->st_mode & 07777 : 0;
+    if (finalMode && ::fchmod(fd, finalMode) != 0) err = errno;
     if (!err && !WriteAll(fd, text)) err = errno ? errno : EIO;
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
@@ -161,7 +160,12 @@ void LoadSettings(Settings& s, const std::string& iniPath, const std::function<v
 
     // 2.
     s.setScreenDir(ini.readString("settings", "screendir", DefaultScreenDirFor(ProgramFolder())));
-    s.setServer(ini.readInteger("settings", "server", 0));
+    // Server 2 is the uploader named in [upload]; without a name it is none.
+    // The other servers leave the name aside.
+    const int32_t server = ini.readInteger("settings", "server", 0);
+    const std::string uploader = server == kUploaderServer ? ini.readString("upload", "uploader", "") : "";
+    s.setUploader(uploader);
+    s.setServer(server == kUploaderServer && uploader.empty() ? -1 : server);
     s.setShowWindow(ini.readBool("settings", "showwindow", true));
     s.setCopyLink(ini.readBool("settings", "copylink", false));
     s.setDesktopKey(ini.readInteger("settings", "desktopkey", 20));
@@ -203,6 +207,7 @@ void SaveSettings(const Settings& s, const std::string& iniPath)
     try {
         ini.writeString("settings", "screendir", s.screenDir());
         ini.writeInteger("settings", "server", s.server());
+        if (s.server() == kUploaderServer) ini.writeString("upload", "uploader", s.uploader());
         ini.writeBool("settings", "showwindow", s.showWindow());
         ini.writeBool("settings", "copylink", s.copyLink());
         ini.writeInteger("settings", "desktopkey", s.desktopKey());

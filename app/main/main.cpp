@@ -3,6 +3,7 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTextStream>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/ErrorBox.h"
 #include "app/Shell.h"
 #include "app/TApplication.h"
+#include "app/UploaderCommands.h"
 #include "cli/OneShot.h"
 #include "platform/SessionDisplay.h"
 #include "platform/wayland/WaylandDisplaySystem.h"
@@ -65,6 +67,15 @@ int main(int argc, char** argv)
         case Command::Help:
             std::fputs(HelpText().c_str(), stdout);
             return 0;
+        case Command::Upload:
+        case Command::UploaderAdd:
+        case Command::UploaderCheck:
+        case Command::UploaderList: {
+            // No tray and no display: a QCoreApplication for the upload's worker.
+            QCoreApplication app(argc, argv);
+            QTextStream out(stdout), err(stderr);
+            return RunUploaderCommand(parsed.line, ConfigIniPath(), out, err);
+        }
         default: {
             QCoreApplication app(argc, argv);
             return RunClientCommand(parsed.line);

@@ -31,6 +31,17 @@ std::vector<std::string> Spelled(const CommandLine& line)
             return {"--version"};
         case Command::Help:
             return {"--help"};
+        case Command::Upload: {
+            std::vector<std::string> args{"upload", line.file};
+            if (line.uploader) args.insert(args.end(), {"--uploader", *line.uploader});
+            return args;
+        }
+        case Command::UploaderAdd:
+            return {"uploader", "add", line.file};
+        case Command::UploaderCheck:
+            return {"uploader", "check", line.file};
+        case Command::UploaderList:
+            return {"uploader", "list"};
         case Command::Capture:
             break;
     }
@@ -46,7 +57,7 @@ std::vector<std::string> Spelled(const CommandLine& line)
 bool Same(const CommandLine& a, const CommandLine& b)
 {
     return a.command == b.command && a.kind == b.kind && a.format == b.format && a.quality == b.quality &&
-           a.output == b.output;
+           a.output == b.output && a.file == b.file && a.uploader == b.uploader;
 }
 
 }  // namespace
@@ -73,10 +84,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const CommandLine& line = parsed.line;
     Check(parsed.error.empty());
-    if (line.command != Command::Capture) {
-        Check(args.size() == (line.command == Command::Tray ? 0u : 1u));
+    if (line.command != Command::Capture)
         Check(!line.quality && !line.output && line.format == FormatChoice::Configured);
+    switch (line.command) {
+        case Command::Tray:
+            Check(args.empty());
+            break;
+        case Command::Settings:
+        case Command::Quit:
+        case Command::Version:
+        case Command::Help:
+            Check(args.size() == 1);
+            break;
+        case Command::Upload:
+        case Command::UploaderAdd:
+        case Command::UploaderCheck:
+            Check(!line.file.empty());
+            break;
+        default:
+            break;
     }
+    if (line.command != Command::Upload) Check(!line.uploader);
+    if (line.uploader) Check(!line.uploader->empty());
     if (line.quality) Check(*line.quality >= 10 && *line.quality <= 100);
     if (line.output) Check(!line.output->empty());
     // Every accepted argument was used: the plain spelling is never longer.

@@ -25,6 +25,8 @@ public:
     void setScreenDir(const std::string&) override {}
     int server() const override { return -1; }
     void setServer(int) override {}
+    std::string uploader() const override { return {}; }
+    void setUploader(const std::string&) override {}
     bool showWindow() const override { return false; }
     void setShowWindow(bool) override {}
     bool copyLink() const override { return false; }

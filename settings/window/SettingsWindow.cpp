@@ -19,6 +19,7 @@
 #include "platform/DisplaySystem.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ScreenPicture.h"
+#include "settings/Settings.h"
 #include "settings/window/BalloonHint.h"
 #include "settings/window/DigitsOnly.h"
 #include "settings/window/HotKeyListTexts.h"
@@ -234,6 +235,7 @@ void TForm3::setTabOrder()
 
 void TForm3::FormCreate()
 {
+    refreshUploaders();  // before the options select one of them
     host_.LoadSettings();
     rebind(0, ComboBox2->currentIndex());
     rebind(1, ComboBox3->currentIndex());
@@ -243,6 +245,59 @@ void TForm3::setServerHosts(const QString& server0, const QString& server1)
 {
     ComboBox1->setItemText(0, server0);
     ComboBox1->setItemText(1, server1);
+}
+
+void TForm3::showEvent(QShowEvent* event)
+{
+    refreshUploaders();
+    QWidget::showEvent(event);
+}
+
+void TForm3::refreshUploaders()
+{
+    if (ListUploaders) setUploaders(ListUploaders());
+}
+
+void TForm3::setUploaders(const std::vector<UploaderEntry>& found)
+{
+    const QString picked = selectedUploader();
+    uploaders_ = found;
+    while (ComboBox1->count() > kUploaderServer) ComboBox1->removeItem(kUploaderServer);
+    QStringList names;
+    for (const UploaderEntry& e : found)
+        if (e.usable()) names << e.displayName;
+    for (const UploaderEntry& e : found) {
+        if (!e.usable()) continue;
+        const bool shared = names.count(e.displayName) > 1;
+        ComboBox1->addItem(shared ? QStringLiteral("%1 (%2)").arg(e.displayName, e.fileName) : e.displayName,
+                           e.fileName);
+    }
+    if (!picked.isEmpty()) selectUploader(picked);
+}
+
+void TForm3::selectUploader(const QString& fileName)
+{
+    if (fileName.isEmpty()) {
+        ComboBox1->setCurrentIndex(-1);
+        return;
+    }
+    for (int i = kUploaderServer; i < ComboBox1->count(); ++i) {
+        if (ComboBox1->itemData(i).toString() == fileName) {
+            ComboBox1->setCurrentIndex(i);
+            return;
+        }
+    }
+    QString text = QStringLiteral("%1 (missing)").arg(fileName);
+    for (const UploaderEntry& e : uploaders_)
+        if (e.fileName == fileName) text = QStringLiteral("%1 (unusable)").arg(e.displayName);
+    ComboBox1->addItem(text, fileName);
+    ComboBox1->setCurrentIndex(ComboBox1->count() - 1);
+}
+
+QString TForm3::selectedUploader() const
+{
+    const int i = ComboBox1->currentIndex();
+    return i >= kUploaderServer ? ComboBox1->itemData(i).toString() : QString();
 }
 
 void TForm3::rebind(int item, int index)

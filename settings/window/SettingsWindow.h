@@ -5,8 +5,10 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "region/SelectionScreen.h"
+#include "settings/UploaderFolder.h"
 #include "settings/window/SettingsWindowHost.h"
 
 class QCheckBox;
@@ -46,6 +48,18 @@ public:
     // The texts of ComboBox1's two entries; the selected index stays.
     void setServerHosts(const QString& server0, const QString& server1);
 
+    // After the two built-in hosts ComboBox1 lists each usable uploader by
+    // its Name (with its file name when two share one); an item's data is
+    // its file name, which is what the pick is kept by. A picked uploader
+    // whose file is gone or unusable stays listed, marked so: the user's
+    // choice never moves to another host by itself.
+    void setUploaders(const std::vector<UploaderEntry>& found);
+    void selectUploader(const QString& fileName);  // empty: no selection
+    QString selectedUploader() const;              // empty unless an uploader is selected
+    // The uploaders to list, read again each time the window is shown
+    // (files may come and go meanwhile); unset: none.
+    std::function<std::vector<UploaderEntry>()> ListUploaders;
+
     // The folder browser: title, initial folder (empty: none) -> chosen
     // folder, empty when cancelled. Replaceable for tests.
     std::function<QString(const QString& title, const QString& initial)> BrowseForFolder;
@@ -68,7 +82,11 @@ public slots:
     void MarkBadRectField(const QString& fieldName);
     void ClearRectFieldMarks();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void refreshUploaders();
     void buildMainPage();
     void buildRectPage();
     void setTabOrder();
@@ -79,4 +97,5 @@ private:
     SettingsWindowHost& host_;
     DisplaySystem& display_;
     std::array<int, 2> boundIndex_{-2, -2};  // list index each hotkey was last bound with
+    std::vector<UploaderEntry> uploaders_;   // the last listing, for a picked one that is unusable
 };

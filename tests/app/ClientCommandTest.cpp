@@ -23,6 +23,9 @@ TEST(ClientCommand, TrayArgumentsAreQtsUnlessACommandWordLeads)
         {{"capture", "desktop"}, false, Command::Tray},
         {{"settings", "now"}, false, Command::Tray},
         {{"capture", "screen", "--output", "/tmp/x.jpg"}, false, Command::Tray},  // the launcher's own
+        {{"upload", "shot.jpg", "--uploader", "zipline"}, true, Command::Upload},
+        {{"uploader", "list"}, true, Command::UploaderList},
+        {{"uploader", "add"}, false, Command::Tray},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

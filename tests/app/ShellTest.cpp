@@ -202,6 +202,62 @@ TEST_F(ShellOptions, LoadIntoControlsThenSaveKeepsForeignLines)
         EXPECT_NE(text.find(line), std::string::npos) << line << " missing in\n" << text;
 }
 
+std::string UploaderText(const std::string& name)
+{
+    return R"({"Version": "14.0.0", "Name": ")" + name +
+           R"(", "RequestURL": "https://h.example.test/", "Body": "Binary", "URL": "{response}"})";
+}
+
+TEST_F(ShellOptions, TheUploaderPickIsKeptByFileNameWhateverComesAndGoes)
+{
+    std::ofstream(Ini()) << "[settings]\nserver=2\nstartwindows=0\n[upload]\nuploader=mine.sxcu\n";
+    const fs::path uploaders = dir / "uploaders";
+    fs::create_directories(uploaders);
+    WriteFile(uploaders / "mine.sxcu", UploaderText("Mine"));
+    WriteFile(uploaders / "other.sxcu", UploaderText("Other"));
+    WriteFile(uploaders / "broken.sxcu", "{ not json");
+    ApplicationShell shell(Ini().string());
+    TForm1& f = *shell.Form1;
+    TForm3& w = *shell.Form3;
+    const auto items = [&w] {
+        QStringList texts;
+        for (int i = 0; i < w.ComboBox1->count(); ++i) texts << w.ComboBox1->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items(), QStringList({"upload.example.com", "localhost:8080", "Mine", "Other"}));
+    EXPECT_EQ(w.ComboBox1->currentText(), "Mine");
+    EXPECT_EQ(f.Options.server(), kUploaderServer);
+    EXPECT_EQ(f.Options.uploader(), "mine.sxcu");
+
+    // Files come and go while the window is hidden; showing it lists them anew.
+    WriteFile(uploaders / "aaa.sxcu", UploaderText("Aardvark"));
+    fs::remove(uploaders / "other.sxcu");
+    w.show();
+    EXPECT_EQ(items(), QStringList({"upload.example.com", "localhost:8080", "Aardvark", "Mine"}));
+    EXPECT_EQ(w.ComboBox1->currentText(), "Mine");
+
+    // The chosen file itself gone: still the choice, marked, and saved as it was.
+    w.hide();
+    fs::remove(uploaders / "mine.sxcu");
+    w.show();
+    EXPECT_EQ(w.ComboBox1->currentText(), "mine.sxcu (missing)");
+    EXPECT_EQ(f.Options.uploader(), "mine.sxcu");
+    f.SaveSettings();
+    EXPECT_NE(IniText().find("server=2\n"), std::string::npos) << IniText();
+    EXPECT_NE(IniText().find("uploader=mine.sxcu\n"), std::string::npos) << IniText();
+
+    // The user picks another uploader, then a built-in host.
+    w.ComboBox1->setCurrentIndex(w.ComboBox1->findText("Aardvark"));
+    EXPECT_EQ(f.Options.server(), kUploaderServer);
+    EXPECT_EQ(f.Options.uploader(), "aaa.sxcu");
+    f.SaveSettings();
+    EXPECT_NE(IniText().find("uploader=aaa.sxcu\n"), std::string::npos) << IniText();
+    w.ComboBox1->setCurrentIndex(1);
+    EXPECT_EQ(f.Options.server(), 1);
+    f.SaveSettings();
+    EXPECT_NE(IniText().find("server=1\n"), std::string::npos) << IniText();
+}
+
 TEST_F(ShellOptions, FirstStartDefaultsAndFailingSaveKeepsRunning)
 {
     ApplicationShell shell(Ini().string());

@@ -57,6 +57,33 @@ TEST(CommandLineTest, AcceptedForms)
     }
 }
 
+TEST(CommandLineTest, UploadAndUploaderForms)
+{
+    struct Case {
+        std::vector<std::string> args;
+        Command command;
+        std::string file;
+        std::optional<std::string> uploader;
+    };
+    const Case cases[] = {
+        {{"upload", "shot.jpg"}, Command::Upload, "shot.jpg", {}},
+        {{"upload", "shot.jpg", "--uploader", "zipline"}, Command::Upload, "shot.jpg", "zipline"},
+        {{"upload", "--uploader", "/etc/my host.sxcu", "-"}, Command::Upload, "-", "/etc/my host.sxcu"},
+        {{"upload", "a.jpg", "--uploader", "--odd"}, Command::Upload, "a.jpg", "--odd"},  // a value as it is
+        {{"uploader", "add", "~/Downloads/zipline.sxcu"}, Command::UploaderAdd, "~/Downloads/zipline.sxcu", {}},
+        {{"uploader", "check", "zipline.sxcu"}, Command::UploaderCheck, "zipline.sxcu", {}},
+        {{"uploader", "list"}, Command::UploaderList, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ParsedCommandLine p = ParseCommandLine(c.args);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.line.command, c.command);
+        EXPECT_EQ(p.line.file, c.file);
+        EXPECT_EQ(p.line.uploader, c.uploader);
+    }
+}
+
 TEST(CommandLineTest, RefusedFormsSayWhy)
 {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -79,6 +106,19 @@ TEST(CommandLineTest, RefusedFormsSayWhy)
         {{"settings", "now"}, "settings takes no arguments"},
         {{"--version", "--help"}, "--version takes no arguments"},
         {{"--output", "-"}, "unknown command '--output'"},
+        {{"upload"}, "upload needs a file"},
+        {{"upload", "--uploader", "x"}, "upload needs a file"},
+        {{"upload", ""}, "upload needs a file"},
+        {{"upload", "a.jpg", "b.jpg"}, "upload takes one file"},
+        {{"upload", "a.jpg", "--uploader"}, "--uploader needs a value"},
+        {{"upload", "a.jpg", "--uploader", ""}, "--uploader needs a name or a path"},
+        {{"upload", "a.jpg", "--uploader", "x", "--uploader", "y"}, "--uploader given twice"},
+        {{"upload", "a.jpg", "--bmp"}, "unknown option '--bmp'"},
+        {{"uploader"}, "uploader needs add, check or list"},
+        {{"uploader", "remove", "x"}, "unknown uploader action 'remove'"},
+        {{"uploader", "add"}, "uploader add takes one file"},
+        {{"uploader", "check", "a", "b"}, "uploader check takes one file"},
+        {{"uploader", "list", "all"}, "uploader list takes no arguments"},
     };
     for (const auto& [args, why] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -92,8 +132,10 @@ TEST(CommandLineTest, HelpListsEveryCommandOnALineOfItsOwnAndVersionComesFromThe
 {
     const std::string help = HelpText();
     EXPECT_EQ(help.rfind(UsageLine(), 0), 0u);
-    for (const char* command : {"\n  tarnwick  ", "\n  tarnwick capture ", "\n  tarnwick settings ",
-                                "\n  tarnwick quit ", "\n  tarnwick --version ", "\n  tarnwick --help "})
+    for (const char* command :
+         {"\n  tarnwick  ", "\n  tarnwick capture ", "\n  tarnwick settings ", "\n  tarnwick quit ",
+          "\n  tarnwick --version ", "\n  tarnwick --help ", "\n  tarnwick upload FILE ",
+          "\n  tarnwick uploader add PATH ", "\n  tarnwick uploader check PATH ", "\n  tarnwick uploader list "})
         EXPECT_NE(help.find(command), std::string::npos) << command;
     EXPECT_EQ(VersionText(), std::string("tarnwick ") + TARNWICK_VERSION);
 }

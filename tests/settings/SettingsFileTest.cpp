@@ -159,6 +159,15 @@ TEST_F(SettingsFileTest, StoredValuesFollowTheReadRules)
         {"[upload]\nconnecttimeout=later", [](auto& s) { EXPECT_EQ(s.UploadConnectTimeout, 120); }},
         {"[upload]\nconnecttimeout=-1", [](auto& s) { EXPECT_EQ(s.UploadConnectTimeout, 120); }},
         {"[upload]\ncafile=/etc/tarnwick/ca.pem", [](auto& s) { EXPECT_EQ(s.UploadCaFile, "/etc/tarnwick/ca.pem"); }},
+        // Server 2 is the uploader named in [upload]; the other servers leave the name aside.
+        {"[settings]\nserver=2\n[upload]\nuploader=zipline.sxcu",
+         [](auto& s) { EXPECT_EQ(std::to_string(s.Server) + " " + s.Uploader, "2 zipline.sxcu"); }},
+        {"[settings]\nserver=2", [](auto& s) { EXPECT_EQ(std::to_string(s.Server) + " " + s.Uploader, "-1 "); }},
+        {"[settings]\nserver=1\n[upload]\nuploader=zipline.sxcu",
+         [](auto& s) { EXPECT_EQ(std::to_string(s.Server) + " " + s.Uploader, "1 "); }},
+        {"[settings]\nserver=-1\n[upload]\nuploader=zipline.sxcu",
+         [](auto& s) { EXPECT_EQ(std::to_string(s.Server) + " " + s.Uploader, "-1 "); }},
+        {"[settings]\nserver=3\n[upload]\nuploader=zipline.sxcu", [](auto& s) { EXPECT_EQ(s.Server, -1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -261,6 +270,28 @@ TEST_F(SettingsFileTest, SaveKeepsLinesItDoesNotOwn)
         EXPECT_NE(after.find(kept), std::string::npos) << kept << "\n--- in ---\n" << after;
     EXPECT_EQ(after.find('\r'), std::string::npos);
     EXPECT_EQ(after.find("server1"), std::string::npos);  // upload keys only read
+}
+
+TEST_F(SettingsFileTest, AnUploaderIsSavedByFileNameAndOtherServersLeaveItsKeyAlone)
+{
+    MemorySettings s = SavedExample();
+    s.Server = kUploaderServer;
+    s.Uploader = "zipline.sxcu";
+    SaveSettings(s, ini);
+    std::string text = ReadFile(ini);
+    EXPECT_NE(text.find("server=2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[upload]\nuploader=zipline.sxcu\n"), std::string::npos) << text;
+    Loaded l;
+    l.load(ini);
+    EXPECT_EQ(l.s.Server, kUploaderServer);
+    EXPECT_EQ(l.s.Uploader, "zipline.sxcu");
+
+    // Back to a built-in host: the uploader's line stays as it was for later.
+    l.s.Server = 0;
+    SaveSettings(l.s, ini);
+    text = ReadFile(ini);
+    EXPECT_NE(text.find("server=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("uploader=zipline.sxcu\n"), std::string::npos) << text;
 }
 
 TEST_F(SettingsFileTest, BadRectangleTextStopsTheSaveAfterTheKeysBeforeIt)

@@ -308,6 +308,46 @@ TEST_F(SettingsWindowTest, CheckForUpdatesOnlyShowsItsBalloon)
     EXPECT_FALSE(QToolTip::isVisible());
 }
 
+TEST_F(SettingsWindowTest, UploadersFollowTheBuiltInHostsAndThePickStaysByFileName)
+{
+    const std::vector<UploaderEntry> found = {
+        {"a.sxcu", "Twin", {}},
+        {"asker.sxcu", "Asker", {"Arguments caption: *** asks the user a question"}},
+        {"b.sxcu", "Twin", {}},
+        {"z.sxcu", "Zipline", {}},
+    };
+    form.setUploaders(found);
+    QStringList texts;
+    for (int i = 0; i < form.ComboBox1->count(); ++i) texts << form.ComboBox1->itemText(i);
+    EXPECT_EQ(texts, QStringList({"", "", "Twin (a.sxcu)", "Twin (b.sxcu)", "Zipline"}));
+
+    struct Case {
+        QString picked;
+        QString shown;  // the selected item's text
+    };
+    const Case cases[] = {
+        {"z.sxcu", "Zipline"},
+        {"b.sxcu", "Twin (b.sxcu)"},
+        {"asker.sxcu", "Asker (unusable)"},
+        {"gone.sxcu", "gone.sxcu (missing)"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked.toStdString());
+        form.setUploaders(found);  // a refresh keeps the pick
+        form.selectUploader(c.picked);
+        form.setUploaders(found);
+        EXPECT_EQ(form.ComboBox1->currentText(), c.shown);
+        EXPECT_EQ(form.selectedUploader(), c.picked);
+    }
+    // A built-in host picked: no uploader, and a refresh leaves it.
+    form.ComboBox1->setCurrentIndex(1);
+    form.setUploaders({});
+    EXPECT_EQ(form.ComboBox1->currentIndex(), 1);
+    EXPECT_EQ(form.selectedUploader(), "");
+    EXPECT_EQ(form.ComboBox1->count(), 2);
+}
+
 TEST_F(SettingsWindowTest, BadRectFieldIsMarkedUntilCleared)
 {
     const QColor normal = form.Edit1->palette().color(QPalette::Base);

@@ -1,0 +1,186 @@
+#include "app/UploaderCommands.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+
+#include "capture/CaptureName.h"
+#include "settings/MemorySettings.h"
+#include "settings/SettingsFile.h"
+#include "settings/UploaderFolder.h"
+#include "upload/UploadQueue.h"
+#include "upload/custom/Masking.h"
+#include "upload/custom/RequestPlan.h"
+#include "upload/custom/UploaderFile.h"
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// The reasons a file cannot be used, one a line, already masked.
+void PrintProblems(QTextStream& err, const QString& what, const QStringList& problems)
+{
+    err << what << " cannot be used:\n";
+    for (const QString& p : problems) err << "  " << p << '\n';
+}
+
+MemorySettings LoadedOptions(const std::string& iniPath)
+{
+    MemorySettings s;
+    LoadSettings(s, iniPath, {}, {});  // no autostart entry is touched, no error box
+    return s;
+}
+
+int Upload(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
+{
+    const MemorySettings s = LoadedOptions(iniPath);
+    const UploaderFolder folder = UploaderFolder::BesideConfig(iniPath);
+    int server = s.server();
+    QString uploaderPath;
+    if (line.uploader) {
+        const UploaderLookup found = folder.find(Q(*line.uploader));
+        if (found.path.isEmpty()) {
+            err << found.error << '\n';
+            return 1;
+        }
+        server = kUploaderServer;
+        uploaderPath = found.path;
+    } else if (server == kUploaderServer) {
+        uploaderPath = folder.pathOf(Q(s.uploader()));
+        if (!QFileInfo(uploaderPath).isFile()) {
+            err << QStringLiteral(
+                       "The uploader \"%1\" chosen in the settings is not in %2 any more: add it again or "
+                       "choose another host.\n")
+                       .arg(Q(s.uploader()), folder.path());
+            return 1;
+        }
+    } else if (server < 0) {
+        err << "No image host is chosen: choose one in the settings window, or give --uploader.\n";
+        return 1;
+    }
+    const QFileInfo file(Q(line.file));
+    if (!file.isFile() || !file.isReadable()) {
+        err << QStringLiteral("Cannot read %1.\n").arg(Q(line.file));
+        return 1;
+    }
+
+    UploadQueue queue;
+    QEventLoop wait;
+    QString link, error;
+    QObject::connect(&queue, &UploadQueue::uploadFinished, &wait,
+                     [&](const QString&, const QString& l, const QString& e) {
+                         link = l;
+                         error = e;
+                         wait.quit();
+                     });
+    UploadOptions options{.readTimeout = std::chrono::seconds(s.uploadTimeout()),
+                          .connectTimeout = std::chrono::seconds(s.uploadConnectTimeout()),
+                          .tls = {.caFile = s.uploadCaFile()},
+                          .uploaderPath = uploaderPath};
+    queue.enqueue(server, Q(s.serverHost(server)), file.absoluteFilePath(), options);
+    wait.exec();
+    if (error.isEmpty() && link.isEmpty()) error = QStringLiteral("The host's reply holds no link.");
+    if (!error.isEmpty()) {
+        err << error << '\n';
+        return 1;
+    }
+    out << link << '\n';
+    return 0;
+}
+
+int Add(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
+{
+    const UploaderFolder folder = UploaderFolder::BesideConfig(iniPath);
+    const AddedUploader added = folder.add(Q(line.file));
+    if (added.unusable) {
+        PrintProblems(err, Q(line.file), added.problems);
+        return kUnusableUploaderExit;
+    }
+    if (added.fileName.isEmpty()) {
+        err << Q(line.file) << ' ' << added.problems.join(QStringLiteral("; ")) << '\n';
+        return 1;
+    }
+    out << QStringLiteral("%1 %2 in %3.\n")
+               .arg(added.replaced ? QStringLiteral("Replaced") : QStringLiteral("Added"), added.fileName,
+                    folder.path());
+    return 0;
+}
+
+int Check(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
+{
+    const UploaderLookup found = UploaderFolder::BesideConfig(iniPath).find(Q(line.file));
+    if (found.path.isEmpty()) {
+        err << found.error << '\n';
+        return 1;
+    }
+    const UploaderFile file = LoadUploaderFile(found.path);
+    if (!file.usable()) {
+        PrintProblems(err, Q(line.file), MaskedProblems(file, file.problems));
+        return kUnusableUploaderExit;
+    }
+    // A capture as the hotkeys would name it now.
+    const QString sample = Q(CaptureTimeText(std::chrono::system_clock::now())) + QStringLiteral(".jpg");
+    const PlanResult planned = PlanRequest(file, sample);
+    if (!planned.plan) {
+        PrintProblems(err, Q(line.file), MaskedProblems(file, planned.problems));
+        return kUnusableUploaderExit;
+    }
+    out << file.displayName() << '\n';
+    for (const QString& l : PlanPrintout(*planned.plan, Masker(file, &*planned.plan))) out << l << '\n';
+    return 0;
+}
+
+int List(const std::string& iniPath, QTextStream& out)
+{
+    const MemorySettings s = LoadedOptions(iniPath);
+    const UploaderFolder folder = UploaderFolder::BesideConfig(iniPath);
+    const QString chosen = s.server() == kUploaderServer ? Q(s.uploader()) : QString();
+    std::vector<UploaderEntry> entries = folder.list();
+    const bool chosenGone =
+        !chosen.isEmpty() &&
+        std::none_of(entries.begin(), entries.end(), [&](const UploaderEntry& e) { return e.fileName == chosen; });
+    if (entries.empty() && !chosenGone) {
+        out << QStringLiteral("No uploaders in %1.\n").arg(folder.path());
+        return 0;
+    }
+    out << QStringLiteral("Uploaders in %1 (* chosen):\n").arg(folder.path());
+    qsizetype width = chosenGone ? chosen.size() : 0;
+    for (const UploaderEntry& e : entries) width = std::max(width, e.fileName.size());
+    for (const UploaderEntry& e : entries) {
+        QString what = e.displayName;
+        if (!e.usable()) what += QStringLiteral(" (cannot be used: %1)").arg(e.problems.join(QStringLiteral("; ")));
+        out << (e.fileName == chosen ? "* " : "  ") << e.fileName.leftJustified(width) << "  " << what << '\n';
+    }
+    if (chosenGone) out << "* " << chosen.leftJustified(width) << "  (missing)\n";
+    return 0;
+}
+
+}  // namespace
+
+int RunUploaderCommand(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
+{
+    int code = 1;
+    switch (line.command) {
+        case Command::Upload:
+            code = Upload(line, iniPath, out, err);
+            break;
+        case Command::UploaderAdd:
+            code = Add(line, iniPath, out, err);
+            break;
+        case Command::UploaderCheck:
+            code = Check(line, iniPath, out, err);
+            break;
+        case Command::UploaderList:
+            code = List(iniPath, out);
+            break;
+        default:
+            err << "not an uploader command\n";
+    }
+    out.flush();
+    err.flush();
+    return code;
+}

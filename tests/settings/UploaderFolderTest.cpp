@@ -1,0 +1,177 @@
+// The uploaders folder: what it lists, how an uploader is found by name or
+// path, and adding files privately, replacing one of the same name.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fixtures/ScratchFolder.h"
+#include "settings/UploaderFolder.h"
+
+namespace {
+
+std::string UsableFile(const std::string& name, const std::string& token = "tok-0123456789")
+{
+    return R"({"Version": "14.0.0", "Name": ")" + name +
+           R"(", "RequestURL": "https://pics.example.test/api", "Body": "MultipartFormData",
+              "FileFormName": "file", "Headers": {"Authorization": ")" +
+           token + R"("}, "URL": "{json:url}"})";
+}
+
+// Asks the user for a value, which no capture can wait for.
+const std::string kUnusable =
+    R"({"Version": "14.0.0", "Name": "Asker", "RequestURL": "https://a.example.test/", "Body": "MultipartFormData",
+        "FileFormName": "file", "Arguments": {"caption": "{input}"}, "URL": "{response}"})";
+
+unsigned ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class UploaderFolderTest : public ::testing::Test {
+protected:
+    ScratchFolder dir;
+    std::string folderPath = dir / "conf/uploaders";
+    UploaderFolder folder = UploaderFolder::BesideConfig(dir / "conf/config.ini");
+
+    void put(const std::string& name, const std::string& text)
+    {
+        std::filesystem::create_directories(folderPath);
+        WriteFile(folderPath + "/" + name, text);
+    }
+};
+
+TEST_F(UploaderFolderTest, ListsTheSxcuFilesByFileNameWithTheirNamesAndWhetherUsable)
+{
+    EXPECT_EQ(folder.path().toStdString(), folderPath);
+    EXPECT_TRUE(folder.list().empty()) << "no folder yet";
+
+    put("b.sxcu", UsableFile("Zeta"));
+    put("a.sxcu", UsableFile(""));  // no Name: its host
+    put("Upper.SXCU", UsableFile("Shouting"));
+    put("asker.sxcu", kUnusable);
+    put("notes.txt", UsableFile("Not an uploader"));
+    std::filesystem::create_directories(folderPath + "/dir.sxcu");
+
+    struct Row {
+        const char* fileName;
+        const char* displayName;
+        bool usable;
+    };
+    const Row expected[] = {
+        {"a.sxcu", "pics.example.test", true},
+        {"asker.sxcu", "Asker", false},
+        {"b.sxcu", "Zeta", true},
+        {"Upper.SXCU", "Shouting", true},
+    };
+    const std::vector<UploaderEntry> found = folder.list();
+    ASSERT_EQ(found.size(), std::size(expected));
+    for (size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(expected[i].fileName);
+        EXPECT_EQ(found[i].fileName, expected[i].fileName);
+        EXPECT_EQ(found[i].displayName, expected[i].displayName);
+        EXPECT_EQ(found[i].usable(), expected[i].usable);
+    }
+    EXPECT_FALSE(found[1].problems.isEmpty());
+}
+
+TEST_F(UploaderFolderTest, FindsByFileNameNameOrPath)
+{
+    put("zipline.sxcu", UsableFile("Zipline"));
+    put("twin-a.sxcu", UsableFile("Twin"));
+    put("twin-b.sxcu", UsableFile("Twin"));
+    put("plain", UsableFile("No suffix"));  // not listed, so not found by name
+    const std::string outside = dir / "elsewhere.sxcu";
+    WriteFile(outside, UsableFile("Elsewhere"));
+    const QString in = QString::fromStdString(folderPath) + u'/';
+
+    struct Case {
+        QString asked;
+        QString path;   // empty: not found
+        QString error;  // a part of the message
+    };
+    const Case cases[] = {
+        {"zipline.sxcu", in + "zipline.sxcu", {}},
+        {"zipline", in + "zipline.sxcu", {}},
+        {"ZIPLINE", in + "zipline.sxcu", {}},  // by Name, in any case
+        {"twin-b", in + "twin-b.sxcu", {}},
+        {QString::fromStdString(outside), QString::fromStdString(outside), {}},
+        {"Twin", {}, "Several uploaders are named \"Twin\" (twin-a.sxcu, twin-b.sxcu)"},
+        {"plain", {}, "No uploader \"plain\" in " + QString::fromStdString(folderPath)},
+        {"../uploaders", {}, "There is no uploader file ../uploaders"},
+        {QString::fromStdString(dir / "missing.sxcu"), {}, "There is no uploader file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked.toStdString());
+        const UploaderLookup found = folder.find(c.asked);
+        EXPECT_EQ(found.path, c.path);
+        EXPECT_TRUE(found.error.contains(c.error)) << found.error.toStdString();
+        EXPECT_EQ(found.error.isEmpty(), c.error.isEmpty());
+    }
+}
+
+TEST_F(UploaderFolderTest, AddingMakesAPrivateFolderAndFileAndReplacesOneOfTheSameName)
+{
+    const mode_t umaskBefore = ::umask(0);  // the modes must not depend on the user's umask
+    const std::string source = dir / "zipline.sxcu";
+    WriteFile(source, UsableFile("Zipline"));
+    ::chmod(source.c_str(), 0644);
+
+    AddedUploader added = folder.add(QString::fromStdString(source));
+    EXPECT_EQ(added.fileName, "zipline.sxcu");
+    EXPECT_FALSE(added.replaced);
+    EXPECT_TRUE(added.problems.isEmpty()) << added.problems.join(u'\n').toStdString();
+    EXPECT_EQ(ModeOf(folderPath), 0700u);
+    EXPECT_EQ(ModeOf(folderPath + "/zipline.sxcu"), 0600u);
+    EXPECT_EQ(ReadFile(folderPath + "/zipline.sxcu"), UsableFile("Zipline"));
+
+    // Edited and added again: replaced in place, still private; nothing else left behind.
+    WriteFile(source, UsableFile("Zipline", "tok-new-9876543210"));
+    added = folder.add(QString::fromStdString(source));
+    EXPECT_TRUE(added.replaced);
+    EXPECT_EQ(ReadFile(folderPath + "/zipline.sxcu"), UsableFile("Zipline", "tok-new-9876543210"));
+    EXPECT_EQ(ModeOf(folderPath + "/zipline.sxcu"), 0600u);
+
+    // A file named otherwise gets the suffix the listing looks for.
+    const std::string json = dir / "host.json";
+    WriteFile(json, UsableFile("Host"));
+    EXPECT_EQ(folder.add(QString::fromStdString(json)).fileName, "host.json.sxcu");
+    EXPECT_EQ(QDir(QString::fromStdString(folderPath)).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"host.json.sxcu", "zipline.sxcu"}));
+    ::umask(umaskBefore);
+}
+
+TEST_F(UploaderFolderTest, AddingRefusesWhatCannotBeUsedAndWritesNothing)
+{
+    const std::string unusable = dir / "asker.sxcu";
+    WriteFile(unusable, kUnusable);
+    const std::string fifo = dir / "pipe.sxcu";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir / "huge.sxcu";
+    WriteFile(huge, UsableFile("Huge") + std::string(1 << 20, ' '));
+
+    struct Case {
+        std::string source;
+        bool unusable;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {unusable, true, "asks the user a question"},
+        {fifo, false, "is not a regular file"},
+        {huge, false, "is larger than 1048576 bytes"},
+        {dir / "missing.sxcu", false, "cannot be read: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const AddedUploader added = folder.add(QString::fromStdString(c.source));
+        EXPECT_TRUE(added.fileName.isEmpty());
+        EXPECT_EQ(added.unusable, c.unusable);
+        EXPECT_TRUE(added.problems.join(u'\n').contains(QLatin1String(c.reason)))
+            << added.problems.join(u'\n').toStdString();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folderPath)) << "nothing was added";
+}
+
+}  // namespace
