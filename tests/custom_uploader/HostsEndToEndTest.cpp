@@ -1,0 +1,100 @@
+// Custom uploaders as a user meets them: with server=2 and an uploader file
+// in uploaders/ beside config.ini, Print Screen sends the capture through
+// that file to a scripted host, and the link it returns reaches the
+// clipboard and serves the captured file. A host that refuses the token
+// shows its ErrorMessage text in the error box, never the token, and the
+// capture stays on disk.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/ProcessHarness.h"
+#include "custom_uploader/hosts/HostTable.h"
+#include "custom_uploader/hosts/ScriptedHost.h"
+
+namespace {
+
+std::string Clipboard()
+{
+    return Shell("xclip -o -selection clipboard 2>/dev/null");
+}
+
+// The text of the program's open message box. Its text is selectable by
+// mouse: a triple click selects the line, which X offers as the primary
+// selection. The click must land on the text, which sits in the upper part
+// of the box, right of the icon's place; points are taken relative to the
+// box itself, since the position the window manager reports for a framed
+// window may be off by its frame.
+std::string BoxText()
+{
+    std::string win = Shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null | head -1");
+    if (win.empty()) return {};
+    win.pop_back();
+    int w = 0, h = 0;
+    std::istringstream shell(Shell("xdotool getwindowgeometry --shell " + win));
+    for (std::string line; std::getline(shell, line);)
+        sscanf(line.c_str(), "WIDTH=%d", &w) || sscanf(line.c_str(), "HEIGHT=%d", &h);
+    for (const double across : {0.5, 0.35, 0.65})
+        for (const double down : {0.25, 0.18}) {
+            Shell("xdotool mousemove --window " + win + " " + std::to_string(int(w * across)) + " " +
+                  std::to_string(int(h * down)) + " click --repeat 3 --delay 80 1");
+            std::string text;
+            if (WaitFor([&] { return !(text = Shell("xclip -o -selection primary 2>/dev/null")).empty(); }, 500))
+                return text;
+        }
+    return {};
+}
+
+bool BoxShown()
+{
+    return !Shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null").empty();
+}
+
+class HostsEndToEnd : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostsEndToEnd, PrintScreenUploadsThroughTheChosenUploader)
+{
+    const HostCase& c = GetParam();
+    TarnwickProcess app;
+    std::optional<TestHostCa> ca;
+    if (c.https) ca.emplace(app.dir / "ca");
+    const ScriptedHost host(c.kind, app.dir, c.hostToken, ca ? &*ca : nullptr);
+    fs::create_directories(app.dir / "uploaders");
+    WriteFile(app.dir / "uploaders" / c.uploader, UploaderFor(c.uploader, host.base()));
+    app.WriteConfig(
+        "server=2\ncopylink=1\nshowwindow=0\nstartwindows=0\n"
+        "[general]\nfiletype=1\nuploadscreen=1\n"
+        "[upload]\nuploader=" +
+        std::string(c.uploader) + "\n" + (ca ? "cafile=" + ca->caFile() + "\n" : ""));
+    app.Start();
+    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+
+    Shell("xdotool key Print");
+    if (c.error) {
+        ASSERT_TRUE(WaitFor(BoxShown, 20000)) << "no error box";
+        const std::string text = BoxText();
+        EXPECT_NE(text.find(c.error), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.fileToken), std::string::npos) << text;
+        Shell("xdotool key Return");
+        EXPECT_TRUE(WaitFor([] { return !BoxShown(); }));
+        EXPECT_EQ(host.uploads().size(), 1u);
+        const auto shots = FilesIn(app.Shots());
+        ASSERT_EQ(shots.size(), 1u);
+        EXPECT_EQ(ReadFile(shots[0]).substr(0, 3), "\xff\xd8\xff") << "the capture is kept whole";
+        EXPECT_EQ(app.WaitExit(300), -1) << "the program must still run";
+        return;
+    }
+    ASSERT_TRUE(WaitFor([&] { return Clipboard().starts_with(host.base() + "/f/"); }, 20000))
+        << "clipboard: " << Clipboard();
+    const auto shots = FilesIn(app.Shots());
+    ASSERT_EQ(shots.size(), 1u);
+    const std::string served = Fetch(Clipboard(), ca ? ca->caFile() : "");
+    EXPECT_FALSE(served.empty());
+    EXPECT_TRUE(served == ReadFile(shots[0])) << served.size() << " bytes served";
+    EXPECT_EQ(host.uploads().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostsEndToEnd, ::testing::ValuesIn(kHostCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
