@@ -68,7 +68,7 @@ UploadResult UploadWithUploader(HttpClient& http, const QString& uploaderPath, c
                 request.contentType = Utf8(plan.contentType);
                 break;
         }
-        const UploadLinks links = ReadUploadReply(uploader, http.Send(request), plan.fileName);
+        const UploadLinks links = ReadUploadReply(uploader, http.Send(request), plan.fileName, &plan);
         if (!links.ok()) return Failure(links.error);
         return {links.url, QString()};
     } catch (const UploadCancelled&) {

@@ -40,7 +40,7 @@ std::pair<std::optional<QString>, QString> PostAndExtract(HttpClient& http, cons
         for (const auto& [name, value] : hostForm.textFields) form.AddTextField(name, value);
         const QString reply = http.PostForm(HostBase(host) + hostForm.target, form);
         // The page is searched where it lies; only the link is copied out.
-        const auto found = TextBetween(View(hostForm.startMarker), View(hostForm.endMarker), View(reply));
+        const auto found = LinkBetween(View(hostForm.startMarker), View(hostForm.endMarker), View(reply));
         if (!found) return {std::nullopt, {}};
         return {QString::fromStdU16String(*found), {}};
     } catch (const UploadCancelled&) {

@@ -1,6 +1,7 @@
 #pragma once
 // The two image-host clients: each posts a saved image the way its host's
-// upload form expects and cuts the picture's link out of the reply page.
+// upload form expects and cuts the picture's link out of the reply page
+// (only when the end marker closes it: see LinkBetween).
 // Neither throws for a failed upload: the error text comes back for the
 // caller to show, with an empty link. Only a cancelled upload throws
 // (UploadCancelled), since nobody is waiting for its result.

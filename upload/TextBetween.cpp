@@ -47,3 +47,13 @@ std::optional<std::u16string> TextBetween(std::u16string_view startMarker, std::
     if (beforeEnd.empty()) return std::nullopt;
     return std::u16string(beforeEnd[0]);
 }
+
+std::optional<std::u16string> LinkBetween(std::u16string_view startMarker, std::u16string_view endMarker,
+                                          std::u16string_view text)
+{
+    const auto afterStart = SplitViews(startMarker, text, 3);
+    if (afterStart.size() < 2 || endMarker.empty()) return std::nullopt;
+    const std::size_t end = afterStart[1].find(endMarker);
+    if (end == std::u16string_view::npos) return std::nullopt;
+    return std::u16string(afterStart[1].substr(0, end));
+}

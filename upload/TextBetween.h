@@ -20,3 +20,10 @@ std::vector<std::u16string> SplitText(std::u16string_view separator, std::u16str
 // views: a reply page is never copied, only the found text is.
 std::optional<std::u16string> TextBetween(std::u16string_view startMarker, std::u16string_view endMarker,
                                           std::u16string_view text);
+
+// The link a host's page holds between the markers: as TextBetween, but
+// found only when EndMarker closes it before the next StartMarker. A page
+// cut short, or one whose markers changed, must not hand out the rest of
+// the page as a link.
+std::optional<std::u16string> LinkBetween(std::u16string_view startMarker, std::u16string_view endMarker,
+                                          std::u16string_view text);

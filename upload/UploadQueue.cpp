@@ -2,6 +2,7 @@
 
 #include "upload/CustomUpload.h"
 #include "upload/UploadErrors.h"
+#include "upload/custom/DeliverableLink.h"
 
 UploadQueue::UploadQueue(QObject* parent, FormClock clock)
     : QObject(parent), clock_(std::move(clock)), worker_([this] { run(); })
@@ -68,16 +69,25 @@ void UploadQueue::run()
 
 UploadResult UploadQueue::perform(const Job& job)
 {
+    UploadResult result;
     switch (job.server) {
         case 0:
-            return UploadToServer0(http_, job.host, job.filePath, clock_);
+            result = UploadToServer0(http_, job.host, job.filePath, clock_);
+            break;
         case 1:
-            return UploadToServer1(http_, job.host, job.filePath, clock_);
+            result = UploadToServer1(http_, job.host, job.filePath, clock_);
+            break;
         case 2:
-            return UploadWithUploader(http_, job.options.uploaderPath, job.filePath, clock_);
+            result = UploadWithUploader(http_, job.options.uploaderPath, job.filePath, clock_);
+            break;
         default:
             return {job.filePath, QString()};
     }
+    // The clipboard, the link window and standard output take a link as it
+    // is: what a host gave is delivered only when it is one, and an upload
+    // that brought none is an error the user sees.
+    if (result.errorMessage.isEmpty() && !IsDeliverableLink(result.link)) return {QString(), kNoLinkMessage};
+    return result;
 }
 
 void UploadQueue::deliver(const Job& job, const UploadResult& result)

@@ -40,6 +40,8 @@ public:
     // "http://name[:port]" or "https://name[:port]"); server 2 through
     // `options.uploaderPath` (`host` unused); any other server makes no
     // upload and delivers the file path itself as the link, in its turn.
+    // An upload whose host gave no error but no deliverable link either
+    // (see DeliverableLink.h) reports kNoLinkMessage as its error.
     void enqueue(int server, const QString& host, const QString& filePath, const UploadOptions& options = {});
 
     // Drops every waiting upload and stops the one in progress; none of them

@@ -128,6 +128,37 @@ inline bool FindDockedIcon(TreeWindow* icon)
     return false;
 }
 
+// The text of the program's open message box. Its text is selectable by
+// mouse: a triple click selects the line, which X offers as the primary
+// selection. The click must land on the text, which sits in the upper part
+// of the box, right of the icon's place; points are taken relative to the
+// box itself, since the position the window manager reports for a framed
+// window may be off by its frame.
+inline std::string MessageBoxText()
+{
+    std::string win = Shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null | head -1");
+    if (win.empty()) return {};
+    win.pop_back();
+    int w = 0, h = 0;
+    std::istringstream shell(Shell("xdotool getwindowgeometry --shell " + win));
+    for (std::string line; std::getline(shell, line);)
+        sscanf(line.c_str(), "WIDTH=%d", &w) || sscanf(line.c_str(), "HEIGHT=%d", &h);
+    for (const double across : {0.5, 0.35, 0.65})
+        for (const double down : {0.25, 0.18}) {
+            Shell("xdotool mousemove --window " + win + " " + std::to_string(int(w * across)) + " " +
+                  std::to_string(int(h * down)) + " click --repeat 3 --delay 80 1");
+            std::string text;
+            if (WaitFor([&] { return !(text = Shell("xclip -o -selection primary 2>/dev/null")).empty(); }, 500))
+                return text;
+        }
+    return {};
+}
+
+inline bool MessageBoxShown()
+{
+    return !Shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null").empty();
+}
+
 inline size_t VisibleTarnwickWindows()
 {
     std::string out = Shell("xdotool search --onlyvisible --class tarnwick 2>/dev/null");

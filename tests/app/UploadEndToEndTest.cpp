@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -113,17 +114,15 @@ TEST(UploadEndToEnd, CaptureGoesOverHttpsToTheReceiverStack)
     waitpid(caddy, nullptr, 0);
 }
 
-// A host that answers each upload after a delay with a link naming the
-// uploaded file, and records the order in which files arrived.
-struct SlowHost {
+// A host on 127.0.0.1 that hands each connection to `serve`, one at a
+// time, and closes it afterwards.
+struct LoopbackHost {
     int listener = -1;
     int port = 0;
     std::thread thread;
     std::atomic<bool> stop{false};
-    std::mutex m;
-    std::vector<std::string> received;
 
-    SlowHost()
+    explicit LoopbackHost(std::function<void(int)> serve)
     {
         listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -134,47 +133,78 @@ struct SlowHost {
         socklen_t len = sizeof a;
         getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
         port = ntohs(a.sin_port);
-        thread = std::thread([this] { Serve(); });
+        thread = std::thread([this, serve = std::move(serve)] {
+            while (!stop) {
+                int c = accept(listener, nullptr, nullptr);
+                if (c < 0) return;
+                serve(c);
+                close(c);
+            }
+        });
     }
-    ~SlowHost()
+    ~LoopbackHost()
     {
         stop = true;
         shutdown(listener, SHUT_RDWR);
         close(listener);
         thread.join();
     }
-    void Serve()
+};
+
+// One request: its head and as much body as its Content-Length says.
+std::string ReadRequest(int c)
+{
+    std::string req;
+    char buf[65536];
+    size_t need = std::string::npos;
+    while (req.size() < need) {
+        ssize_t n = recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        req.append(buf, size_t(n));
+        auto head = req.find("\r\n\r\n");
+        if (head == std::string::npos) continue;
+        auto cl = req.find("Content-Length: ");
+        need = head + 4 + (cl != std::string::npos && cl < head ? std::stoul(req.substr(cl + 16)) : 0);
+    }
+    return req;
+}
+
+void Send(int c, const std::string& reply)
+{
+    send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+}
+
+// A capture's name as it stands in a link: its spaces encoded.
+std::string InLink(std::string name)
+{
+    for (size_t at; (at = name.find(' ')) != std::string::npos;) name.replace(at, 1, "%20");
+    return "http://h/link/" + name;
+}
+
+// A host that answers each upload after a delay with a link naming the
+// uploaded file, and records the order in which files arrived.
+struct SlowHost {
+    std::mutex m;
+    std::vector<std::string> received;
+    LoopbackHost host{[this](int c) { Serve(c); }};
+    int port = host.port;
+
+    void Serve(int c)
     {
-        while (!stop) {
-            int c = accept(listener, nullptr, nullptr);
-            if (c < 0) return;
-            std::string req;
-            char buf[65536];
-            size_t need = std::string::npos;
-            while (req.size() < need) {
-                ssize_t n = recv(c, buf, sizeof buf, 0);
-                if (n <= 0) break;
-                req.append(buf, size_t(n));
-                auto head = req.find("\r\n\r\n");
-                auto cl = req.find("Content-Length: ");
-                if (head != std::string::npos && cl != std::string::npos)
-                    need = head + 4 + std::stoul(req.substr(cl + 16));
-            }
-            auto f = req.find("filename=\"");
-            std::string name = f == std::string::npos ? "?" : req.substr(f + 10, req.find('"', f + 10) - f - 10);
-            name = name.substr(name.rfind('/') + 1);
-            {
-                std::lock_guard<std::mutex> l(m);
-                received.push_back(name);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(received.size() == 1 ? 1500 : 400));
-            std::string body =
-                "<html>style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='link:" + name +
-                "'>link</a></html>";
-            std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + body;
-            send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-            close(c);
+        const std::string req = ReadRequest(c);
+        auto f = req.find("filename=\"");
+        std::string name = f == std::string::npos ? "?" : req.substr(f + 10, req.find('"', f + 10) - f - 10);
+        name = name.substr(name.rfind('/') + 1);
+        size_t count;
+        {
+            std::lock_guard<std::mutex> l(m);
+            received.push_back(name);
+            count = received.size();
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(count == 1 ? 1500 : 400));
+        std::string body = "<html>style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='" + InLink(name) +
+                           "'>link</a></html>";
+        Send(c, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + body);
     }
 };
 
@@ -193,7 +223,7 @@ TEST(UploadEndToEnd, CapturesDuringSlowUploadArriveInOrder)
     std::thread watcher([&] {
         while (watching) {
             std::string c = Clipboard();
-            if (c.starts_with("link:") && (seen.empty() || seen.back() != c)) seen.push_back(c);
+            if (c.starts_with("http://h/link/") && (seen.empty() || seen.back() != c)) seen.push_back(c);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
@@ -214,8 +244,37 @@ TEST(UploadEndToEnd, CapturesDuringSlowUploadArriveInOrder)
     ASSERT_EQ(host.received.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(host.received[i], shots[i].filename().string());
-        EXPECT_EQ(seen[i], "link:" + shots[i].filename().string());
+        EXPECT_EQ(seen[i], InLink(shots[i].filename().string()));
     }
+}
+
+// A host that redirects every request to itself: when the client gives up
+// the upload has brought no link, and the tray says so in its error box
+// (not an empty link window alone); the capture stays.
+TEST(UploadEndToEnd, ARedirectLoopShowsTheNoLinkError)
+{
+    std::atomic<int> requests{0};
+    LoopbackHost host([&](int c) {
+        ReadRequest(c);
+        ++requests;
+        Send(c, "HTTP/1.0 302 Found\r\nLocation: /\r\nContent-Length: 0\r\n\r\n");
+    });
+    TarnwickProcess app;
+    app.WriteConfig(UploadConfig(host.port));
+    app.Start();
+    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+
+    Shell("xdotool key Print");
+    ASSERT_TRUE(WaitFor(MessageBoxShown, 20000)) << "no error box";
+    const std::string text = MessageBoxText();
+    EXPECT_NE(text.find("The host's reply holds no link."), std::string::npos) << text;
+    EXPECT_GE(requests.load(), 2);
+    Shell("xdotool key Return");
+    EXPECT_TRUE(WaitFor([] { return !MessageBoxShown(); }));
+    const auto shots = FilesIn(app.Shots());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(ReadFile(shots[0]).substr(0, 3), "\xff\xd8\xff") << "the capture is kept whole";
+    EXPECT_EQ(app.WaitExit(300), -1) << "the program must still run";
 }
 
 }  // namespace

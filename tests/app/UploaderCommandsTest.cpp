@@ -165,6 +165,24 @@ TEST_F(UploaderCommandsTest, CheckPrintsThePlanMaskedOrTheReasons)
     EXPECT_TRUE(r.err.startsWith("There is no uploader file")) << r.err.toStdString();
 }
 
+// The password of user:password@ in the RequestURL, also where a template
+// makes the host, so that the host stands for the missing Name.
+TEST_F(UploaderCommandsTest, ListAndCheckNeverShowThePasswordOfTheHost)
+{
+    for (const std::string host : {"{random:eu|us}.pics.example.test", "pics.example.test"}) {
+        SCOPED_TRACE(host);
+        put("creds.sxcu", R"({"Version": "14.0.0", "RequestURL": "https://alice:)" + kToken + "@" + host +
+                              R"(/up", "Body": "Binary", "URL": "{json:url}"})");
+        Outcome r = run({"uploader", "list"});  // run() checks that the password shows nowhere
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("  creds.sxcu  %1\n").arg(QString::fromStdString(host))))
+            << r.out.toStdString();
+        r = run({"uploader", "check", uploaders / "creds.sxcu"});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("URL: https://")) << r.out.toStdString();
+    }
+}
+
 TEST_F(UploaderCommandsTest, AddCopiesUsableFilesAndListMarksTheChosenOne)
 {
     EXPECT_EQ(run({"uploader", "list"}).out,

@@ -19,37 +19,6 @@ std::string Clipboard()
     return Shell("xclip -o -selection clipboard 2>/dev/null");
 }
 
-// The text of the program's open message box. Its text is selectable by
-// mouse: a triple click selects the line, which X offers as the primary
-// selection. The click must land on the text, which sits in the upper part
-// of the box, right of the icon's place; points are taken relative to the
-// box itself, since the position the window manager reports for a framed
-// window may be off by its frame.
-std::string BoxText()
-{
-    std::string win = Shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null | head -1");
-    if (win.empty()) return {};
-    win.pop_back();
-    int w = 0, h = 0;
-    std::istringstream shell(Shell("xdotool getwindowgeometry --shell " + win));
-    for (std::string line; std::getline(shell, line);)
-        sscanf(line.c_str(), "WIDTH=%d", &w) || sscanf(line.c_str(), "HEIGHT=%d", &h);
-    for (const double across : {0.5, 0.35, 0.65})
-        for (const double down : {0.25, 0.18}) {
-            Shell("xdotool mousemove --window " + win + " " + std::to_string(int(w * across)) + " " +
-                  std::to_string(int(h * down)) + " click --repeat 3 --delay 80 1");
-            std::string text;
-            if (WaitFor([&] { return !(text = Shell("xclip -o -selection primary 2>/dev/null")).empty(); }, 500))
-                return text;
-        }
-    return {};
-}
-
-bool BoxShown()
-{
-    return !Shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null").empty();
-}
-
 class HostsEndToEnd : public ::testing::TestWithParam<HostCase> {};
 
 TEST_P(HostsEndToEnd, PrintScreenUploadsThroughTheChosenUploader)
@@ -71,12 +40,12 @@ TEST_P(HostsEndToEnd, PrintScreenUploadsThroughTheChosenUploader)
 
     Shell("xdotool key Print");
     if (c.error) {
-        ASSERT_TRUE(WaitFor(BoxShown, 20000)) << "no error box";
-        const std::string text = BoxText();
+        ASSERT_TRUE(WaitFor(MessageBoxShown, 20000)) << "no error box";
+        const std::string text = MessageBoxText();
         EXPECT_NE(text.find(c.error), std::string::npos) << text;
         EXPECT_EQ(text.find(c.fileToken), std::string::npos) << text;
         Shell("xdotool key Return");
-        EXPECT_TRUE(WaitFor([] { return !BoxShown(); }));
+        EXPECT_TRUE(WaitFor([] { return !MessageBoxShown(); }));
         EXPECT_EQ(host.uploads().size(), 1u);
         const auto shots = FilesIn(app.Shots());
         ASSERT_EQ(shots.size(), 1u);

@@ -44,6 +44,48 @@ TEST(Masking, HidesTheFilesValuesInAnyText)
         EXPECT_EQ(masker.mask(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
 }
 
+// A host that echoes the request back: every secret it carried, as it was
+// sent and in the forms replies escape it in.
+TEST(Masking, HidesTheSecretsOfTheRequestAsSentInEveryForm)
+{
+    const UploaderFile f = ReadUploaderFile(R"({"Version": "14.0.0",
+        "RequestURL": "https://bob:pa55word@h.example.test/up?key=url-token-31337&v=2", "Body": "Binary",
+        "Headers": {"Authorization": "Basic {base64:alice:s3cret-pw}", "X-Token": "abc/def+ghi=="},
+        "Parameters": {"sig": "p4r4m-sig"}, "URL": "{response}"})");
+    ASSERT_TRUE(f.usable()) << f.problems.join(u'\n').toStdString();
+    const PlanResult planned = PlanRequest(f, QStringLiteral("/tmp/shot.jpg"));
+    ASSERT_TRUE(planned.plan);
+    const Masker masker(f, &*planned.plan);
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        // The request line as a 400 page shows it: the URL's own query and the parameters.
+        {"bad request: PUT /up?key=url-token-31337&v=2&sig=p4r4m-sig", "bad request: PUT /up?key=***&v=2&sig=***"},
+        // A JSON echo of the headers: the evaluated credential, '/' escaped.
+        {R"({"authorization":"Basic YWxpY2U6czNjcmV0LXB3","x-token":"abc\/def+ghi=="})",
+         R"({"authorization":"***","x-token":"***"})"},
+        {"x-token=abc%2Fdef%2Bghi%3D%3D", "x-token=***"},
+        // The credential decoded, whole or its password.
+        {"unknown user alice:s3cret-pw", "unknown user ***"},
+        {"wrong password s3cret-pw", "wrong password ***"},
+        // The user:password@ of the RequestURL.
+        {"login bob:pa55word refused", "login *** refused"},
+        {"password pa55word refused", "password *** refused"},
+        {R"({"url":"https:\/\/h.example.test\/up?key=url-token-31337"})",
+         R"({"url":"https:\/\/h.example.test\/up?key=***"})"},
+        {"url-token-31337 expired", "*** expired"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(masker.mask(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+    // Without the plan (a file that cannot be sent) the same secrets stay hidden.
+    const Masker fileOnly(f);
+    for (const char* secret : {"url-token-31337", "s3cret-pw", "YWxpY2U6czNjcmV0LXB3", "pa55word", "abc\\/def+ghi=="})
+        EXPECT_FALSE(
+            fileOnly.mask(QStringLiteral("echo: %1.").arg(QLatin1String(secret))).contains(QLatin1String(secret)))
+            << secret;
+}
+
 TEST(Masking, PrintoutShowsTheRequestWithoutAnyValue)
 {
     const struct {

@@ -131,7 +131,7 @@ struct RefusedPlan {
 
 TEST(RequestPlan, RefusesWhatCannotBeSent)
 {
-    const QByteArray head = R"({"Version": "13.0.0", "Body": "Binary", "URL": "{response}", )";
+    const QByteArray head = R"({"Version": "14.0.0", "Body": "Binary", "URL": "{response}", )";
     const RefusedPlan cases[] = {
         // The file's own reasons come back.
         {R"({"RequestMethod": "GET", "RequestURL": "https://h/", "Body": "Binary", "URL": "{response}"})", "/a.jpg",

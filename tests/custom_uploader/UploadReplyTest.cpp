@@ -92,4 +92,48 @@ TEST(UploadReply, ReadsTheLinksOrTheErrorFromRepliesLikeRealHosts)
     }
 }
 
+// The same replies through files of both spellings, on both sides of
+// 13.7.1, with and without a URL: the link where its author meant it, and
+// never a text that is not a link.
+TEST(UploadReply, FilesOfEitherSpellingGiveTheLinkTheirAuthorsMeant)
+{
+    const QByteArray json = R"({"image": {"url": "https://gallery.example.test/i/Qx7.png"}})";
+    const QByteArray script = R"J({"image": {"url": "javascript:alert(1)"}})J";
+    const QString noLink = QStringLiteral("The host's reply holds no link.");
+    const struct {
+        const char* file;
+        QByteArray body;
+        QString url, error;
+    } cases[] = {
+        {"version-13.0.sxcu", json, "https://gallery.example.test/i/Qx7.png", {}},
+        {"version-13.7.1.sxcu", json, "https://gallery.example.test/i/Qx7.png", {}},
+        {"no-version-older.sxcu", json, "https://gallery.example.test/i/Qx7.png", {}},
+        {"version-13.7.2.sxcu", json, "https://gallery.example.test/i/Qx7.png", {}},
+        {"version-14.sxcu", json, "https://gallery.example.test/i/Qx7.png", {}},
+        {"version-13.7.1.sxcu", script, {}, noLink},
+        {"version-14.sxcu", script, {}, noLink},
+        {"version-13.7.1.sxcu", R"({"image": {"url": "https://g.example.test/a b.png"}})", {}, noLink},
+        {"version-13.7.2.sxcu", R"({"image": {"url": "https://g.example.test/a\u0007.png"}})", {}, noLink},
+        // ErrorMessage still explains a reply without a link.
+        {"version-13.7.1.sxcu", R"({"error": {"message": "Quota exceeded"}})", {}, "Quota exceeded"},
+        {"bare-link-older.sxcu", "  https://drop.example.test/Zk3.png\r\n", "https://drop.example.test/Zk3.png", {}},
+        {"bare-link-newer.sxcu", "https://drop.example.test/Zk3.png\n", "https://drop.example.test/Zk3.png", {}},
+        {"bare-link-older.sxcu", "<html><body>Upload failed</body></html>", {}, noLink},
+        {"bare-link-newer.sxcu", "https://drop.example.test/Zk3.png\n<script>x()</script>", {}, noLink},
+        {"bare-link-newer.sxcu", "drop.example.test/Zk3.png", {}, noLink},
+        {"bare-link-newer.sxcu", "\n", {}, "The URL template found nothing in the host's reply."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.body.toStdString());
+        const UploaderFile f = Uploader(c.file);
+        ASSERT_TRUE(f.usable()) << f.problems.join(u'\n').toStdString();
+        HostReply reply;
+        reply.status = 200;
+        reply.body = c.body;
+        const UploadLinks links = ReadUploadReply(f, reply, QStringLiteral("a.png"));
+        EXPECT_EQ(links.url, c.url);
+        EXPECT_EQ(links.error, c.error);
+    }
+}
+
 }  // namespace

@@ -37,6 +37,19 @@ TEST(UploaderFile, ReadsEachSupportedFeature)
         {"parameters.sxcu", "Query host", "POST", BodyKind::MultipartFormData, TemplateSyntax::Newer, "{json:link}"},
         {"random-base64.sxcu", "{random:eu|us}.mirror.example.test", "POST", BodyKind::MultipartFormData,
          TemplateSyntax::Newer, "https://{random:eu|us}.mirror.example.test/i/{json:id}"},
+        // Up to 13.7.1, and without a version, files are of the older spelling.
+        {"version-13.0.sxcu", "Gallery 13.0", "POST", BodyKind::MultipartFormData, TemplateSyntax::Older,
+         "$json:image.url$"},
+        {"version-13.7.1.sxcu", "Gallery 13.7.1", "POST", BodyKind::MultipartFormData, TemplateSyntax::Older,
+         "$json:image.url$"},
+        {"no-version-older.sxcu", "Gallery unversioned", "POST", BodyKind::MultipartFormData, TemplateSyntax::Older,
+         "$json:image.url$"},
+        {"version-13.7.2.sxcu", "Gallery 13.7.2", "POST", BodyKind::MultipartFormData, TemplateSyntax::Newer,
+         "{json:image.url}"},
+        {"version-14.sxcu", "Gallery 14", "PUT", BodyKind::Binary, TemplateSyntax::Newer, "{json:image.url}"},
+        // No URL: the whole reply is the link.
+        {"bare-link-older.sxcu", "Null pointer older", "POST", BodyKind::MultipartFormData, TemplateSyntax::Older, ""},
+        {"bare-link-newer.sxcu", "Null pointer newer", "PUT", BodyKind::Binary, TemplateSyntax::Newer, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -68,6 +81,13 @@ TEST(UploaderFile, KeepsTheFieldsOfBothGenerations)
     // A number written by hand goes out as its text.
     EXPECT_EQ(Uploader("parameters.sxcu").parameters,
               (NamedValues{{"apikey", "query-key-1123581321"}, {"expiry", "3600"}}));
+    // null is the empty text; numbers and true/false their JSON text, in each of the three lists.
+    EXPECT_EQ(Uploader("version-13.7.1.sxcu").arguments,
+              (NamedValues{{"album", "12"}, {"expiration", ""}, {"key", "gallery-key-5a7c9e1b3d"}, {"nsfw", "false"}}));
+    EXPECT_EQ(Uploader("version-13.7.2.sxcu").headers,
+              (NamedValues{{"X-Api-Key", "gallery-key-5a7c9e1b3d"}, {"X-Expiry", ""}, {"X-Private", "true"}}));
+    EXPECT_EQ(Uploader("version-14.sxcu").parameters,
+              (NamedValues{{"expires", "3600"}, {"folder", ""}, {"public", "true"}}));
 }
 
 struct RefusedCase {
@@ -84,7 +104,6 @@ TEST(UploaderFile, RefusesWhatItCannotDoWithTheReason)
         {"oauth.sxcu", "asks for an OAuth sign-in (OAuth2Info)"},
         {"body-json.sxcu", "Body JSON is not supported"},
         {"method-get.sxcu", "RequestMethod GET is not supported"},
-        {"no-url.sxcu", "has no URL template"},
         {"no-request-url.sxcu", "has no RequestURL"},
         {"ftp-url.sxcu", "RequestURL must be an http:// or https:// address"},
         {"bad-json.sxcu", "at line 4, column 4"},
@@ -108,7 +127,7 @@ TEST(UploaderFile, RefusesWhatItCannotDoWithTheReason)
 TEST(UploaderFile, ListsEveryReasonAtOnce)
 {
     const UploaderFile f = ReadUploaderFile(R"({"RequestMethod": "DELETE", "Body": "XML",
-        "Arguments": {"a": "{input}", "b": true}, "URL": "{prompt}"})");
+        "Arguments": {"a": "{input}", "b": [true]}, "URL": "{prompt}"})");
     const QStringList expected{"Arguments: the value of \"b\" must be text",
                                "RequestMethod DELETE is not supported",
                                "has no RequestURL",
@@ -172,10 +191,22 @@ TEST(UploaderFile, TellsTheSpellingWithoutAVersion)
             .syntax;
     };
     EXPECT_EQ(syntaxOf("$json:a.b$"), TemplateSyntax::Older);
+    EXPECT_EQ(syntaxOf("https://h/$5"), TemplateSyntax::Older);
+    // Written by hand in the newer spelling only.
     EXPECT_EQ(syntaxOf("{json:a.b}"), TemplateSyntax::Newer);
-    EXPECT_EQ(syntaxOf("https://h/$5"), TemplateSyntax::Newer);
-    // A version decides, whatever the templates look like.
-    EXPECT_EQ(ReadUploaderFile(R"({"Version": "12.4.1", "URL": "{json:a}"})").syntax, TemplateSyntax::Older);
+    // A version decides, whatever the templates look like: up to 13.7.1 older.
+    const struct {
+        const char* version;
+        TemplateSyntax syntax;
+    } versions[] = {
+        {"12.4.1", TemplateSyntax::Older}, {"13", TemplateSyntax::Older},       {"13.7", TemplateSyntax::Older},
+        {"13.7.1", TemplateSyntax::Older}, {"13.7.1.1", TemplateSyntax::Newer}, {"13.7.2", TemplateSyntax::Newer},
+        {"13.8.0", TemplateSyntax::Newer}, {"14.0.0", TemplateSyntax::Newer},   {"9.9", TemplateSyntax::Older},
+    };
+    for (const auto& v : versions) {
+        const QByteArray file = QByteArray(R"({"Version": ")") + v.version + R"(", "URL": "{json:a}"})";
+        EXPECT_EQ(ReadUploaderFile(file).syntax, v.syntax) << v.version;
+    }
 }
 
 TEST(UploaderFile, AFileThatCannotBeReadSaysWhy)

@@ -66,14 +66,14 @@ TEST_F(CustomUploadTest, EachBodyKindSendsItsExactRequest)
              "\"\r\nContent-Type: image/jpeg\r\n\r\n" + kImage + "\r\n--" + kBoundary + "--\r\n"},
         {"binary PUT with parameters in the query",
          R"J({"RequestMethod":"PUT","RequestURL":"$URLput/{filename}","Body":"Binary",
-             "Parameters":{"key":"a b"},"URL":"{response}"})J",
+             "Parameters":{"key":"a b"},"URL":"{json:files[0]}"})J",
          "PUT /put/14.05.09.042%20-%2003-11-2024.jpg?key=a%20b HTTP/1.1\r\nHost: 127.0.0.1:$PORT\r\n"
          "Accept: */*\r\nAccept-Encoding: identity\r\nUser-Agent: Tarnwick/" TARNWICK_VERSION "\r\n"
          "Content-Type: image/jpeg\r\nContent-Length: $LEN\r\nConnection: close\r\n\r\n" +
              kImage},
         {"form-urlencoded with the file's own user agent",
          R"J({"RequestURL":"$URLshorten","Body":"FormURLEncoded","Arguments":{"name":"{filename}","x":"1&2"},
-             "Headers":{"User-Agent":"curl/8"},"URL":"{response}"})J",
+             "Headers":{"User-Agent":"curl/8"},"URL":"{json:files[0]}"})J",
          "POST /shorten HTTP/1.1\r\nHost: 127.0.0.1:$PORT\r\nUser-Agent: curl/8\r\nAccept: */*\r\n"
          "Accept-Encoding: identity\r\nContent-Type: application/x-www-form-urlencoded\r\n"
          "Content-Length: $LEN\r\nConnection: close\r\n\r\n"
@@ -200,6 +200,40 @@ TEST_F(CustomUploadTest, FailuresNameTheProblemAndNeverTheToken)
         EXPECT_EQ(result.link, "");
         EXPECT_EQ(result.errorMessage, c.error);
         EXPECT_FALSE(result.errorMessage.contains("abcdef12345"));
+    }
+}
+
+// Hosts that echo the request in their complaint, in the forms replies
+// carry text in: the message shows none of the secrets the request carried.
+TEST_F(CustomUploadTest, HostsEchoingTheRequestNeverShowItsSecrets)
+{
+    const std::string json = R"J({"Version":"14.0.0","RequestURL":"$URLup?key=url-token-31337","Body":"Binary",
+        "Headers":{"Authorization":"Basic {base64:alice:s3cret-pw}","X-Token":"abc/def+ghi=="},
+        "URL":"{json:url}","ErrorMessage":"{response}"})J";
+    struct Case {
+        const char* name;
+        std::string statusLine;
+        std::string body;
+        QString error;
+    };
+    const Case cases[] = {
+        {"400 text with the request line and header", "HTTP/1.1 400 Bad Request",
+         "Bad request: PUT /up?key=url-token-31337 with Authorization: Basic YWxpY2U6czNjcmV0LXB3",
+         "Bad request: PUT /up?key=*** with Authorization: ***"},
+        {"401 JSON echo, '/' escaped", "HTTP/1.1 401 Unauthorized",
+         R"J({"error":"unauthorized","headers":{"x-token":"abc\/def+ghi==","authorization":"Basic YWxpY2U6czNjcmV0LXB3"}})J",
+         R"J({"error":"unauthorized","headers":{"x-token":"***","authorization":"***"}})J"},
+        {"500 page, decoded and percent-encoded", "HTTP/1.1 500 Internal Server Error",
+         "<pre>alice:s3cret-pw url-token-31337 abc%2Fdef%2Bghi%3D%3D</pre>", "<pre>*** *** ***</pre>"},
+        {"200 JSON error", "HTTP/1.1 200 OK", R"J({"error":"url-token-31337 is expired","echo":"s3cret-pw"})J",
+         R"J({"error":"*** is expired","echo":"***"})J"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.script(c.statusLine, {}, c.body);
+        const UploadResult result = upload(json);
+        EXPECT_EQ(result.link, "");
+        EXPECT_EQ(result.errorMessage, c.error);
     }
 }
 

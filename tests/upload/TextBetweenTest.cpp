@@ -46,24 +46,28 @@ TEST(SplitText, FollowsTheSeparatorAndLimitRules)
 struct BetweenCase {
     std::u16string text;
     std::optional<std::u16string> expected;
+    std::optional<std::u16string> link;  // LinkBetween: only what the end marker closes
 };
 
 TEST(TextBetween, CutsBetweenTheFirstStartMarkerAndTheEndMarker)
 {
     const BetweenCase cases[] = {
-        {u"x[abc]y", u"abc"},
-        {u"x[abc", u"abc"},
-        {u"x[ab[cd]", u"ab"},
-        {u"x[]y", u""},
-        {u"xyz", std::nullopt},
-        {u"x[", std::nullopt},
-        {u"x[[a]", std::nullopt},
-        {u"", std::nullopt},
-        {std::u16string(u"\0[a]", 4), std::nullopt},
-        {std::u16string(u"x[ab\0]", 6), u"ab"},
+        {u"x[abc]y", u"abc", u"abc"},
+        {u"x[abc", u"abc", std::nullopt},
+        {u"x[ab[cd]", u"ab", std::nullopt},
+        {u"x[]y", u"", u""},
+        {u"xyz", std::nullopt, std::nullopt},
+        {u"x[", std::nullopt, std::nullopt},
+        {u"x[[a]", std::nullopt, std::nullopt},
+        {u"", std::nullopt, std::nullopt},
+        {std::u16string(u"\0[a]", 4), std::nullopt, std::nullopt},
+        {std::u16string(u"x[ab\0]", 6), u"ab", std::nullopt},
+        {u"x[a]b]c[d]", u"a", u"a"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(TextBetween(u"[", u"]", c.text), c.expected) << "text of " << c.text.size() << " units";
+        EXPECT_EQ(LinkBetween(u"[", u"]", c.text), c.link) << "text of " << c.text.size() << " units";
+    }
 }
 
 TEST(TextBetween, ComparesLetterCaseExactly)
@@ -80,6 +84,8 @@ TEST(TextBetween, FindsTheHostsLinksInReplyPages)
     const std::u16string start0 = u"<p><a class=\"miejsce_na_link\" href=\"/images/free";
     EXPECT_EQ(start0.size(), 48u);
     EXPECT_EQ(TextBetween(start0, u"\">", start0 + u"/abc.jpg\">x</a>" + start0 + u"/other\">"), u"/abc.jpg");
+    // A page cut short after the link: no end marker, no link.
+    EXPECT_EQ(LinkBetween(start0, u"\">", start0 + u"/abc.jpg\r\n<script>x()</script>"), std::nullopt);
 }
 
 }  // namespace

@@ -139,6 +139,42 @@ TEST_F(QueueTest, FailuresComeBackAsMessagesWithAnEmptyLink)
     EXPECT_EQ(results.at(0).at(2), "HTTP/1.1 404 Not Found");
 }
 
+// Hosts that answer without error but hand out no link: each upload
+// fails with the one message, and nothing else reaches the user.
+TEST_F(QueueTest, RepliesWithoutALinkFailWithTheNoLinkMessage)
+{
+    const std::string start0 = "<p><a class=\"miejsce_na_link\" href=\"/images/free";
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n";
+    const struct {
+        const char* name;
+        int server;
+        std::vector<std::string> replies;
+    } cases[] = {
+        // The page is cut short after the link: the rest is no part of it.
+        {"server 1 without the end marker", 1, {ok + "<p " + kStart1 + "http://h/abc.jpg\r\n<script>x()</script>"}},
+        {"server 0 without the end marker", 0, {ok + start0 + "/abc.jpg\r\n<script>x()</script>"}},
+        {"server 1 without a start marker", 1, {ok + "<p>Upload failed</p>"}},
+        {"server 1 naming a script", 1, {PageWithLink("javascript:alert(1)")}},
+        {"server 1 with a space in it", 1, {PageWithLink("http://h/a b.jpg")}},
+        {"server 1 in a redirect loop", 1,
+         std::vector<std::string>(HttpClient::kRedirectMaximum,
+                                  "HTTP/1.1 302 Found\r\nLocation: /\r\nContent-Length: 0\r\n\r\n")},
+        {"uploader with an error page", 2, {ok + "<html><body>Upload failed</body></html>"}},
+        {"uploader with a relative link", 2, {ok + "/f/abc.jpg"}},
+    };
+    UploadQueue queue;
+    listen(queue);
+    QList<QStringList> expected;
+    for (const auto& c : cases) {
+        for (const std::string& reply : c.replies) server.script({reply});
+        const QString file = image((std::string(c.name) + ".jpg").c_str());
+        queue.enqueue(c.server, server.host(), file, {.uploaderPath = c.server == 2 ? uploaderFile() : QString()});
+        expected.push_back({file, "", "The host's reply holds no link."});
+    }
+    ASSERT_TRUE(waitForResults(std::size(cases)));
+    EXPECT_EQ(results, expected);
+}
+
 TEST_F(QueueTest, ASilentHostTimesOutAndTheQueueMovesOn)
 {
     server.script({"", Then::Hang});

@@ -41,20 +41,86 @@ QString MaskedUrl(const QString& url)
     return out.left(question + 1) + MaskedQuery(out.mid(question + 1, queryEnd - question - 1)) + out.mid(queryEnd);
 }
 
+// The query values of a URL (or URL template), as written and decoded.
+QStringList QueryValues(const QString& url)
+{
+    QStringList values;
+    const qsizetype question = url.indexOf(u'?');
+    if (question < 0) return values;
+    for (const QString& item : url.mid(question + 1).section(u'#', 0, 0).split(u'&')) {
+        const QString value = item.section(u'=', 1);
+        values << value << QUrl::fromPercentEncoding(value.toLatin1());
+    }
+    return values;
+}
+
+// The password of "scheme://user:password@host", and "user:password".
+QStringList Credentials(const QString& url)
+{
+    const QString authority = url.section(QStringLiteral("://"), 1).section(u'/', 0, 0).section(u'?', 0, 0);
+    const qsizetype at = authority.lastIndexOf(u'@');
+    if (at < 0) return {};
+    const QString userInfo = authority.left(at);
+    QStringList out{userInfo, QUrl::fromPercentEncoding(userInfo.toLatin1())};
+    if (userInfo.contains(u':')) {
+        const QString password = userInfo.section(u':', 1);
+        out << password << QUrl::fromPercentEncoding(password.toLatin1());
+    }
+    return out;
+}
+
+// What a {base64:...} call of literal text encodes ("user:password"), and
+// the password part: a host may echo the credential decoded.
+void CollectBase64Texts(const TemplatePieces& pieces, QStringList& out)
+{
+    for (const TemplatePiece& p : pieces) {
+        if (p.function == u"base64") {
+            QStringList parts;
+            for (const auto& arg : p.args)
+                if (const auto text = LiteralText(arg)) parts << *text;
+            if (parts.size() == qsizetype(p.args.size())) {  // no call inside: known before sending
+                const QString text = parts.join(u'|');
+                out << text << QString::fromLatin1(text.toUtf8().toBase64());
+                if (text.contains(u':')) out << text.section(u':', 1);
+            }
+        }
+        for (const auto& arg : p.args) CollectBase64Texts(arg, out);
+    }
+}
+
+// The forms a reply may carry a value in besides its own: percent-encoded,
+// and escaped as JSON writes it ("\/" for '/').
+QStringList EscapedForms(const QString& value)
+{
+    QStringList forms{QString::fromLatin1(QUrl::toPercentEncoding(value))};
+    QString json = value;
+    json.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'"', QStringLiteral("\\\""))
+        .replace(u'/', QStringLiteral("\\/"));
+    forms << json;
+    forms.removeAll(value);
+    return forms;
+}
+
 }  // namespace
 
 Masker::Masker(const UploaderFile& uploader, const RequestPlan* plan)
 {
+    // The RequestURL itself is no secret: only its query and userinfo are.
+    QStringList values = QueryValues(uploader.requestUrl) + Credentials(uploader.requestUrl);
+    CollectBase64Texts(ParseTemplate(uploader.requestUrl, uploader.syntax).pieces, values);
     for (const NamedValues* list : {&uploader.headers, &uploader.arguments, &uploader.parameters})
-        for (const auto& nv : *list) add(nv.value);
+        for (const auto& nv : *list) {
+            values << nv.value;
+            CollectBase64Texts(ParseTemplate(nv.value, uploader.syntax).pieces, values);
+        }
     if (plan) {
-        for (const auto& nv : plan->headers) add(nv.value);
-        for (const auto& nv : plan->fields) add(nv.value);
-        const qsizetype question = plan->url.indexOf(u'?');
-        if (question >= 0)
-            for (const QString& item : plan->url.mid(question + 1).split(u'&'))
-                add(QUrl::fromPercentEncoding(item.section(u'=', 1).toLatin1()));
+        // The request as it was sent: evaluated templates, the final URL.
+        for (const NamedValues* list : {&plan->headers, &plan->fields})
+            for (const auto& nv : *list) values << nv.value;
+        values << QueryValues(plan->url) << Credentials(plan->url);
     }
+    for (const QString& value : values) add(value);
     std::sort(secrets_.begin(), secrets_.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     secrets_.removeDuplicates();
 }
@@ -68,11 +134,7 @@ void Masker::add(const QString& value)
     static const QRegularExpression separators(QStringLiteral("[\\s:{}|]+"));
     for (const QString& word : value.split(separators, Qt::SkipEmptyParts))
         if (word.size() >= kMinWord) candidates << word;
-    for (const QString& c : candidates) {
-        secrets_ << c;
-        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(c));
-        if (encoded != c) secrets_ << encoded;
-    }
+    for (const QString& c : candidates) secrets_ << c << EscapedForms(c);
 }
 
 QString Masker::mask(const QString& text) const

@@ -1,9 +1,9 @@
 #pragma once
 // The template language of custom uploader files, parsed into literal text
 // and calls. Two spellings exist:
-//   older (files of ShareX 12 and before)  $name$, $name:arg|arg$, and $N$ or
+//   older (files up to version 13.7.1)     $name$, $name:arg|arg$, and $N$ or
 //                                          $N,G$ for entry N of RegexList
-//   newer (13 and later)                   {name}, {name:arg|arg}; arguments
+//   newer (later versions)                 {name}, {name:arg|arg}; arguments
 //                                          may hold further calls
 // A backslash makes the next {, }, |, $ or \ literal; before any other
 // character it stays (so "\d" reaches a regular expression unchanged).

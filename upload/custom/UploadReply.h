@@ -1,13 +1,17 @@
 #pragma once
 // What a host's reply to a custom uploader's request means: the link (and
-// thumbnail and deletion links), or the error text to show. A status of 400
-// or more, or a URL template that finds nothing, is an error; its text is
-// the file's ErrorMessage template when that gives any, else a description
-// of what went wrong. Error texts are masked (see Masking.h): the reply may
-// echo a token. The links are the host's own and are left as they are.
+// thumbnail and deletion links), or the error text to show. An empty URL
+// template means the whole reply (trimmed) is the link. A status of 400 or
+// more, a URL template that finds nothing, or a result that is no
+// deliverable link (see DeliverableLink.h) is an error; its text is the
+// file's ErrorMessage template when that gives any, else a description of
+// what went wrong. Error texts are masked (see Masking.h), with the request
+// as it was sent when `plan` is given: the reply may echo a token. The links
+// are the host's own and are left as they are.
 
 #include <QString>
 
+#include "upload/custom/RequestPlan.h"
 #include "upload/custom/ResultTemplate.h"
 #include "upload/custom/UploaderFile.h"
 
@@ -18,4 +22,5 @@ struct UploadLinks {
 };
 
 // `fileName` is the uploaded file's name, for {filename}.
-UploadLinks ReadUploadReply(const UploaderFile& uploader, const HostReply& reply, const QString& fileName);
+UploadLinks ReadUploadReply(const UploaderFile& uploader, const HostReply& reply, const QString& fileName,
+                            const RequestPlan* plan = nullptr);

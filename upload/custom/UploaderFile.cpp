@@ -49,7 +49,9 @@ public:
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (it->isString())
                 out.push_back({it.key(), it->toString()});
-            else if (it->isDouble())  // written as a number by hand; sent as its text
+            else if (it->isNull())  // ShareX writes an unset value as null
+                out.push_back({it.key(), QString()});
+            else if (it->isDouble() || it->isBool())  // written by hand; sent as its JSON text
                 out.push_back(
                     {it.key(), QString::fromUtf8(QJsonDocument(QJsonArray{*it}).toJson(QJsonDocument::Compact))
                                    .mid(1)
@@ -88,20 +90,44 @@ QString ParseErrorText(const QByteArray& bytes, const QJsonParseError& error)
         .arg(QString::fromUtf8(before.mid(lineStart)).size() + 1);
 }
 
+// A dotted version ("13.7.1", "14.0") as numbers; empty when it is none.
+QList<int> VersionNumbers(const QString& version)
+{
+    QList<int> numbers;
+    static const QRegularExpression leading(QStringLiteral("^\\d+"));
+    for (const QString& part : version.trimmed().split(u'.')) {
+        const auto m = leading.match(part);
+        if (!m.hasMatch()) break;
+        numbers << m.captured().toInt();
+    }
+    return numbers;
+}
+
+// ShareX reads files of version 13.7.1 and before (and files without a
+// version) in the older spelling, migrating them as it loads them.
 TemplateSyntax SyntaxOf(const UploaderFile& f, const QJsonObject& object)
 {
-    bool ok = false;
-    const int major = f.version.section(u'.', 0, 0).toInt(&ok);
-    if (ok) return major >= 13 ? TemplateSyntax::Newer : TemplateSyntax::Older;
+    QList<int> version = VersionNumbers(f.version);
+    if (!version.isEmpty()) {
+        QList<int> lastOlder{13, 7, 1};
+        while (version.size() < lastOlder.size()) version << 0;
+        while (lastOlder.size() < version.size()) lastOlder << 0;
+        return version <= lastOlder ? TemplateSyntax::Older : TemplateSyntax::Newer;
+    }
     if (Has(object, QStringLiteral("RequestType")) || Has(object, QStringLiteral("ResponseType")) ||
         Has(object, QStringLiteral("RegexList")))
         return TemplateSyntax::Older;
+    // Without a version, a file written by hand in the newer spelling only
+    // would be read as literal text and could never work: read it as meant.
     bool older = false, newer = false;
-    for (const QString& t : {f.requestUrl, f.url, f.thumbnailUrl, f.deletionUrl, f.errorMessage}) {
+    QStringList texts{f.requestUrl, f.url, f.thumbnailUrl, f.deletionUrl, f.errorMessage};
+    for (const NamedValues* list : {&f.parameters, &f.headers, &f.arguments})
+        for (const auto& nv : *list) texts << nv.value;
+    for (const QString& t : texts) {
         older = older || HasTemplateCall(t, TemplateSyntax::Older);
         newer = newer || HasTemplateCall(t, TemplateSyntax::Newer);
     }
-    return older && !newer ? TemplateSyntax::Older : TemplateSyntax::Newer;
+    return newer && !older ? TemplateSyntax::Newer : TemplateSyntax::Older;
 }
 
 BodyKind BodyFromText(const QString& text)
@@ -183,8 +209,6 @@ void CheckTemplates(UploaderFile& f)
     for (const auto& [list, field] : {std::pair{&f.parameters, "Parameters"}, std::pair{&f.headers, "Headers"},
                                       std::pair{&f.arguments, "Arguments"}})
         for (const auto& nv : *list) check(QStringLiteral("%1 %2").arg(QLatin1String(field), nv.name), nv.value, false);
-    if (f.url.trimmed().isEmpty())
-        f.problems << QStringLiteral("has no URL template: the link's place in the reply is unknown");
     check(QStringLiteral("URL"), f.url, true);
     check(QStringLiteral("ThumbnailURL"), f.thumbnailUrl, true);
     check(QStringLiteral("DeletionURL"), f.deletionUrl, true);
@@ -198,8 +222,9 @@ QString UploaderFile::displayName() const
     if (!name.trimmed().isEmpty()) return name.trimmed();
     const QString host = QUrl(requestUrl.trimmed()).host();
     if (!host.isEmpty()) return host;
-    // A host made by a template: as written.
-    return requestUrl.trimmed().section(QStringLiteral("://"), 1).section(u'/', 0, 0);
+    // A host made by a template: as written, without the credentials.
+    const QString authority = requestUrl.trimmed().section(QStringLiteral("://"), 1).section(u'/', 0, 0);
+    return authority.mid(authority.lastIndexOf(u'@') + 1);
 }
 
 UploaderFile ReadUploaderFile(const QByteArray& raw)

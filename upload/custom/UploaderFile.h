@@ -2,12 +2,16 @@
 // A custom uploader file (.sxcu, the JSON that ShareX writes) read into a
 // plain struct, with every reason it cannot be used here.
 //
-// Both generations of the format are read. Older files (ShareX 12 and
-// before) may name the method RequestType, describe {response} by
-// ResponseType and keep regular expressions in RegexList; their templates
-// use $...$. Newer files (Version 13 and later) use {...}. A file without a
-// Version uses the older spelling when it has one of the older fields or
-// only older-style calls, the newer one otherwise.
+// Both generations of the format are read. Older files may name the method
+// RequestType, describe {response} by ResponseType and keep regular
+// expressions in RegexList; their templates use $...$. As ShareX does, a
+// Version up to 13.7.1 means the older spelling and a later one the newer
+// {...}. A file without a Version is older too, unless it has none of the
+// older fields and its templates hold newer-style calls only.
+//
+// Parameters, Headers and Arguments values are texts; null reads as the
+// empty text and a number or true/false as its JSON text. An empty URL
+// means the whole reply is the link.
 //
 // Usable files send the capture: RequestMethod POST or PUT (POST when not
 // given), an http or https RequestURL, and a Body of MultipartFormData (the
@@ -15,8 +19,7 @@
 // the body) or FormURLEncoded (the Arguments); an older file without a Body
 // but with a FileFormName is MultipartFormData. Nothing is guessed: anything
 // else (other methods or bodies, questions to the user, OAuth, headers the
-// request sets itself, a missing URL template, malformed JSON) is listed
-// in `problems`.
+// request sets itself, malformed JSON) is listed in `problems`.
 
 #include <QByteArray>
 #include <QString>
@@ -53,7 +56,7 @@ struct UploaderFile {
     QStringList problems;  // empty when the file can be used
     bool usable() const { return problems.isEmpty(); }
 
-    // Name, or when it is empty the RequestURL's host.
+    // Name, or when it is empty the RequestURL's host (never its user:password@).
     QString displayName() const;
 };
 
