@@ -198,14 +198,17 @@ TEST_F(HttpTest, TransfersUnderTheSpeedLimitFailWhileFastOnesGoThrough)
                 return std::make_pair(http.PostForm(server.url(), form).size(), std::string());
             } catch (const UploadError& e) {
                 return std::make_pair(qsizetype(0), std::string(e.what()));
+            } catch (const UploadCancelled&) {
+                return std::make_pair(qsizetype(0), std::string("still running after 20 s"));
             }
         });
         if (posting.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-            ADD_FAILURE() << "still running after 20 s";
             http.cancel();
             stop.cancel();
         }
         const auto [received, error] = posting.get();
+        http.clearCancel();
+        stop.reset();
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(received, c.error.empty() ? qsizetype(page.size()) : 0);
         if (c.requestReadRate && c.error.empty()) {
