@@ -266,6 +266,8 @@ QString TForm1::TakeAndDeliver(const CaptureShot& shot, bool upload)
     const int server = Options.server();
     UploadOptions options{.readTimeout = std::chrono::seconds(Options.uploadTimeout()),
                           .connectTimeout = std::chrono::seconds(Options.uploadConnectTimeout()),
+                          .speed = {static_cast<std::size_t>(Options.uploadMinSpeed()),
+                                    std::chrono::seconds(Options.uploadSpeedWindow())},
                           .tls = {.caFile = Options.uploadCaFile()}};
     // The file is read when its upload starts: one removed meanwhile gives
     // its message then, and the capture stays on disk.

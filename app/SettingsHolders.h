@@ -58,6 +58,10 @@ public:
     void setUploadConnectTimeout(int seconds) override { uploadConnectTimeout_ = seconds; }
     std::string uploadCaFile() const override { return uploadCaFile_; }
     void setUploadCaFile(const std::string& path) override { uploadCaFile_ = path; }
+    int uploadMinSpeed() const override { return uploadMinSpeed_; }
+    void setUploadMinSpeed(int bytesPerSecond) override { uploadMinSpeed_ = bytesPerSecond; }
+    int uploadSpeedWindow() const override { return uploadSpeedWindow_; }
+    void setUploadSpeedWindow(int seconds) override { uploadSpeedWindow_ = seconds; }
 
 private:
     TForm3& form() const;
@@ -67,6 +71,8 @@ private:
     std::string host1_ = kDefaultServer1Host;
     int uploadTimeout_ = kDefaultUploadTimeout;
     int uploadConnectTimeout_ = kDefaultUploadConnectTimeout;
+    int uploadMinSpeed_ = kDefaultUploadMinSpeed;
+    int uploadSpeedWindow_ = kDefaultUploadSpeedWindow;
     std::string uploadCaFile_;
     std::string uploader_;  // selected by setServer(kUploaderServer)
 };

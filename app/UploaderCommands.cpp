@@ -77,10 +77,12 @@ int Upload(const CommandLine& line, const std::string& iniPath, QTextStream& out
                          error = e;
                          wait.quit();
                      });
-    UploadOptions options{.readTimeout = std::chrono::seconds(s.uploadTimeout()),
-                          .connectTimeout = std::chrono::seconds(s.uploadConnectTimeout()),
-                          .tls = {.caFile = s.uploadCaFile()},
-                          .uploaderPath = uploaderPath};
+    UploadOptions options{
+        .readTimeout = std::chrono::seconds(s.uploadTimeout()),
+        .connectTimeout = std::chrono::seconds(s.uploadConnectTimeout()),
+        .speed = {static_cast<std::size_t>(s.uploadMinSpeed()), std::chrono::seconds(s.uploadSpeedWindow())},
+        .tls = {.caFile = s.uploadCaFile()},
+        .uploaderPath = uploaderPath};
     queue.enqueue(server, Q(s.serverHost(server)), file.absoluteFilePath(), options);
     wait.exec();
     if (error.isEmpty() && link.isEmpty()) error = QStringLiteral("The host's reply holds no link.");

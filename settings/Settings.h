@@ -73,6 +73,12 @@ public:
     // PEM file of certificates trusted for https hosts besides the system's; empty: none.
     virtual std::string uploadCaFile() const = 0;
     virtual void setUploadCaFile(const std::string& path) = 0;
+    // An upload fails when it moves under this many bytes a second on
+    // average over the window's seconds; 0 in either: no such limit.
+    virtual int uploadMinSpeed() const = 0;
+    virtual void setUploadMinSpeed(int bytesPerSecond) = 0;
+    virtual int uploadSpeedWindow() const = 0;
+    virtual void setUploadSpeedWindow(int seconds) = 0;
 };
 
 // JPEG quality in percent (10..100); 80 until the options are loaded.
@@ -98,3 +104,5 @@ inline constexpr const char* kDefaultServer1Host = "localhost:8080";
 inline constexpr int kDefaultUploadTimeout = 60;
 // Upload connect timeout in seconds, likewise.
 inline constexpr int kDefaultUploadConnectTimeout = 120;
+inline constexpr int kDefaultUploadMinSpeed = 1024;
+inline constexpr int kDefaultUploadSpeedWindow = 30;

@@ -150,13 +150,15 @@ void LoadSettings(Settings& s, const std::string& iniPath, const std::function<v
         return h.empty() ? std::string(def) : h;
     };
     s.setServerHosts(host("server0", kDefaultServer0Host), host("server1", kDefaultServer1Host));
-    const auto seconds = [&](const char* key, int32_t def) {
+    const auto nonNegative = [&](const char* key, int32_t def) {
         const int32_t value = ini.readInteger("upload", key, def);
         return value >= 0 ? value : def;
     };
-    s.setUploadTimeout(seconds("timeout", kDefaultUploadTimeout));
-    s.setUploadConnectTimeout(seconds("connecttimeout", kDefaultUploadConnectTimeout));
+    s.setUploadTimeout(nonNegative("timeout", kDefaultUploadTimeout));
+    s.setUploadConnectTimeout(nonNegative("connecttimeout", kDefaultUploadConnectTimeout));
     s.setUploadCaFile(ini.readString("upload", "cafile", ""));
+    s.setUploadMinSpeed(nonNegative("minspeed", kDefaultUploadMinSpeed));
+    s.setUploadSpeedWindow(nonNegative("speedwindow", kDefaultUploadSpeedWindow));
 
     // 2.
     s.setScreenDir(ini.readString("settings", "screendir", DefaultScreenDirFor(ProgramFolder())));

@@ -127,7 +127,7 @@ void HttpClient::connectTo(const HttpUrl& url)
         return;
     }
     connection_ = std::make_unique<TcpConnection>(host, url.port, connectTimeout_, readTimeout_, cancel_,
-                                                  url.secure() ? &tls_ : nullptr);
+                                                  url.secure() ? &tls_ : nullptr, speed_);
 }
 
 void HttpClient::sendRequest(const HttpUrl& url, MultipartForm& form)

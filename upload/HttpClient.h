@@ -7,8 +7,9 @@
 // meant to live on a worker thread. cancel() may be called from any thread
 // and makes a post in progress end promptly with UploadCancelled, whatever
 // the host sends. What a host may send is bounded (HttpLimits) and so is
-// how long it may stay silent (the read timeout), so a broken or hostile
-// host costs a bounded amount of memory and time and ends in an error.
+// how long it may stay silent (the read timeout) and how slowly it may take
+// or send data (the speed limit), so a broken or hostile host costs a
+// bounded amount of memory and time and ends in an error.
 
 #include <QString>
 #include <chrono>
@@ -21,6 +22,7 @@
 
 #include "upload/CancelToken.h"
 #include "upload/MultipartForm.h"
+#include "upload/SpeedMeter.h"
 #include "upload/TlsSession.h"
 
 class QNetworkCookieJar;
@@ -72,7 +74,9 @@ public:
 
     // Sends the request and returns the final reply with its body, for any
     // status. 301, 302 and 303 are followed with a GET without a body, 307
-    // and 308 with the same request; never from https to plain http.
+    // and 308 with the same request; never from https to plain http. On
+    // another origin (scheme, host or port) the request's headers stay
+    // behind and a 307 or 308 that would resend the body is refused.
     // Throws an UploadError for a failed exchange, UploadCancelled after
     // cancel().
     HostReply Send(const HttpRequest& request);
@@ -89,6 +93,10 @@ public:
     // fails with "Read timed out." ("Write timed out."); zero: no limit.
     // Between posts only.
     void setReadTimeout(std::chrono::milliseconds timeout) { readTimeout_ = timeout; }
+    // The slowest a request may go out or a reply come in once it has begun
+    // ("Transfer too slow: ..."); the default is no limit. Between posts only.
+    void setSpeedLimit(SpeedLimit limit) { speed_ = limit; }
+    SpeedLimit speedLimit() const { return speed_; }
     void setLimits(const HttpLimits& limits) { limits_ = limits; }
     // Makes each connection (host, port, TLS or not) instead of connecting
     // over TCP: for running the client over other sockets. Between posts only.
@@ -98,7 +106,8 @@ public:
 private:
     void connectTo(const HttpUrl& url);
     void sendRequest(const HttpUrl& url, MultipartForm& form);
-    void sendCustom(const HttpUrl& url, const HttpRequest& request, bool withBody);
+    // `withHeaders`: the request's own headers go along (same origin only).
+    void sendCustom(const HttpUrl& url, const HttpRequest& request, bool withBody, bool withHeaders);
     std::string cookieHeader(const HttpUrl& url) const;
     void sendBody(MultipartForm::Reader& body);
     // The final head of the reply, after any "100 Continue" ones; stores
@@ -121,6 +130,7 @@ private:
     std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
     std::chrono::milliseconds readTimeout_ = kDefaultReadTimeout;
     HttpLimits limits_;
+    SpeedLimit speed_;
     Connector connector_;
     TlsSettings tls_;
 };

@@ -40,6 +40,17 @@ bool FollowWithGet(int status)
     return status == 301 || status == 302 || status == 303;
 }
 
+bool SameOrigin(const HttpUrl& a, const HttpUrl& b)
+{
+    return a.scheme == b.scheme && a.port == b.port && a.host.compare(b.host, Qt::CaseInsensitive) == 0;
+}
+
+std::string OriginText(const HttpUrl& url)
+{
+    return AsciiLine(
+        (url.scheme + QStringLiteral("://") + url.host + QLatin1Char(':') + QString::number(url.port)).toStdString());
+}
+
 }  // namespace
 
 HostReply HttpClient::Send(const HttpRequest& request)
@@ -48,11 +59,14 @@ HostReply HttpClient::Send(const HttpRequest& request)
     CheckHeader("Content-Type", request.contentType);
     connection_.reset();
     try {
-        HttpUrl url = ParseUrl(request.url);
+        const HttpUrl origin = ParseUrl(request.url);
+        HttpUrl url = origin;
         bool withBody = true;
         for (int redirects = 0;; ++redirects) {
             connectTo(url);
-            sendCustom(url, request, withBody);
+            // The file's headers carry its credentials: they go to the
+            // origin the file names and nowhere else.
+            sendCustom(url, request, withBody, SameOrigin(url, origin));
             ReplyHead head = readReplyHead(url);
             // Other interim heads (103 Early Hints) precede the real one.
             for (int interim = 0; head.status > 101 && head.status < 200; ++interim) {
@@ -80,6 +94,10 @@ HostReply HttpClient::Send(const HttpRequest& request)
             CheckScheme(*next);
             // The capture would go on in the clear.
             if (url.secure() && !next->secure()) throw ERedirectToHttpRefused();
+            // Resending the body would hand the file's arguments to a site
+            // the file never named.
+            if (!FollowWithGet(head.status) && withBody && !SameOrigin(*next, origin))
+                throw ERedirectToOtherSiteRefused(head.status, OriginText(*next));
             if (FollowWithGet(head.status)) withBody = false;
             url = *next;
         }
@@ -89,7 +107,7 @@ HostReply HttpClient::Send(const HttpRequest& request)
     }
 }
 
-void HttpClient::sendCustom(const HttpUrl& url, const HttpRequest& request, bool withBody)
+void HttpClient::sendCustom(const HttpUrl& url, const HttpRequest& request, bool withBody, bool withHeaders)
 {
     std::unique_ptr<MultipartForm::Reader> body;
     if (withBody) {
@@ -104,10 +122,12 @@ void HttpClient::sendCustom(const HttpUrl& url, const HttpRequest& request, bool
     std::string head =
         (withBody ? request.method : std::string("GET")) + ' ' + ToAsciiBytes(url.target) + " HTTP/1.1\r\n";
     head += FoldedHeaderLine("Host", ToAsciiBytes(url.hostHeader()));
-    for (const auto& [name, value] : request.headers) head += name + ": " + value + "\r\n";
-    if (!Names(request, "Accept")) head += FoldedHeaderLine("Accept", "*/*");
-    if (!Names(request, "Accept-Encoding")) head += FoldedHeaderLine("Accept-Encoding", "identity");
-    if (!Names(request, "User-Agent")) head += FoldedHeaderLine("User-Agent", "Tarnwick/" TARNWICK_VERSION);
+    if (withHeaders)
+        for (const auto& [name, value] : request.headers) head += name + ": " + value + "\r\n";
+    const auto own = [&](std::string_view name) { return !withHeaders || !Names(request, name); };
+    if (own("Accept")) head += FoldedHeaderLine("Accept", "*/*");
+    if (own("Accept-Encoding")) head += FoldedHeaderLine("Accept-Encoding", "identity");
+    if (own("User-Agent")) head += FoldedHeaderLine("User-Agent", "Tarnwick/" TARNWICK_VERSION);
     if (body) {
         if (!request.contentType.empty()) head += FoldedHeaderLine("Content-Type", request.contentType);
         head += FoldedHeaderLine("Content-Length", std::to_string(body->size()));

@@ -31,8 +31,13 @@ int PollTimeout(std::chrono::steady_clock::time_point deadline)
 }  // namespace
 
 TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, milliseconds connectTimeout,
-                             milliseconds idleTimeout, const CancelToken& cancel, const TlsSettings* tls)
-    : cancel_(cancel), idleTimeout_(idleTimeout.count() > 0 ? idleTimeout : milliseconds(-1)), host_(host), port_(port)
+                             milliseconds idleTimeout, const CancelToken& cancel, const TlsSettings* tls,
+                             SpeedLimit speed)
+    : cancel_(cancel),
+      idleTimeout_(idleTimeout.count() > 0 ? idleTimeout : milliseconds(-1)),
+      speed_(speed),
+      host_(host),
+      port_(port)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -75,9 +80,10 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, millis
 }
 
 TcpConnection::TcpConnection(int connectedFd, const std::string& host, std::uint16_t port, milliseconds idleTimeout,
-                             const CancelToken& cancel)
+                             const CancelToken& cancel, SpeedLimit speed)
     : cancel_(cancel),
       idleTimeout_(idleTimeout.count() > 0 ? idleTimeout : milliseconds(-1)),
+      speed_(speed),
       host_(host),
       port_(port),
       fd_(connectedFd)
@@ -90,16 +96,25 @@ TcpConnection::~TcpConnection()
     ::close(fd_);
 }
 
-bool TcpConnection::waitFor(short events, milliseconds timeout)
+bool TcpConnection::waitFor(short events, milliseconds timeout, SpeedMeter::Direction during)
 {
     const bool limited = timeout.count() >= 0;
     const auto deadline = std::chrono::steady_clock::now() + (limited ? timeout : milliseconds(0));
     pollfd fds[2] = {{fd_, events, 0}, {cancel_.fd(), POLLIN, 0}};
     for (;;) {
         cancel_.check();
-        const int n = ::poll(fds, 2, limited ? PollTimeout(deadline) : -1);
+        // A transfer that trickles wakes this poll only now and then, so the
+        // speed window's end bounds each wait as well.
+        const bool metered = speed_.measuring(during);
+        int pollTimeout = limited ? PollTimeout(deadline) : -1;
+        if (metered) {
+            const int windowLeft = PollTimeout(speed_.windowEnd());
+            pollTimeout = pollTimeout < 0 ? windowLeft : std::min(pollTimeout, windowLeft);
+        }
+        const int n = ::poll(fds, 2, pollTimeout);
         if (n < 0 && errno != EINTR) ThrowSocketError(errno);
         cancel_.check();
+        if (metered) speed_.check();
         // Errors and hang-ups are picked up by the call that follows.
         if (n > 0) return true;
         if (limited && std::chrono::steady_clock::now() >= deadline) return false;
@@ -108,10 +123,13 @@ bool TcpConnection::waitFor(short events, milliseconds timeout)
 
 void TcpConnection::sendAll(const char* data, std::size_t size, bool more)
 {
+    constexpr auto kSending = SpeedMeter::Direction::Sending;
+    speed_.moved(kSending, 0);
     while (size > 0) {
         cancel_.check();
         const IoStep step = sendSome(data, size, more);
-        if (step.wait && !waitFor(step.wait, idleTimeout_)) throw EIdWriteTimeout();
+        speed_.moved(kSending, step.bytes);
+        if (step.wait && !waitFor(step.wait, idleTimeout_, kSending)) throw EIdWriteTimeout();
         data += step.bytes;
         size -= step.bytes;
     }
@@ -158,19 +176,24 @@ bool TcpConnection::fill()
         buffer_.resize(oldSize + kReceiveBlock);
         const IoStep step = receiveSome(buffer_.data() + oldSize, kReceiveBlock);
         buffer_.resize(oldSize + step.bytes);
-        if (step.bytes > 0) return true;
+        if (step.bytes > 0) {
+            // A reply's window starts with its first bytes: the wait for
+            // them is the idle timeout's.
+            speed_.moved(SpeedMeter::Direction::Receiving, step.bytes);
+            return true;
+        }
         if (!step.wait) {
             eof_ = true;
             return false;
         }
-        if (!waitFor(step.wait, idleTimeout_)) throw EIdReadTimeout();
+        if (!waitFor(step.wait, idleTimeout_, SpeedMeter::Direction::Receiving)) throw EIdReadTimeout();
     }
 }
 
 bool TcpConnection::waitReadable(std::chrono::milliseconds timeout)
 {
     if (bufferStart_ < buffer_.size() || eof_ || (tls_ && tls_->pending())) return true;
-    return waitFor(POLLIN, timeout);
+    return waitFor(POLLIN, timeout, SpeedMeter::Direction::Receiving);
 }
 
 std::string TcpConnection::readLine(std::size_t maxLength)

@@ -8,7 +8,8 @@
 // upload's exceptions. With TLS settings the connection speaks TLS
 // (TlsSession) over the same socket and the same waits; the connect time
 // limit covers the TCP connect and the handshake together, and the idle
-// limit starts after them.
+// limit starts after them. With a speed limit, a transfer that keeps moving
+// but too slowly fails as well (SpeedMeter).
 
 #include <chrono>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "upload/CancelToken.h"
+#include "upload/SpeedMeter.h"
 #include "upload/TlsSession.h"
 
 class TcpConnection {
@@ -25,11 +27,12 @@ public:
     // EIdConnectTimeout after `connectTimeout` (negative: no limit). A zero
     // or negative `idleTimeout` lets a receive or send wait without limit.
     TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds connectTimeout,
-                  std::chrono::milliseconds idleTimeout, const CancelToken& cancel, const TlsSettings* tls = nullptr);
+                  std::chrono::milliseconds idleTimeout, const CancelToken& cancel, const TlsSettings* tls = nullptr,
+                  SpeedLimit speed = {});
     // Takes over a socket already connected to host:port (in non-blocking
     // mode), for a connection made some other way; plain, never TLS.
     TcpConnection(int connectedFd, const std::string& host, std::uint16_t port, std::chrono::milliseconds idleTimeout,
-                  const CancelToken& cancel);
+                  const CancelToken& cancel, SpeedLimit speed = {});
     ~TcpConnection();
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;
@@ -61,8 +64,10 @@ public:
 private:
     // Polls the socket for `events` and the cancel token. Returns false on
     // time-out (a negative one never ends); throws UploadCancelled when
-    // cancelled.
-    bool waitFor(short events, std::chrono::milliseconds timeout);
+    // cancelled, ETransferTooSlow when the transfer in `during` falls under
+    // the speed limit meanwhile.
+    bool waitFor(short events, std::chrono::milliseconds timeout,
+                 SpeedMeter::Direction during = SpeedMeter::Direction::None);
     // Fills the buffer; false at the end of the stream.
     bool fill();
     IoStep sendSome(const char* data, std::size_t size, bool more);
@@ -70,6 +75,7 @@ private:
 
     const CancelToken& cancel_;
     std::chrono::milliseconds idleTimeout_;
+    SpeedMeter speed_;
     std::string host_;
     std::uint16_t port_;
     int fd_ = -1;

@@ -7,6 +7,7 @@
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <system_error>
 
 #include "upload/SocketErrors.h"
 #include "upload/UploadErrors.h"
@@ -40,6 +41,7 @@ struct TlsSocketBio {
         BIO_clear_retry_flags(bio);
         const ssize_t n = ::recv(session(bio)->fd_, buffer, static_cast<std::size_t>(size), 0);
         if (n < 0) noteFailure(bio, errno, true);
+        if (n == 0) session(bio)->peerClosed_ = true;
         return static_cast<int>(n);
     }
 
@@ -52,7 +54,13 @@ struct TlsSocketBio {
         session(bio)->lastErrno_ = err;
     }
 
-    static long ctrl(BIO*, int cmd, long, void*) { return cmd == BIO_CTRL_FLUSH ? 1 : 0; }
+    // OpenSSL asks BIO_CTRL_EOF to tell a closed connection from a failed
+    // read; only then does SSL_OP_IGNORE_UNEXPECTED_EOF take effect.
+    static long ctrl(BIO* bio, int cmd, long, void*)
+    {
+        if (cmd == BIO_CTRL_EOF) return session(bio)->peerClosed_ ? 1 : 0;
+        return cmd == BIO_CTRL_FLUSH ? 1 : 0;
+    }
 
     static const BIO_METHOD* method()
     {
@@ -73,8 +81,11 @@ namespace {
 std::string OpenSslReason()
 {
     const unsigned long code = ERR_peek_error();
-    const char* reason = code ? ERR_reason_error_string(code) : nullptr;
     ERR_clear_error();
+    // OpenSSL gives no text for a system call's failure (a missing file):
+    // its reason is the errno.
+    if (code && ERR_SYSTEM_ERROR(code)) return std::generic_category().message(ERR_GET_REASON(code));
+    const char* reason = code ? ERR_reason_error_string(code) : nullptr;
     return reason ? reason : "unknown error";
 }
 
@@ -167,6 +178,7 @@ short TlsSession::waitOrThrow(int result, bool handshaking)
         case SSL_ERROR_WANT_WRITE:
             return POLLOUT;
         case SSL_ERROR_ZERO_RETURN:
+            if (handshaking) throw ETlsHandshakeFailed("the host closed the connection");
             throw EIdConnClosedGracefully();
         case SSL_ERROR_SYSCALL:
             ERR_clear_error();

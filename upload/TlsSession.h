@@ -53,6 +53,7 @@ private:
     std::unique_ptr<Handles> h_;
     std::string host_;
     int fd_;
-    int lastErrno_ = 0;  // of the socket call that failed last
+    int lastErrno_ = 0;        // of the socket call that failed last
+    bool peerClosed_ = false;  // a receive saw the end of the stream
     friend struct TlsSocketBio;
 };

@@ -2,6 +2,7 @@
 // The failures of an upload. Each carries the exact text the user is shown;
 // the type says which situation it was, for callers that care.
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -74,6 +75,28 @@ public:
     EIdWriteTimeout() : UploadError("Write timed out.") {}
 };
 
+// A transfer moved fewer bytes a second than the limit on average over a
+// whole window.
+class ETransferTooSlow : public UploadError {
+public:
+    ETransferTooSlow(std::size_t bytesPerSecond, std::chrono::milliseconds window)
+        : UploadError("Transfer too slow: under " + std::to_string(bytesPerSecond) + " bytes a second for " +
+                      Seconds(window) + ".")
+    {
+    }
+
+private:
+    static std::string Seconds(std::chrono::milliseconds window)
+    {
+        std::string text = std::to_string(window.count() / 1000);
+        if (const auto ms = window.count() % 1000) {
+            text += '.' + std::to_string(1000 + ms).substr(1);
+            while (text.back() == '0') text.pop_back();
+        }
+        return text + (window == std::chrono::seconds(1) ? " second" : " seconds");
+    }
+};
+
 // A reply's status and header lines went past their limits.
 class EReplyHeaderTooLarge : public UploadError {
 public:
@@ -110,6 +133,17 @@ public:
 class ERedirectToHttpRefused : public UploadError {
 public:
     ERedirectToHttpRefused() : UploadError("Redirect from HTTPS to HTTP refused.") {}
+};
+
+// A 307 or 308 would resend the request, headers and body, to a scheme,
+// host or port other than the one it was made for.
+class ERedirectToOtherSiteRefused : public UploadError {
+public:
+    ERedirectToOtherSiteRefused(int status, const std::string& origin)
+        : UploadError("Redirect to another site refused (" + std::to_string(status) + " to " + origin +
+                      "): it would resend the upload's headers and body there.")
+    {
+    }
 };
 
 // Not a failure of the upload: someone asked it to stop (program exit).

@@ -54,6 +54,7 @@ void UploadQueue::run()
             const auto connect = job.options.connectTimeout;
             http_.setConnectTimeout(connect.count() > 0 ? connect : std::chrono::milliseconds(-1));
             http_.setTlsSettings(job.options.tls);
+            http_.setSpeedLimit(job.options.speed);
             inFlight_ = true;
         }
         try {

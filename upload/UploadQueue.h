@@ -22,7 +22,9 @@ struct UploadOptions {
     std::chrono::milliseconds readTimeout = HttpClient::kDefaultReadTimeout;
     // For the TCP connect and the TLS handshake together: "Connect timed out.".
     std::chrono::milliseconds connectTimeout = HttpClient::kDefaultConnectTimeout;
-    TlsSettings tls{};  // for https hosts
+    // The slowest a transfer may move once it has begun: "Transfer too slow: ...".
+    SpeedLimit speed{};  // none
+    TlsSettings tls{};   // for https hosts
     // Server 2: the custom uploader file to upload through, read when the
     // upload starts (a file removed meanwhile gives its message then).
     QString uploaderPath{};

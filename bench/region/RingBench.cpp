@@ -68,6 +68,10 @@ public:
     void setUploadConnectTimeout(int) override {}
     std::string uploadCaFile() const override { return {}; }
     void setUploadCaFile(const std::string&) override {}
+    int uploadMinSpeed() const override { return 0; }
+    void setUploadMinSpeed(int) override {}
+    int uploadSpeedWindow() const override { return 0; }
+    void setUploadSpeedWindow(int) override {}
 };
 
 // What every tick did in the original: set the ring shape anew, repaint, raise.

@@ -159,6 +159,18 @@ TEST_F(SettingsFileTest, StoredValuesFollowTheReadRules)
         {"[upload]\nconnecttimeout=later", [](auto& s) { EXPECT_EQ(s.UploadConnectTimeout, 120); }},
         {"[upload]\nconnecttimeout=-1", [](auto& s) { EXPECT_EQ(s.UploadConnectTimeout, 120); }},
         {"[upload]\ncafile=/etc/tarnwick/ca.pem", [](auto& s) { EXPECT_EQ(s.UploadCaFile, "/etc/tarnwick/ca.pem"); }},
+        {"[upload]\nminspeed=4096\nspeedwindow=10",
+         [](auto& s) {
+             EXPECT_EQ(std::to_string(s.UploadMinSpeed) + " " + std::to_string(s.UploadSpeedWindow), "4096 10");
+         }},
+        {"[upload]\nminspeed=0\nspeedwindow=0",
+         [](auto& s) {
+             EXPECT_EQ(std::to_string(s.UploadMinSpeed) + " " + std::to_string(s.UploadSpeedWindow), "0 0");
+         }},
+        {"[upload]\nminspeed=fast\nspeedwindow=-5",
+         [](auto& s) {
+             EXPECT_EQ(std::to_string(s.UploadMinSpeed) + " " + std::to_string(s.UploadSpeedWindow), "1024 30");
+         }},
         // Server 2 is the uploader named in [upload]; the other servers leave the name aside.
         {"[settings]\nserver=2\n[upload]\nuploader=zipline.sxcu",
          [](auto& s) { EXPECT_EQ(std::to_string(s.Server) + " " + s.Uploader, "2 zipline.sxcu"); }},

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <climits>
 #include <cstdint>
+#include <fcntl.h>
 #include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "HttpFixture.h"
+#include "upload/TcpConnection.h"
 
 namespace {
 
@@ -143,6 +145,77 @@ TEST_F(HttpTest, SilentHostsTimeOut)
         EXPECT_STREQ(e.what(), "Write timed out.");
     }
     ::close(deaf);
+}
+
+TEST_F(HttpTest, TransfersUnderTheSpeedLimitFailWhileFastOnesGoThrough)
+{
+    // The real limit (1 KiB/s over 30 s) with its window scaled down; the
+    // idle limit is far off, so only the speed can end these transfers.
+    http.setSpeedLimit({1024, std::chrono::seconds(1)});
+    http.setReadTimeout(std::chrono::seconds(60));
+    // A small send buffer on the client's side too, so that a slow reader
+    // holds the request back at once instead of after megabytes.
+    CancelToken stop;
+    const auto smallSendBuffer = [&](const std::string& host, std::uint16_t port, bool) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int size = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        const sockaddr_in a = LoopbackAddress(port);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        return std::make_unique<TcpConnection>(fd, host, port, std::chrono::seconds(60), stop, http.speedLimit());
+    };
+    const std::string page(250'000, 'p');
+    const std::string tooSlow = "Transfer too slow: under 1024 bytes a second for 1 second.";
+    struct Case {
+        const char* what;
+        std::size_t replyRate, requestReadRate;  // bytes a second, 0: at once
+        std::size_t fileSize;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"reply trickled at 200 B/s", 200, 0, 10, tooSlow},
+        {"request taken at 200 B/s", 0, 200, 250'000, tooSlow},
+        {"reply at 100 KB/s", 100'000, 0, 10, ""},
+        {"request taken at 100 KB/s", 0, 100'000, 250'000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(dir.filePath("shot.jpg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(c.fileSize));
+        file.close();
+        server.setReadRate(c.requestReadRate);
+        http.setConnector(c.requestReadRate ? HttpClient::Connector(smallSendBuffer) : HttpClient::Connector());
+        server.script({kOk + "Content-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page,
+                       Then::Close,
+                       {},
+                       {},
+                       c.replyRate});
+        auto posting = std::async(std::launch::async, [&] {
+            MultipartForm form(kFixedTime);
+            form.AddFilePart("file", file.fileName(), "image/jpeg");
+            try {
+                return std::make_pair(http.PostForm(server.url(), form).size(), std::string());
+            } catch (const UploadError& e) {
+                return std::make_pair(qsizetype(0), std::string(e.what()));
+            } catch (const UploadCancelled&) {
+                return std::make_pair(qsizetype(0), std::string("still running after 20 s"));
+            }
+        });
+        if (posting.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            http.cancel();
+            stop.cancel();
+        }
+        const auto [received, error] = posting.get();
+        http.clearCancel();
+        stop.reset();
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(received, c.error.empty() ? qsizetype(page.size()) : 0);
+        if (c.requestReadRate && c.error.empty()) {
+            ASSERT_TRUE(server.waitForRequests(1));
+            EXPECT_GT(server.requests().back().size(), c.fileSize) << "the whole request arrived";
+        }
+    }
 }
 
 TEST_F(HttpTest, NothingFromAReplyBreaksARequestHead)

@@ -134,14 +134,48 @@ TEST_F(HttpsTest, ACaFileThatCannotBeLoadedIsNamed)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a certificate\n");
     f.close();
-    for (const QString& path : {dir.filePath("missing.pem"), notPem}) {
+    const std::pair<QString, std::string> cases[] = {
+        {dir.filePath("missing.pem"), "No such file or directory"},
+        {notPem, "no certificate or crl found"},
+    };
+    for (const auto& [path, reason] : cases) {
         http.setTlsSettings({path.toStdString()});
-        const std::string error = postError(tls.url());
-        EXPECT_TRUE(error.starts_with("Cannot load the CA file \"" + path.toStdString() + "\": ")) << error;
+        EXPECT_EQ(postError(tls.url()), "Cannot load the CA file \"" + path.toStdString() + "\": " + reason + ".");
     }
     // A plain HTTP upload does not need it.
     server.script("HTTP/1.1 200 OK", {}, "plain");
     EXPECT_EQ(post(), "plain");
+}
+
+TEST_F(HttpsTest, AHostClosingWithoutTlsGoodbyeEndsOnlyABodyWithoutFraming)
+{
+    TlsTestServer tls(server.port(), ca.issue("IP:127.0.0.1"));
+    tls.setCloseNotify(false);
+    struct Case {
+        const char* what;
+        std::string reply;
+        std::string page, error;
+    };
+    const Case cases[] = {
+        {"read until close", "HTTP/1.1 200 OK\r\n\r\nthe whole page", "the whole page", ""},
+        {"Content-Length cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", "",
+         "Connection Closed Gracefully."},
+        {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nshort\r\n", "",
+         "Connection Closed Gracefully."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.script({c.reply});
+        MultipartForm form(kFixedTime);
+        std::string page, error;
+        try {
+            page = http.PostForm(tls.url(), form).toStdString();
+        } catch (const UploadError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST_F(HttpsTest, AStalledHandshakeTimesOutAndExitEndsItAtOnce)

@@ -1,5 +1,6 @@
 #include "TestServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -91,14 +92,33 @@ void TestServer::serve()
     }
 }
 
+void TestServer::setReadRate(std::size_t bytesPerSecond)
+{
+    readRate_ = bytesPerSecond;
+    // Set on the listener, the size goes to the sockets it accepts.
+    const int size = 4096;
+    if (bytesPerSecond > 0) ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+}
+
+bool TestServer::pause()
+{
+    pollfd stop{stopPipe_[0], POLLIN, 0};
+    return ::poll(&stop, 1, 1000 / kPaceSteps) == 0;
+}
+
 bool TestServer::readRequest(int fd, std::string* request)
 {
     std::size_t headEnd = std::string::npos;
     std::size_t total = std::string::npos;
     char buf[65536];
     while (total == std::string::npos || request->size() < total) {
+        // Read afresh each time: a request its client gave up on is then
+        // drained at the next case's pace.
+        const std::size_t rate = readRate_;
+        const std::size_t step = rate > 0 ? std::clamp<std::size_t>(rate / kPaceSteps, 1, sizeof buf) : sizeof buf;
+        if (rate > 0 && !request->empty() && !pause()) return false;
         if (!waitReadable(fd)) return false;
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        const ssize_t n = ::recv(fd, buf, step, 0);
         if (n <= 0) return false;
         request->append(buf, static_cast<std::size_t>(n));
         if (headEnd == std::string::npos && (headEnd = request->find("\r\n\r\n")) != std::string::npos) {
@@ -131,7 +151,10 @@ void TestServer::handle(int fd)
             pollfd stop{stopPipe_[0], POLLIN, 0};
             if (::poll(&stop, 1, static_cast<int>(reply.delay.count())) != 0) return;
         }
-        SendAll(fd, reply.bytes);
+        if (reply.bytesPerSecond > 0)
+            sendPaced(fd, reply.bytes, reply.bytesPerSecond);
+        else
+            SendAll(fd, reply.bytes);
         if (!reply.repeat.empty()) {
             stream(fd, reply.repeat);
             return;
@@ -170,6 +193,16 @@ void TestServer::stream(int fd, const std::string& piece)
             // Restart at a whole piece so the pattern runs on unbroken.
             if (at == block.size()) at = 0;
         }
+    }
+}
+
+void TestServer::sendPaced(int fd, const std::string& bytes, std::size_t bytesPerSecond)
+{
+    const std::size_t step = std::max<std::size_t>(bytesPerSecond / kPaceSteps, 1);
+    for (std::size_t at = 0; at < bytes.size(); at += step) {
+        if (at > 0 && !pause()) return;
+        const std::size_t size = std::min(step, bytes.size() - at);
+        if (::send(fd, bytes.data() + at, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) return;
     }
 }
 

@@ -24,6 +24,8 @@ struct ScriptedReply {
     // until the client closes (or kStreamFor passed), then the connection
     // is closed.
     std::string repeat{};
+    // `bytes` trickled out at this pace; 0: as fast as the client takes them.
+    std::size_t bytesPerSecond = 0;
 };
 
 class TestServer {
@@ -45,10 +47,14 @@ public:
     // Blocks until `count` requests have arrived (or a generous time passed).
     bool waitForRequests(std::size_t count) const;
     int connections() const;
+    // Requests are read at this pace (0: at once) through a small receive
+    // buffer, as a host that takes them slowly; for connections made after.
+    void setReadRate(std::size_t bytesPerSecond);
     // Bytes sent so far by repeating replies.
     std::size_t bytesStreamed() const { return streamed_.load(); }
 
     static constexpr auto kStreamFor = std::chrono::seconds(30);
+    static constexpr std::size_t kPaceSteps = 20;  // a paced transfer's pieces a second
 
 private:
     void serve();
@@ -57,6 +63,9 @@ private:
     // Waits for the fd or the stop pipe; false when stopping.
     bool waitReadable(int fd, int timeoutMs = -1);
     void stream(int fd, const std::string& piece);
+    void sendPaced(int fd, const std::string& bytes, std::size_t bytesPerSecond);
+    // Waits a pacing step; false when stopping.
+    bool pause();
 
     int listener_ = -1;
     int stopPipe_[2] = {-1, -1};
@@ -67,6 +76,7 @@ private:
     std::vector<std::string> requests_;
     int connections_ = 0;
     std::atomic<std::size_t> streamed_{0};
+    std::atomic<std::size_t> readRate_{0};
     std::thread thread_;
 };
 

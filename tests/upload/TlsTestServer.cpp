@@ -170,7 +170,7 @@ void TlsTestServer::relay(int client)
         }
     }
     if (backend >= 0) {
-        SSL_shutdown(ssl);
+        if (closeNotify_) SSL_shutdown(ssl);
         ::close(backend);
     }
     SSL_free(ssl);

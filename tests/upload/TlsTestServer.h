@@ -6,6 +6,7 @@
 // request bytes work over TLS as they do over plain HTTP.
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,9 @@ public:
     ~TlsTestServer();
 
     std::uint16_t port() const { return port_; }
+    // Off: connections end with a bare TCP close, without TLS's close_notify,
+    // as some servers and proxies end them.
+    void setCloseNotify(bool on) { closeNotify_ = on; }
     QString host() const;  // "https://127.0.0.1:<port>"
     QString url(const char* target = "/") const;
 
@@ -59,6 +63,7 @@ private:
 
     std::uint16_t backendPort_;
     std::chrono::milliseconds handshakeDelay_;
+    std::atomic<bool> closeNotify_{true};
     ssl_ctx_st* ctx_ = nullptr;
     int listener_ = -1;
     int stopPipe_[2] = {-1, -1};
