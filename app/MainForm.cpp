@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 #include <stdexcept>
@@ -113,8 +114,20 @@ void TForm1::TellDeadHotKeys()
     const QString text = texts.join(u'\n');
     // Also on stderr: without a notification area the balloon is not seen.
     for (const QString& t : texts) std::fprintf(stderr, "Tarnwick: %s\n", t.toLocal8Bit().constData());
-    CoolTrayIcon1->showMessage(QStringLiteral("Tarnwick"), text, QSystemTrayIcon::Warning, 15000);
+    ShowBalloon(text, 20);
     emit hotKeyNotice(text);
+}
+
+void TForm1::ShowBalloon(const QString& text, int triesLeft)
+{
+    // The balloon points at where the icon is when it opens; the
+    // notification area places a new icon a moment after it is shown.
+    const QRect at = CoolTrayIcon1->geometry();
+    if (triesLeft > 0 && (at.isEmpty() || at.topLeft().isNull())) {
+        QTimer::singleShot(100, this, [this, text, triesLeft] { ShowBalloon(text, triesLeft - 1); });
+        return;
+    }
+    CoolTrayIcon1->showMessage(QStringLiteral("Tarnwick"), text, QSystemTrayIcon::Warning, 15000);
 }
 
 void TForm1::TrayActivated(QSystemTrayIcon::ActivationReason reason)

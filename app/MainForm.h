@@ -103,6 +103,9 @@ private:
     void DeliverLink(const QString& link);
     void TrayActivated(QSystemTrayIcon::ActivationReason reason);
     void TellDeadHotKeys();
+    // The tray icon's balloon, once the icon has its place (or after
+    // `triesLeft` tenths of a second).
+    void ShowBalloon(const QString& text, int triesLeft);
 
     // Finished uploads whose link has not been delivered yet, in capture
     // order (an error box's nested event loop may let more arrive).

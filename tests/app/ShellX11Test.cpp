@@ -73,15 +73,15 @@ TEST(ShellX11, ChoosingAKeyInScreenHotkeyListRebindsAtOnce)
     EXPECT_TRUE(WaitServing([&] { return FilesIn(dir / "shots").size() == 1; }));
 }
 
-// The tray icon's balloon on screen, showing `text`.
-bool BalloonShows(const QString& text)
+// The tray icon's balloon on screen showing `text`, if any.
+QWidget* BalloonShowing(const QString& text)
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible() || QByteArray(top->metaObject()->className()) != "QBalloonTip") continue;
         for (QLabel* label : top->findChildren<QLabel*>())
-            if (label->text().contains(text)) return true;
+            if (label->text().contains(text)) return top;
     }
-    return false;
+    return nullptr;
 }
 
 TEST(ShellX11, KeyHeldByAnotherProgramIsToldOnceAndTriedAgainWhenSettingsChange)
@@ -102,7 +102,13 @@ TEST(ShellX11, KeyHeldByAnotherProgramIsToldOnceAndTriedAgainWhenSettingsChange)
     EXPECT_TRUE(told[0].startsWith("Print Screen does not work as the screen hotkey: another program holds that key."))
         << told[0].toStdString();
     EXPECT_TRUE(told[0].contains("\"tarnwick capture screen\"")) << told[0].toStdString();
-    EXPECT_TRUE(WaitServing([&] { return BalloonShows("Print Screen does not work"); }));
+    QWidget* balloon = nullptr;
+    ASSERT_TRUE(WaitServing([&] { return (balloon = BalloonShowing("Print Screen does not work")) != nullptr; }));
+    // It points at the icon, which the notification area placed after it was shown.
+    const QPoint icon = shell.Form1->CoolTrayIcon1->geometry().center();
+    EXPECT_TRUE(balloon->frameGeometry().adjusted(-30, -30, 30, 30).contains(icon))
+        << balloon->frameGeometry().x() << "," << balloon->frameGeometry().y() << " icon " << icon.x() << ","
+        << icon.y();
 
     // Settings change while the key is still held: tried, not told again.
     emit w.ComboBox2->activated(w.ComboBox2->currentIndex());  // the same entry picked again
