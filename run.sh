@@ -27,6 +27,21 @@ trayer --edge bottom --align right --widthtype request --height 24 --transparent
 pids+=($!)
 x11vnc -display "$DISPLAY" -localhost -forever -shared -nopw -quiet -rfbport 5900 >/dev/null 2>&1 &
 pids+=($!)
+# A session bus of the display's own, so that `tarnwick capture screen` and
+# the other commands reach the program (a machine without a desktop has none).
+bfile=$(mktemp)
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$bfile" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do [ -s "$bfile" ] && break; sleep 0.05; done
+bus=$(head -n 1 "$bfile")
+rm -f "$bfile"
+if [ -n "$bus" ]; then
+  export DBUS_SESSION_BUS_ADDRESS="$bus"
+  reach="export DISPLAY=$DISPLAY DBUS_SESSION_BUS_ADDRESS='$bus'"
+else
+  unset DBUS_SESSION_BUS_ADDRESS  # Tarnwick runs without one; captures are then made by the command
+  reach="export DISPLAY=$DISPLAY    (no session bus could be started)"
+fi
 
 cat <<MSG
 No desktop was found, so Tarnwick runs on a virtual display:
@@ -34,6 +49,9 @@ No desktop was found, so Tarnwick runs on a virtual display:
   see it       a VNC viewer on this machine at localhost:5900
                (from elsewhere: ssh -L 5900:localhost:5900 this-machine)
   captures     $(pwd)/build/screenshots/
+  commands     in another terminal on this machine, first
+                 $reach
+               then e.g. $(pwd)/build/tarnwick capture screen
 Press Ctrl+C here to stop everything.
 MSG
 build/tarnwick

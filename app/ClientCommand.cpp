@@ -73,21 +73,30 @@ QString CaptureArgsError(const QString& kind, const QString& format, int quality
     return {};
 }
 
-int RunClientCommand(const CommandLine& command)
+int RunClientCommand(const CommandLine& command, const std::function<int()>& captureHere)
 {
     const SessionDisplay display = ChooseSessionDisplay();
     if (display.name.empty()) {
         PrintLine(stderr, QStringLiteral("Tarnwick cannot be reached: DISPLAY is not set."));
         return 1;
     }
+    const bool capture = command.command == Command::Capture;
+    // The program runs but this caller cannot talk to it (a terminal
+    // without the program's bus): the capture is still wanted.
+    auto captureInstead = [&](const QString& why) {
+        PrintLine(stderr, QStringLiteral("Tarnwick is running but cannot be reached: %1. This command makes the "
+                                         "capture itself, with the options in config.ini and without uploading.")
+                              .arg(why));
+        return captureHere();
+    };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        PrintLine(stderr,
-                  QStringLiteral("Tarnwick cannot be reached: no session bus (%1).").arg(bus.lastError().message()));
+        const QString why = QStringLiteral("no session bus (%1)").arg(bus.lastError().message());
+        if (capture && captureHere) return captureInstead(why);
+        PrintLine(stderr, QStringLiteral("Tarnwick cannot be reached: %1.").arg(why));
         return 1;
     }
 
-    const bool capture = command.command == Command::Capture;
     const char* method = capture ? "Capture" : command.command == Command::Settings ? "ShowSettings" : "Quit";
     QDBusMessage call = QDBusMessage::createMethodCall(BusServiceName(display), QLatin1String(kBusPath),
                                                        QLatin1String(kBusInterface), QLatin1String(method));
@@ -95,12 +104,15 @@ int RunClientCommand(const CommandLine& command)
     const QDBusMessage reply = bus.call(call);
 
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        // Nothing owns the display's name: no program runs for it.
+        // Nothing owns the display's name on this bus: no program runs for
+        // it, or it runs on another bus.
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+            if (capture && captureHere) return captureInstead(QStringLiteral("it is not on this session bus"));
             PrintLine(stderr, QStringLiteral("Tarnwick is not running."));
-        else
+        } else {
             PrintLine(stderr, reply.errorMessage());
+        }
         return 1;
     }
     if (capture) PrintLine(stdout, reply.arguments().value(0).toString());

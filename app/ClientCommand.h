@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "cli/CommandLine.h"
 #include "platform/SessionDisplay.h"
@@ -34,4 +35,8 @@ QString CaptureArgsError(const QString& kind, const QString& format, int quality
 // quit, with a QCoreApplication in place. Prints a capture's path on stdout and returns
 // 0; prints the program's error, "Tarnwick is not running." or why the bus
 // cannot be reached on stderr and returns 1.
-int RunClientCommand(const CommandLine& command);
+// `captureHere`, given when a program is known to run (its lock is held):
+// a capture that cannot reach it over the bus (no session bus, or the
+// program is not on this one) says why on stderr and returns what
+// captureHere returns, which makes the capture in this process.
+int RunClientCommand(const CommandLine& command, const std::function<int()>& captureHere = {});

@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 #include <stdexcept>
@@ -92,6 +94,40 @@ void TForm1::ShowTrayIcon()
                          "shown; Tarnwick keeps running and the tarnwick command still reaches it.\n");
     }
     CoolTrayIcon1->setVisible(true);
+    trayShown_ = true;
+    TellDeadHotKeys();
+}
+
+void TForm1::RetryHotKeys()
+{
+    AMHotKeys1->RegisterAll();
+    TellDeadHotKeys();
+}
+
+void TForm1::TellDeadHotKeys()
+{
+    // Until the icon shows (the splash), failures wait: a balloon needs it.
+    if (!trayShown_) return;
+    QStringList texts;
+    for (const std::string& t : hotKeyNotices_.update(*AMHotKeys1)) texts << QString::fromStdString(t);
+    if (texts.isEmpty()) return;
+    const QString text = texts.join(u'\n');
+    // Also on stderr: without a notification area the balloon is not seen.
+    for (const QString& t : texts) std::fprintf(stderr, "Tarnwick: %s\n", t.toLocal8Bit().constData());
+    ShowBalloon(text, 20);
+    emit hotKeyNotice(text);
+}
+
+void TForm1::ShowBalloon(const QString& text, int triesLeft)
+{
+    // The balloon points at where the icon is when it opens; the
+    // notification area places a new icon a moment after it is shown.
+    const QRect at = CoolTrayIcon1->geometry();
+    if (triesLeft > 0 && (at.isEmpty() || at.topLeft().isNull())) {
+        QTimer::singleShot(100, this, [this, text, triesLeft] { ShowBalloon(text, triesLeft - 1); });
+        return;
+    }
+    CoolTrayIcon1->showMessage(QStringLiteral("Tarnwick"), text, QSystemTrayIcon::Warning, 15000);
 }
 
 void TForm1::TrayActivated(QSystemTrayIcon::ActivationReason reason)
@@ -138,6 +174,7 @@ void TForm1::ShowError(const QString& message)
 void TForm1::RebindHotKey(int item, int listIndex)
 {
     ::RebindHotKey(*AMHotKeys1, item, listIndex);
+    TellDeadHotKeys();
 }
 
 void TForm1::HideRing()

@@ -10,6 +10,7 @@
 #include "app/SettingsHolders.h"
 #include "app/TrayMenu.h"
 #include "capture/CaptureAction.h"
+#include "hotkeys/HotKeyNotices.h"
 #include "settings/window/SettingsWindowHost.h"
 
 class DisplaySystem;
@@ -59,6 +60,9 @@ public:
 
     void SaveSettings();
     void ShowTrayIcon();
+    // Tries the grabs of the hotkeys that hold no key again (another program
+    // may have let go since), then tells what still fails.
+    void RetryHotKeys();
 
     // A capture asked for by a command, as the matching hotkey or mode takes
     // it: Screen with Rect Capture mode left aside, Window ending the mode,
@@ -87,6 +91,8 @@ public slots:
 signals:
     // A link (or an empty text after a failed upload) has been delivered.
     void linkDelivered(const QString& link);
+    // A hotkey that holds no key has been told about (balloon and stderr).
+    void hotKeyNotice(const QString& text);
 
 private:
     void CaptureAndDeliver(bool windowOnly);
@@ -96,6 +102,10 @@ private:
     void DeliverReady();
     void DeliverLink(const QString& link);
     void TrayActivated(QSystemTrayIcon::ActivationReason reason);
+    void TellDeadHotKeys();
+    // The tray icon's balloon, once the icon has its place (or after
+    // `triesLeft` tenths of a second).
+    void ShowBalloon(const QString& text, int triesLeft);
 
     // Finished uploads whose link has not been delivered yet, in capture
     // order (an error box's nested event loop may let more arrive).
@@ -110,4 +120,6 @@ private:
     std::string iniPath_;
     bool loading_ = false;
     bool loadErrorShown_ = false;
+    HotKeyNotices hotKeyNotices_;
+    bool trayShown_ = false;  // a balloon needs the icon
 };

@@ -21,6 +21,9 @@ ApplicationShell::ApplicationShell(const std::string& iniPath)
     Form1->Form3 = Form3.get();
     QObject::connect(Form1->Tracker, &RectTracker::badRectText, Form3.get(), &TForm3::MarkBadRectField);
     QObject::connect(Form1->Tracker, &RectTracker::rectTextsValid, Form3.get(), &TForm3::ClearRectFieldMarks);
+    // A key another program held may be free by now: each change in the
+    // settings window tries the hotkeys that hold none again.
+    QObject::connect(Form3.get(), &TForm3::optionsChanged, Form1.get(), &TForm1::RetryHotKeys);
     Form3->setServerHosts(QString::fromStdString(Form1->Options.serverHost(0)),
                           QString::fromStdString(Form1->Options.serverHost(1)));
     const UploaderFolder uploaders = UploaderFolder::BesideConfig(iniPath);

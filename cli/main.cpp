@@ -15,10 +15,10 @@
 #include "cli/CommandLine.h"
 #include "cli/InstanceLock.h"
 #include "cli/OneShot.h"
+#include "cli/X11OneShot.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SessionDisplay.h"
 #include "platform/wayland/WaylandCompositor.h"
-#include "platform/x11/X11Screen.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -80,10 +80,5 @@ int main(int argc, char** argv)
             return OneShotCapture(line, ConfigIniPath(), *screen, {});  // no pointer on Wayland
         });
     }
-    return ReportOneShot([&line] {
-        X11Screen screen;
-        // A process that grabs once: a segment the size of a band, not the root.
-        screen.sizeSegmentToGrabs();
-        return OneShotCapture(line, ConfigIniPath(), screen, [&screen] { return screen.pointerPosition(); });
-    });
+    return ReportOneShot([&line] { return X11OneShotCapture(line, ConfigIniPath()); });
 }

@@ -30,8 +30,10 @@ void THotKeyItem::SetModifiers(TModifiers m)
 void THotKeyItem::Register()
 {
     registered_ = false;
+    refusal_ = GrabRefusal::None;
     if (key_ == vkNone) return;  // enabled but without a key: dead
     registered_ = backend_.grab(id_, modifiers_, key_);
+    if (!registered_) refusal_ = backend_.lastRefusal();
 }
 
 void THotKeyItem::Unregister()

@@ -18,6 +18,15 @@ using TModifiers = unsigned;
 // The Windows modifier mask of a set (MOD_ALT 1, MOD_CONTROL 2, MOD_SHIFT 4, MOD_WIN 8).
 unsigned ModifierMask(TModifiers modifiers);
 
+// Why a key could not be claimed, as far as the display system tells.
+enum class GrabRefusal {
+    None,
+    Unsupported,      // the display system has no global hotkeys (or gives no reason)
+    NoSuchKey,        // the keyboard has no key for it
+    HeldByOwnHotKey,  // another of our own hotkeys holds it
+    HeldElsewhere,    // another program holds it
+};
+
 // Claims and releases key combinations for a hotkey ID. A grab fails when
 // the combination is held elsewhere, including by another ID of ours.
 class HotKeyBackend {
@@ -25,6 +34,8 @@ public:
     virtual ~HotKeyBackend() = default;
     virtual bool grab(int id, TModifiers modifiers, TVirtKey key) = 0;
     virtual bool ungrab(int id) = 0;
+    // Why the last failed grab failed.
+    virtual GrabRefusal lastRefusal() const { return GrabRefusal::Unsupported; }
     // Where presses of grabbed combinations go, by ID.
     void setPressHandler(std::function<void(int id)> handler) { onPress_ = std::move(handler); }
 
@@ -47,6 +58,8 @@ public:
     TVirtKey VirtKey() const { return key_; }
     TModifiers Modifiers() const { return modifiers_; }
     bool Registered() const { return registered_; }
+    // Why the last registration failed; None when it held or there was no key.
+    GrabRefusal Refusal() const { return refusal_; }
 
     // No change, no effect. Otherwise stores v and registers (true) or
     // releases (false) the item.
@@ -72,6 +85,7 @@ private:
     TVirtKey key_ = vkNone;
     TModifiers modifiers_ = 0;
     bool registered_ = false;
+    GrabRefusal refusal_ = GrabRefusal::None;
 };
 
 // The main form's hotkey component. It starts with the design's two items:

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "app/Shell.h"
 #include "app/TApplication.h"
 #include "app/UploaderCommands.h"
+#include "cli/InstanceLock.h"
 #include "cli/OneShot.h"
+#include "cli/X11OneShot.h"
 #include "platform/SessionDisplay.h"
 #include "platform/wayland/WaylandDisplaySystem.h"
 #include "settings/SettingsFile.h"
@@ -28,8 +31,20 @@ static QString InstanceLockPath(const SessionDisplay& display)
     return dir + QStringLiteral("/tarnwick-%1.lock").arg(QString::fromStdString(LockKey(display)));
 }
 
+// A one-shot capture made here as the launcher would, with a
+// QCoreApplication in place (the Screenshot portal needs its D-Bus).
+static int CaptureHere(const CommandLine& line)
+{
+    if (ChooseSessionDisplay().kind == SessionKind::Wayland)
+        return ReportOneShot([&] {
+            const auto screen = OpenWaylandScreen(false);
+            return OneShotCapture(line, ConfigIniPath(), *screen, {});  // no pointer on Wayland
+        });
+    return ReportOneShot([&] { return X11OneShotCapture(line, ConfigIniPath()); });
+}
+
 // A one-shot capture the launcher handed over because it goes through the
-// Screenshot portal, which needs D-Bus: made here as the launcher would.
+// Screenshot portal, which needs D-Bus.
 static int HandedOverCapture(int argc, char** argv)
 {
     const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -38,10 +53,7 @@ static int HandedOverCapture(int argc, char** argv)
         return 2;
     }
     QCoreApplication app(argc, argv);
-    return ReportOneShot([&] {
-        const auto screen = OpenWaylandScreen(false);
-        return OneShotCapture(parsed.line, ConfigIniPath(), *screen, {});  // no pointer on Wayland
-    });
+    return CaptureHere(parsed.line);
 }
 
 int main(int argc, char** argv)
@@ -78,7 +90,11 @@ int main(int argc, char** argv)
         }
         default: {
             QCoreApplication app(argc, argv);
-            return RunClientCommand(parsed.line);
+            // A running program that this caller cannot reach still gets
+            // its capture made, here.
+            std::function<int()> captureHere;
+            if (HeldByAnotherProcess(InstanceLockPath())) captureHere = [&] { return CaptureHere(parsed.line); };
+            return RunClientCommand(parsed.line, captureHere);
         }
     }
 

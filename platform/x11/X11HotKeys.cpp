@@ -93,12 +93,15 @@ std::vector<uint16_t> X11HotKeys::lockVariants()
 
 bool X11HotKeys::grab(int id, TModifiers modifiers, TVirtKey key)
 {
+    refusal_ = GrabRefusal::Unsupported;
     if (!connection_ || xcb_connection_has_error(connection_)) return false;
     uint32_t keysym = VirtKeyKeysym(key);
     if (!keysym) return false;
+    refusal_ = GrabRefusal::NoSuchKey;
     std::vector<xcb_keycode_t> keycodes = keycodesOf(keysym);
     if (keycodes.empty()) return false;  // not on this keyboard: dead
 
+    refusal_ = GrabRefusal::HeldByOwnHotKey;
     const uint16_t base = XModifiers(modifiers);
     for (xcb_keycode_t k : keycodes) {
         auto owner = owners_.find({k, base});
@@ -134,8 +137,10 @@ bool X11HotKeys::grab(int id, TModifiers modifiers, TVirtKey key)
     if (refused) {
         for (auto [k, mask] : got) xcb_ungrab_key(connection_, k, root_, mask);
         xcb_flush(connection_);
+        refusal_ = GrabRefusal::HeldElsewhere;
         return false;
     }
+    refusal_ = GrabRefusal::None;
     for (xcb_keycode_t k : keycodes) {
         owners_[{k, base}] = id;
         held_[id].push_back({k, base});

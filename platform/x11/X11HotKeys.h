@@ -29,6 +29,7 @@ public:
     // variant because another client holds it; then nothing stays grabbed.
     bool grab(int id, TModifiers modifiers, TVirtKey key) override;
     bool ungrab(int id) override;
+    GrabRefusal lastRefusal() const override { return refusal_; }
 
     // An XCB event: a key press on the root window that one of our grabs
     // caught is announced by ID; returns whether the event was ours.
@@ -47,6 +48,7 @@ private:
 
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
+    GrabRefusal refusal_ = GrabRefusal::None;
     uint16_t lockBits_ = 2;                                           // the CapsLock bit until the keyboard map is read
     std::map<Combination, int> owners_;                               // combination -> ID
     std::map<int, std::vector<Combination>> held_;                    // ID -> its combinations

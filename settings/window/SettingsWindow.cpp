@@ -127,6 +127,13 @@ TForm3::TForm3(SettingsWindowHost& host, DisplaySystem& display, QWidget* parent
     // Lists run theirs only when the user picks an entry.
     connect(ComboBox2, &QComboBox::activated, this, &TForm3::ComboBox2Change);
     connect(ComboBox3, &QComboBox::activated, this, &TForm3::ComboBox3Change);
+    // After each control's own handler, so that the change has been made.
+    for (QComboBox* list : findChildren<QComboBox*>())
+        connect(list, &QComboBox::activated, this, &TForm3::optionsChanged);
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        connect(b, &QAbstractButton::clicked, this, &TForm3::optionsChanged);
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        connect(field, &QLineEdit::editingFinished, this, &TForm3::optionsChanged);
 }
 
 void TForm3::buildMainPage()

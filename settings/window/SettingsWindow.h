@@ -82,6 +82,11 @@ public slots:
     void MarkBadRectField(const QString& fieldName);
     void ClearRectFieldMarks();
 
+signals:
+    // The user changed or confirmed something in the window (a list pick,
+    // also of the same entry, a click, an edited field).
+    void optionsChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
 

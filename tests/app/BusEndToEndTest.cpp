@@ -17,12 +17,14 @@ struct ClientRun {
     std::string out, err;
 };
 
-// Runs the program's copy in `app.dir` with `args`, as a user's shell would.
-ClientRun RunClient(const TarnwickProcess& app, const std::string& args, const std::string& env = "")
+// Runs the program's copy in `app.dir` (or another executable there) with
+// `args`, as a user's shell would, after `wrap` (a command that runs it).
+ClientRun RunClient(const TarnwickProcess& app, const std::string& args, const std::string& env = "",
+                    const std::string& program = "tarnwick", const std::string& wrap = "")
 {
     const fs::path errFile = app.dir / "client.err";
-    const std::string cmd = "env " + env + " XDG_RUNTIME_DIR='" + (app.dir / "run").string() + "' '" +
-                            (app.dir / "tarnwick").string() + "' " + args + " 2>'" + errFile.string() + "'";
+    const std::string cmd = wrap + " env " + env + " XDG_RUNTIME_DIR='" + (app.dir / "run").string() + "' '" +
+                            (app.dir / program).string() + "' " + args + " 2>'" + errFile.string() + "'";
     ClientRun r;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -237,6 +239,42 @@ TEST(BusEndToEnd, OtherCallersSeeTheInterfaceAndGetItsErrors)
         EXPECT_NE(answer.find("org.freedesktop.DBus.Error.InvalidArgs"), std::string::npos) << bad << ": " << answer;
     }
     EXPECT_EQ(FilesIn(app.Shots()).size(), 1u);
+}
+
+TEST(BusEndToEnd, CaptureIsMadeByTheCommandWhenTheRunningProgramIsOutOfReach)
+{
+    RunningApp app("[general]\nfiletype=1\ncompression=3\n");
+    // The launcher, as a user types `tarnwick`, with the tray program beside it.
+    fs::copy_file(TARNWICK_LAUNCHER, app.dir / "launcher");
+    fs::copy_file(TARNWICK_EXE, app.dir / "tarnwick-tray");
+    struct Case {
+        std::string name, env, wrap, why;
+    } cases[] = {
+        {"no session bus", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/no-session-bus", "", "no session bus ("},
+        {"a session bus without the program", "", "dbus-run-session --", "it is not on this session bus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClientRun r = RunClient(app, "capture screen", c.env, "launcher", c.wrap);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("Tarnwick is running but cannot be reached: " + c.why), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("makes the capture itself"), std::string::npos) << r.err;
+        ASSERT_TRUE(r.out.ends_with(".jpg\n")) << r.out;
+        const std::string path = r.out.substr(0, r.out.size() - 1);
+        EXPECT_EQ(fs::path(path).parent_path(), app.Shots());
+        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(ImageSize(bytes), std::make_pair(1920, 1080));
+        EXPECT_EQ(JpegQualityOf(bytes), 30);  // config.ini's options
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(FilesIn(app.Shots()).size(), std::size(cases));
+    EXPECT_FALSE(BoxShown());
+    EXPECT_EQ(app.WaitExit(0), -1) << "the program must still run";
+
+    // A command only the program can carry out still fails.
+    const ClientRun settings = RunClient(app, "settings", cases[0].env, "launcher");
+    EXPECT_EQ(settings.code, 1);
+    EXPECT_NE(settings.err.find("Tarnwick cannot be reached: no session bus"), std::string::npos) << settings.err;
 }
 
 TEST(BusEndToEnd, CommandsWithoutAProgramOrBusOrWithBadArguments)

@@ -1,18 +1,25 @@
 // The program's windows on a real X server: picking another key in the
 // settings window's "Screen HKey:" list with real clicks and key presses
-// moves the screen hotkey at once.
+// moves the screen hotkey at once; a key another program holds is told in a
+// balloon once and tried again when the settings change.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <X11/keysym.h>
 #include <thread>
 
 #include "app/MainForm.h"
 #include "app/ProcessHarness.h"
 #include "app/Shell.h"
 #include "fixtures/ScratchFolder.h"
+#include "fixtures/X11Probe.h"
 #include "settings/window/SettingsWindow.h"
 
 namespace {
@@ -64,6 +71,58 @@ TEST(ShellX11, ChoosingAKeyInScreenHotkeyListRebindsAtOnce)
     EXPECT_TRUE(FilesIn(dir / "shots").empty()) << "Print Screen is released";
     RunServing("xdotool key F5");
     EXPECT_TRUE(WaitServing([&] { return FilesIn(dir / "shots").size() == 1; }));
+}
+
+// The tray icon's balloon on screen showing `text`, if any.
+QWidget* BalloonShowing(const QString& text)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || QByteArray(top->metaObject()->className()) != "QBalloonTip") continue;
+        for (QLabel* label : top->findChildren<QLabel*>())
+            if (label->text().contains(text)) return top;
+    }
+    return nullptr;
+}
+
+TEST(ShellX11, KeyHeldByAnotherProgramIsToldOnceAndTriedAgainWhenSettingsChange)
+{
+    X11Probe other;
+    ASSERT_TRUE(other.grabKey(XK_Print, 0));  // as a desktop's own screenshot binding does
+    ScratchFolder scratch;
+    const fs::path dir = scratch.path();
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    std::ofstream(dir / "config.ini") << "[settings]\nstartwindows=0\nscreendir=" << (dir / "shots").string() << "/\n";
+    ApplicationShell shell((dir / "config.ini").string());
+    QStringList told;
+    QObject::connect(shell.Form1.get(), &TForm1::hotKeyNotice, [&](const QString& text) { told << text; });
+    TForm3& w = *shell.Form3;
+    shell.Start();  // the splash, then the tray icon
+
+    ASSERT_TRUE(WaitServing([&] { return !told.isEmpty(); }));
+    EXPECT_TRUE(told[0].startsWith("Print Screen does not work as the screen hotkey: another program holds that key."))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("\"tarnwick capture screen\"")) << told[0].toStdString();
+    QWidget* balloon = nullptr;
+    ASSERT_TRUE(WaitServing([&] { return (balloon = BalloonShowing("Print Screen does not work")) != nullptr; }));
+    // It points at the icon, which the notification area placed after it was shown.
+    const QPoint icon = shell.Form1->CoolTrayIcon1->geometry().center();
+    EXPECT_TRUE(balloon->frameGeometry().adjusted(-30, -30, 30, 30).contains(icon))
+        << balloon->frameGeometry().x() << "," << balloon->frameGeometry().y() << " icon " << icon.x() << ","
+        << icon.y();
+
+    // Settings change while the key is still held: tried, not told again.
+    emit w.ComboBox2->activated(w.ComboBox2->currentIndex());  // the same entry picked again
+    RunServing("xdotool key Print");
+    WaitServing([] { return false; }, 300);
+    EXPECT_TRUE(FilesIn(dir / "shots").empty());
+    EXPECT_EQ(told.size(), 1);
+
+    // The other program lets go; the next change in the settings takes the key.
+    other.ungrabKey(XK_Print);
+    w.Button3->click();  // Close
+    RunServing("xdotool key Print");
+    EXPECT_TRUE(WaitServing([&] { return FilesIn(dir / "shots").size() == 1; }));
+    EXPECT_EQ(told.size(), 1);
 }
 
 }  // namespace

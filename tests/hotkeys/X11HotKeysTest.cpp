@@ -88,6 +88,7 @@ TEST(X11HotKeys, KeyHeldByAnotherClientLeavesTheItemDeadAndHoldsNothing)
         c.start(20, 101);
         EXPECT_TRUE(c.hotKeys.Item(0).Enabled());
         EXPECT_FALSE(c.hotKeys.Item(0).Registered());
+        EXPECT_EQ(c.hotKeys.Item(0).Refusal(), GrabRefusal::HeldElsewhere);
         keyboard.tapKey(XK_Num_Lock);
         EXPECT_EQ(c.press(keyboard, {XK_Print, XK_Scroll_Lock}), "1");
         keyboard.tapKey(XK_Num_Lock);
@@ -114,6 +115,7 @@ TEST(X11HotKeys, RebindingMovesTheGrabAndReleaseFreesEverything)
         // Our own second item cannot take F5 while the first holds it.
         RebindHotKey(c.hotKeys, 1, 80);
         EXPECT_FALSE(c.hotKeys.Item(1).Registered());
+        EXPECT_EQ(c.hotKeys.Item(1).Refusal(), GrabRefusal::HeldByOwnHotKey);
         EXPECT_EQ(c.press(keyboard, {XK_F5, XK_Scroll_Lock}), "0");
     }
     for (uint32_t k : {XK_F5, XK_Scroll_Lock, XK_F12}) {
@@ -133,6 +135,7 @@ TEST(X11HotKeys, KeyMissingFromTheKeyboardMapIsDead)
     c.start(missing, 101);
     EXPECT_TRUE(c.hotKeys.Item(0).Enabled());
     EXPECT_FALSE(c.hotKeys.Item(0).Registered()) << VirtKeyName(TVirtKey(missing));
+    EXPECT_EQ(c.hotKeys.Item(0).Refusal(), GrabRefusal::NoSuchKey);
 }
 
 }  // namespace
