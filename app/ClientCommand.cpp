@@ -4,13 +4,17 @@
 #include <QDBusMessage>
 #include <cstdio>
 
+#include "common/PrintableText.h"
+
 namespace {
 
 constexpr int kMinQuality = 10, kMaxQuality = 100;  // the tray menu's range
 
+// Bus replies carry the program's messages, which quote hosts and files:
+// their control characters are shown escaped.
 void PrintLine(FILE* to, const QString& text)
 {
-    std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(to, "%s\n", PrintableText(text.toStdString()).c_str());
 }
 
 // The words the bus interface takes.
