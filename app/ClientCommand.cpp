@@ -1,6 +1,7 @@
 #include "app/ClientCommand.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <cstdio>
 
@@ -84,6 +85,11 @@ int RunClientCommand(const CommandLine& command)
         PrintLine(stderr, QStringLiteral("Tarnwick cannot be reached: DISPLAY is not set."));
         return 1;
     }
+    // The bus's own thread queues replies and errors to this one as these
+    // types, looked up by name; registered only lazily, that lookup races
+    // with the registration and prints warnings on the user's terminal.
+    qRegisterMetaType<QDBusMessage>();
+    qRegisterMetaType<QDBusError>();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         PrintLine(stderr,
