@@ -90,6 +90,7 @@ TEST_F(UploaderCommandsTest, UploadFailuresAreClearAndOnStandardError)
     };
     WriteFile(dir / "outside.sxcu", R"({"Version": "14.0.0", "RequestURL": "http://)" + unreachable +
                                         R"(/", "Body": "Binary", "URL": "{response}"})");
+    fs::create_directories(uploaders);  // so that "../outside.sxcu" would reach that file
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
         config(c.ini);
