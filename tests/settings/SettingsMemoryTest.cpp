@@ -1,5 +1,5 @@
 // Loading and saving a very large config.ini: the heap the program takes
-// for it stays about the file's size (it once took five times that), and
+// for it stays about the file's size (it once took thirty times that), and
 // every line it does not own survives the save. The heap is counted by this
 // program's own operator new, so the figure is exact, not timed.
 #include <gtest/gtest.h>
