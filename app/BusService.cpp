@@ -9,6 +9,7 @@
 #include "app/ClientCommand.h"
 #include "app/ErrorBox.h"
 #include "app/MainForm.h"
+#include "common/PrintableText.h"
 
 static const QString kFailed = QStringLiteral("org.tarnwick.Tarnwick1.Error.Failed");
 
@@ -25,7 +26,8 @@ bool BusService::Register(const SessionDisplay& display)
     else if (!bus.registerService(BusServiceName(display)))
         problem = QStringLiteral("the name %1 is taken (%2)").arg(BusServiceName(display), bus.lastError().message());
     if (problem.isEmpty()) return true;
-    std::fprintf(stderr, "Tarnwick: commands cannot reach this program: %s\n", problem.toLocal8Bit().constData());
+    std::fprintf(stderr, "Tarnwick: commands cannot reach this program: %s\n",
+                 PrintableText(problem.toStdString()).c_str());
     return false;
 }
 

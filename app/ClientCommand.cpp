@@ -1,16 +1,21 @@
 #include "app/ClientCommand.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <cstdio>
+
+#include "common/PrintableText.h"
 
 namespace {
 
 constexpr int kMinQuality = 10, kMaxQuality = 100;  // the tray menu's range
 
+// Bus replies carry the program's messages, which quote hosts and files:
+// their control characters are shown escaped.
 void PrintLine(FILE* to, const QString& text)
 {
-    std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(to, "%s\n", PrintableText(text.toStdString()).c_str());
 }
 
 // The words the bus interface takes.
@@ -89,6 +94,11 @@ int RunClientCommand(const CommandLine& command, const std::function<int()>& cap
                               .arg(why));
         return captureHere();
     };
+    // The bus's own thread queues replies and errors to this one as these
+    // types, looked up by name; registered only lazily, that lookup races
+    // with the registration and prints warnings on the user's terminal.
+    qRegisterMetaType<QDBusMessage>();
+    qRegisterMetaType<QDBusError>();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         const QString why = QStringLiteral("no session bus (%1)").arg(bus.lastError().message());

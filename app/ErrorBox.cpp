@@ -20,7 +20,9 @@ QString TitleFromExecutable(const QString& path)
     QString name = QFileInfo(path).fileName();
     int dot = name.indexOf('.');
     if (dot >= 0) name.truncate(dot);
-    if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+    // A program's name is capitalised, however its executable is spelt
+    // ("tarnwick" on Linux): the boxes carry the program's name.
+    if (!name.isEmpty()) name = name.left(1).toUpper() + name.mid(1).toLower();
     return name;
 }
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 // The application's title: the executable's file name up to its first full
-// stop, every letter after the first in lower case.
+// stop, its first letter in upper case and every later one in lower case.
 QString ApplicationTitle();
 QString TitleFromExecutable(const QString& path);
 

@@ -310,7 +310,7 @@ QString TForm1::TakeAndDeliver(const CaptureShot& shot, bool upload)
     // its message then, and the capture stays on disk.
     if (server == kUploaderServer)
         options.uploaderPath =
-            UploaderFolder::BesideConfig(iniPath_).pathOf(QString::fromStdString(Options.uploader()));
+            UploaderFolder::BesideConfig(iniPath_).chosenPath(QString::fromStdString(Options.uploader()));
     IdHTTP1->enqueue(server, QString::fromStdString(Options.serverHost(server)), path, options);
     return path;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "capture/CaptureName.h"
+#include "common/PrintableText.h"
 #include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
 #include "settings/UploaderFolder.h"
@@ -21,11 +22,18 @@ QString Q(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// One line of output. Its text quotes hosts, files and names from outside:
+// their control characters are shown escaped, never sent to the terminal.
+void Line(QTextStream& to, const QString& text)
+{
+    to << QString::fromStdString(PrintableText(text.toStdString())) << '\n';
+}
+
 // The reasons a file cannot be used, one a line, already masked.
 void PrintProblems(QTextStream& err, const QString& what, const QStringList& problems)
 {
-    err << what << " cannot be used:\n";
-    for (const QString& p : problems) err << "  " << p << '\n';
+    Line(err, what + QStringLiteral(" cannot be used:"));
+    for (const QString& p : problems) Line(err, QStringLiteral("  ") + p);
 }
 
 MemorySettings LoadedOptions(const std::string& iniPath)
@@ -44,27 +52,33 @@ int Upload(const CommandLine& line, const std::string& iniPath, QTextStream& out
     if (line.uploader) {
         const UploaderLookup found = folder.find(Q(*line.uploader));
         if (found.path.isEmpty()) {
-            err << found.error << '\n';
+            Line(err, found.error);
             return 1;
         }
         server = kUploaderServer;
         uploaderPath = found.path;
     } else if (server == kUploaderServer) {
-        uploaderPath = folder.pathOf(Q(s.uploader()));
+        uploaderPath = folder.chosenPath(Q(s.uploader()));
+        if (uploaderPath.isEmpty()) {
+            Line(err, QStringLiteral("The uploader \"%1\" chosen in the settings is not a file name in %2: choose "
+                                     "the uploader again in the settings.")
+                          .arg(Q(s.uploader()), folder.path()));
+            return 1;
+        }
         if (!QFileInfo(uploaderPath).isFile()) {
-            err << QStringLiteral(
-                       "The uploader \"%1\" chosen in the settings is not in %2 any more: add it again or "
-                       "choose another host.\n")
-                       .arg(Q(s.uploader()), folder.path());
+            Line(err,
+                 QStringLiteral("The uploader \"%1\" chosen in the settings is not in %2 any more: add it again or "
+                                "choose another host.")
+                     .arg(Q(s.uploader()), folder.path()));
             return 1;
         }
     } else if (server < 0) {
-        err << "No image host is chosen: choose one in the settings window, or give --uploader.\n";
+        Line(err, QStringLiteral("No image host is chosen: choose one in the settings window, or give --uploader."));
         return 1;
     }
     const QFileInfo file(Q(line.file));
     if (!file.isFile() || !file.isReadable()) {
-        err << QStringLiteral("Cannot read %1.\n").arg(Q(line.file));
+        Line(err, QStringLiteral("Cannot read %1.").arg(Q(line.file)));
         return 1;
     }
 
@@ -87,10 +101,10 @@ int Upload(const CommandLine& line, const std::string& iniPath, QTextStream& out
     wait.exec();
     if (error.isEmpty() && link.isEmpty()) error = QStringLiteral("The host's reply holds no link.");
     if (!error.isEmpty()) {
-        err << error << '\n';
+        Line(err, error);
         return 1;
     }
-    out << link << '\n';
+    Line(out, link);
     return 0;
 }
 
@@ -103,12 +117,12 @@ int Add(const CommandLine& line, const std::string& iniPath, QTextStream& out, Q
         return kUnusableUploaderExit;
     }
     if (added.fileName.isEmpty()) {
-        err << Q(line.file) << ' ' << added.problems.join(QStringLiteral("; ")) << '\n';
+        Line(err, Q(line.file) + u' ' + added.problems.join(QStringLiteral("; ")));
         return 1;
     }
-    out << QStringLiteral("%1 %2 in %3.\n")
-               .arg(added.replaced ? QStringLiteral("Replaced") : QStringLiteral("Added"), added.fileName,
-                    folder.path());
+    Line(out, QStringLiteral("%1 %2 in %3.")
+                  .arg(added.replaced ? QStringLiteral("Replaced") : QStringLiteral("Added"), added.fileName,
+                       folder.path()));
     return 0;
 }
 
@@ -116,7 +130,7 @@ int Check(const CommandLine& line, const std::string& iniPath, QTextStream& out,
 {
     const UploaderLookup found = UploaderFolder::BesideConfig(iniPath).find(Q(line.file));
     if (found.path.isEmpty()) {
-        err << found.error << '\n';
+        Line(err, found.error);
         return 1;
     }
     const UploaderFile file = LoadUploaderFile(found.path);
@@ -131,8 +145,8 @@ int Check(const CommandLine& line, const std::string& iniPath, QTextStream& out,
         PrintProblems(err, Q(line.file), MaskedProblems(file, planned.problems));
         return kUnusableUploaderExit;
     }
-    out << file.displayName() << '\n';
-    for (const QString& l : PlanPrintout(*planned.plan, Masker(file, &*planned.plan))) out << l << '\n';
+    Line(out, file.displayName());
+    for (const QString& l : PlanPrintout(*planned.plan, Masker(file, &*planned.plan))) Line(out, l);
     return 0;
 }
 
@@ -146,18 +160,24 @@ int List(const std::string& iniPath, QTextStream& out)
         !chosen.isEmpty() &&
         std::none_of(entries.begin(), entries.end(), [&](const UploaderEntry& e) { return e.fileName == chosen; });
     if (entries.empty() && !chosenGone) {
-        out << QStringLiteral("No uploaders in %1.\n").arg(folder.path());
+        Line(out, QStringLiteral("No uploaders in %1.").arg(folder.path()));
         return 0;
     }
-    out << QStringLiteral("Uploaders in %1 (* chosen):\n").arg(folder.path());
+    Line(out, QStringLiteral("Uploaders in %1 (* chosen):").arg(folder.path()));
     qsizetype width = chosenGone ? chosen.size() : 0;
     for (const UploaderEntry& e : entries) width = std::max(width, e.fileName.size());
     for (const UploaderEntry& e : entries) {
         QString what = e.displayName;
         if (!e.usable()) what += QStringLiteral(" (cannot be used: %1)").arg(e.problems.join(QStringLiteral("; ")));
-        out << (e.fileName == chosen ? "* " : "  ") << e.fileName.leftJustified(width) << "  " << what << '\n';
+        Line(out, (e.fileName == chosen ? QStringLiteral("* ") : QStringLiteral("  ")) +
+                      e.fileName.leftJustified(width) + QStringLiteral("  ") + what);
     }
-    if (chosenGone) out << "* " << chosen.leftJustified(width) << "  (missing)\n";
+    if (chosenGone) {
+        // A name that is not a plain file name is never looked up in the folder.
+        const bool plain = UploaderFolder::IsPlainFileName(chosen);
+        Line(out, QStringLiteral("* ") + chosen.leftJustified(width) +
+                      (plain ? QStringLiteral("  (missing)") : QStringLiteral("  (not a file name in the folder)")));
+    }
     return 0;
 }
 
@@ -180,7 +200,7 @@ int RunUploaderCommand(const CommandLine& line, const std::string& iniPath, QTex
             code = List(iniPath, out);
             break;
         default:
-            err << "not an uploader command\n";
+            Line(err, QStringLiteral("not an uploader command"));
     }
     out.flush();
     err.flush();

@@ -6,19 +6,34 @@
 #include "capture/JpegEncoder.h"
 #include "capture/OutputFile.h"
 
+namespace {
+
+// Writes and closes the file; a failed write leaves no partial file.
+void WriteAndClose(OutputFile& file, std::vector<iovec>& pieces)
+{
+    try {
+        if (!pieces.empty()) file.write(pieces);
+        file.close();
+    } catch (...) {
+        file.discard();
+        throw;
+    }
+}
+
+}  // namespace
+
 void WriteBmpFile(const Image& image, const std::string& fileName)
 {
     OutputFile file(fileName);
+    std::vector<iovec> pieces;
+    const auto header = BmpHeader(image.width, image.height);
     if (!image.empty()) {
-        const auto header = BmpHeader(image.width, image.height);
-        std::vector<iovec> pieces;
         pieces.reserve(size_t(image.height) + 1);
         pieces.push_back({const_cast<uint8_t*>(header.data()), header.size()});
         for (int32_t y = image.height - 1; y >= 0; --y)
             pieces.push_back({const_cast<uint8_t*>(image.row(y)), image.stride});
-        file.write(pieces);
     }
-    file.close();
+    WriteAndClose(file, pieces);
 }
 
 void WriteJpegFile(const Image& image, int quality, const std::string& fileName)
@@ -28,9 +43,7 @@ void WriteJpegFile(const Image& image, int quality, const std::string& fileName)
     thread_local std::vector<uint8_t> encoded;
     EncodeJpeg(image, quality, encoded);
     OutputFile file(fileName);
-    if (!encoded.empty()) {
-        std::vector<iovec> pieces{{encoded.data(), encoded.size()}};
-        file.write(pieces);
-    }
-    file.close();
+    std::vector<iovec> pieces;
+    if (!encoded.empty()) pieces.push_back({encoded.data(), encoded.size()});
+    WriteAndClose(file, pieces);
 }

@@ -2,7 +2,8 @@
 // The two image file writers. Each creates the file or replaces an existing
 // one and reports failure with std::runtime_error:
 //   "Cannot create file \"<full path>\". <system text>"  nothing created
-//   "Stream write error"                                 the disk took less than asked
+//   "Stream write error. <system text>"                  the disk took less than asked;
+//                                                        the partial file is removed
 //   "JPEG error #<libjpeg message code>"                 nothing created
 
 #include <string>

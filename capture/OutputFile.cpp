@@ -8,11 +8,21 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-constexpr const char* kStreamWriteError = "Stream write error";
+
+// The reason goes with the message: "disk full" and "I/O error" call for
+// different steps by the user.
+[[noreturn]] void Fail(int err)
+{
+    std::string message = "Stream write error";
+    if (err != 0) message.append(". ").append(std::strerror(err));
+    throw std::runtime_error(message);
 }
+
+}  // namespace
 
 std::string FullPath(const std::string& fileName)
 {
@@ -22,12 +32,14 @@ std::string FullPath(const std::string& fileName)
 }
 
 OutputFile::OutputFile(const std::string& fileName)
-    : fd_(open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666))
+    : fd_(open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)), path_(fileName)
 {
     if (fd_ < 0) {
         const int err = errno;
         throw std::runtime_error("Cannot create file \"" + FullPath(fileName) + "\". " + std::strerror(err));
     }
+    struct stat st {};
+    removable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 OutputFile OutputFile::Borrow(int fd)
@@ -47,7 +59,7 @@ void OutputFile::write(std::vector<iovec>& pieces)
         const int count = int(std::min<size_t>(pieces.size() - first, IOV_MAX));
         const ssize_t n = ::writev(fd_, &pieces[first], count);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error(kStreamWriteError);
+        if (n <= 0) Fail(n < 0 ? errno : 0);
         // Skip what was written; a short write resumes mid-piece.
         size_t done = size_t(n);
         while (first < pieces.size() && done >= pieces[first].iov_len) done -= pieces[first++].iov_len;
@@ -63,5 +75,13 @@ void OutputFile::close()
     const int fd = fd_;
     fd_ = -1;
     if (!owned_) return;
-    if (::close(fd) != 0 && errno != EINTR) throw std::runtime_error(kStreamWriteError);
+    if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+}
+
+void OutputFile::discard() noexcept
+{
+    if (fd_ >= 0 && owned_) ::close(fd_);
+    fd_ = -1;
+    if (removable_) ::unlink(path_.c_str());
+    removable_ = false;
 }

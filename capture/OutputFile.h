@@ -3,7 +3,8 @@
 // with as few system calls as the kernel allows, closed on every path out.
 // Failures raise std::runtime_error:
 //   "Cannot create file \"<full path>\". <system text>"
-//   "Stream write error"   the disk (or pipe) took less than asked
+//   "Stream write error. <system text>"   the disk (or pipe) took less than
+//                                          asked, e.g. "No space left on device"
 
 #include <string>
 #include <sys/uio.h>
@@ -19,7 +20,12 @@ public:
     explicit OutputFile(const std::string& fileName);
     // Writes to a descriptor the caller keeps open (standard output).
     static OutputFile Borrow(int fd);
-    OutputFile(OutputFile&& other) noexcept : fd_(other.fd_), owned_(other.owned_) { other.fd_ = -1; }
+    OutputFile(OutputFile&& other) noexcept
+        : fd_(other.fd_), owned_(other.owned_), removable_(other.removable_), path_(std::move(other.path_))
+    {
+        other.fd_ = -1;
+        other.removable_ = false;
+    }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
@@ -28,9 +34,15 @@ public:
     void write(std::vector<iovec>& pieces);
     // A close that fails (a delayed write error) is a write that failed.
     void close();
+    // After a failed write: closes the file and removes it, so no cut-off
+    // picture stays behind. Only a regular file this object created or
+    // emptied is removed, never a device or a borrowed descriptor.
+    void discard() noexcept;
 
 private:
     OutputFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
     int fd_;
     bool owned_ = true;
+    bool removable_ = false;
+    std::string path_;
 };

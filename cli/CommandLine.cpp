@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/PrintableText.h"
 #include "common/Version.h"
 
 namespace {
@@ -152,7 +153,7 @@ std::string UsageLine()
 
 std::string RefusalText(const std::string& why)
 {
-    return "tarnwick: " + why + "\n" + UsageLine() + "\n";
+    return "tarnwick: " + PrintableText(why) + "\n" + UsageLine() + "\n";  // `why` quotes the arguments
 }
 
 const std::vector<CommandHelp>& CommandHelpTable()

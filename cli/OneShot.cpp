@@ -8,6 +8,7 @@
 
 #include "capture/BandedWriters.h"
 #include "capture/OutputFile.h"
+#include "common/PrintableText.h"
 #include "region/Tracking.h"
 #include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
@@ -91,7 +92,7 @@ std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, 
         open();  // an empty picture is an empty file
         file->close();
     } catch (...) {
-        if (file && !toStdout) std::remove(path.c_str());
+        if (file) file->discard();  // removes a partial file, never a device or stdout
         throw;
     }
     return toStdout ? std::string() : FullPath(path);
@@ -101,9 +102,10 @@ int ReportOneShot(const std::function<std::string()>& capture)
 {
     try {
         const std::string written = capture();
-        if (!written.empty()) std::printf("%s\n", written.c_str());
+        // Paths and error texts may hold any byte a file name can.
+        if (!written.empty()) std::printf("%s\n", PrintableText(written).c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", PrintableText(e.what()).c_str());
         return 1;
     }
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -16,6 +16,7 @@
 #include "cli/InstanceLock.h"
 #include "cli/OneShot.h"
 #include "cli/X11OneShot.h"
+#include "common/PrintableText.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SessionDisplay.h"
 #include "platform/wayland/WaylandCompositor.h"
@@ -31,7 +32,7 @@ int ExecTray(int argc, char** argv)
     args[0] = const_cast<char*>(tray.c_str());
     args.push_back(nullptr);
     ::execv(tray.c_str(), args.data());
-    std::fprintf(stderr, "tarnwick: cannot start %s: %s\n", tray.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarnwick: cannot start %s: %s\n", PrintableText(tray).c_str(), std::strerror(errno));
     return 1;
 }
 

@@ -65,7 +65,7 @@ void SetAutostart(bool enabled, const std::string& entryPath, const std::string&
     }
     const std::runtime_error failed(std::string("Failed to set data for '") + kEntryName + "'");
     if (program.empty()) throw failed;
-    fs::create_directories(fs::path(entryPath).parent_path(), ec);
+    MakePrivateFolders(fs::path(entryPath).parent_path().string());
     std::string text = std::string(
                            "[Desktop Entry]\n"
                            "Type=Application\n"

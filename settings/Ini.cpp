@@ -1,6 +1,7 @@
 #include "settings/Ini.h"
 
 #include <climits>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -50,62 +51,95 @@ int32_t StrToInt(const std::string& text)
     throw std::runtime_error("''" + text + "'' is not a valid integer value");
 }
 
-IniFile::Line IniFile::parseLine(std::string raw)
+namespace {
+
+struct ParsedLine {
+    bool header = false;
+    std::string_view name;    // the section's name, or the key's name
+    std::size_t valueAt = 0;  // key line: where the value starts in the line
+};
+
+// One line without its LF. Comments and lines without '=' are neither
+// header nor key (an empty name).
+ParsedLine ParseLine(std::string_view raw)
 {
-    Line line;
-    line.raw = std::move(raw);
-    std::string_view t = Trim(line.raw);
+    ParsedLine line;
+    std::string_view t = Trim(raw);
     if (t.empty() || t.front() == ';' || t.front() == '#') return line;
     if (t.front() == '[') {
         t.remove_prefix(1);
-        auto close = t.find(']');
         line.header = true;
-        line.section = std::string(Trim(t.substr(0, close)));
+        line.name = Trim(t.substr(0, t.find(']')));
         return line;
     }
-    auto eq = line.raw.find('=');
-    if (eq == std::string::npos) return line;
-    line.key = std::string(Trim(std::string_view(line.raw).substr(0, eq)));
+    const auto eq = raw.find('=');
+    if (eq == std::string_view::npos) return line;
+    line.name = Trim(raw.substr(0, eq));
     line.valueAt = eq + 1;  // a replaced value keeps the blanks that led it
-    while (line.valueAt < line.raw.size() && IsBlank(line.raw[line.valueAt])) ++line.valueAt;
+    while (line.valueAt < raw.size() && IsBlank(raw[line.valueAt])) ++line.valueAt;
     return line;
 }
 
-IniFile::IniFile(std::string_view text)
+// Only a header can start with '[' after blanks: lines outside the wanted
+// section need no further look.
+bool MayBeHeader(std::string_view raw)
 {
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        bom_ = true;
-        text.remove_prefix(3);
-    }
-    while (!text.empty()) {
-        auto nl = text.find('\n');
-        std::string_view raw = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-        // CR LF ends (and stray CRs before them) go: lines are written with LF.
-        while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        lines_.push_back(parseLine(std::string(raw)));
-    }
+    const auto first = raw.find_first_not_of(" \t");
+    return first != std::string_view::npos && raw[first] == '[';
 }
 
-long IniFile::findLine(std::string_view section, std::string_view key) const
+}  // namespace
+
+IniFile::IniFile(std::string text) : text_(std::move(text))
 {
-    bool inSection = false;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const Line& l = lines_[i];
-        if (l.header)
-            inSection = SameName(l.section, section);
-        else if (inSection && !l.key.empty() && SameName(l.key, key))
-            return long(i);
+    if (std::string_view(text_).starts_with("\xEF\xBB\xBF")) body_ = 3;
+    // Line ends become LF in place: CR LF ends (and stray CRs before them)
+    // go, and a last line gets its LF. Nothing is copied.
+    std::size_t from = body_, to = body_;
+    const std::size_t size = text_.size();
+    while (from < size) {
+        std::size_t nl = text_.find('\n', from);
+        const bool last = nl == std::string::npos;
+        if (last) nl = size;
+        std::size_t end = nl;
+        while (end > from && text_[end - 1] == '\r') --end;
+        if (to != from) std::memmove(&text_[to], &text_[from], end - from);  // moves left only
+        to += end - from;
+        if (last) {
+            text_.resize(to);
+            text_ += '\n';
+            return;
+        }
+        text_[to++] = '\n';
+        from = nl + 1;
     }
-    return -1;
+    text_.resize(to);
+}
+
+std::optional<IniFile::KeyLine> IniFile::findLine(std::string_view section, std::string_view key) const
+{
+    const std::string_view all(text_);
+    bool inSection = false;
+    for (std::size_t at = body_; at < all.size();) {
+        const std::size_t nl = all.find('\n', at);
+        const std::string_view raw = all.substr(at, nl - at);
+        if (inSection || MayBeHeader(raw)) {
+            const ParsedLine l = ParseLine(raw);
+            if (l.header)
+                inSection = SameName(l.name, section);
+            else if (inSection && !l.name.empty() && SameName(l.name, key))
+                return KeyLine{at + l.valueAt, nl};
+        }
+        at = nl + 1;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const
 {
-    long i = findLine(section, key);
-    if (i < 0) return std::nullopt;
-    const Line& l = lines_[std::size_t(i)];
-    std::string_view value = std::string_view(l.raw).substr(l.valueAt);
+    const auto line = findLine(section, key);
+    if (!line) return std::nullopt;
+    std::string_view value = std::string_view(text_).substr(line->valueAt, line->end - line->valueAt);
     value = value.substr(0, value.find('\0'));  // the classic routines stop at a NUL
     return CutToCharacters(Trim(value), kIniMaxText);
 }
@@ -135,27 +169,39 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     for (char& c : v)
         if (c == '\n' || c == '\r' || c == '\0') c = ' ';
 
-    long at = findLine(section, key);
-    if (at >= 0) {
-        Line& l = lines_[std::size_t(at)];
-        l.raw = l.raw.substr(0, l.valueAt) + v;
+    if (const auto line = findLine(section, key)) {
+        text_.replace(line->valueAt, line->end - line->valueAt, v);
         return;
     }
-    Line added = parseLine(std::string(key) + "=" + v);
+    // Appended rather than key + "=": GCC 12 gives a false -Wrestrict on that form.
+    const std::string added = std::string(key).append("=").append(v).append("\n");
 
     // The key goes after the last non-blank line of the first such section.
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (!lines_[i].header || !SameName(lines_[i].section, section)) continue;
-        std::size_t last = i;
-        for (std::size_t j = i + 1; j < lines_.size() && !lines_[j].header; ++j)
-            if (!Trim(lines_[j].raw).empty()) last = j;
-        lines_.insert(lines_.begin() + long(last + 1), std::move(added));
+    const std::string_view all(text_);
+    std::optional<std::size_t> insertAt;
+    for (std::size_t at = body_; at < all.size();) {
+        const std::size_t nl = all.find('\n', at);
+        const std::string_view raw = all.substr(at, nl - at);
+        const bool header = MayBeHeader(raw) && ParseLine(raw).header;
+        if (insertAt && header) break;
+        if (!insertAt && header && SameName(ParseLine(raw).name, section))
+            insertAt = nl + 1;
+        else if (insertAt && !Trim(raw).empty())
+            insertAt = nl + 1;
+        at = nl + 1;
+    }
+    if (insertAt) {
+        text_.insert(*insertAt, added);
         return;
     }
-    if (!lines_.empty() && !Trim(lines_.back().raw).empty()) lines_.push_back(parseLine(""));
-    // Appended rather than "[" + string: GCC 12 gives a false -Wrestrict on that form.
-    lines_.push_back(parseLine(std::string("[").append(section).append("]")));
-    lines_.push_back(std::move(added));
+    // A blank line before a new section, unless the last line is blank already.
+    if (text_.size() > body_) {
+        const std::size_t lastEnd = text_.size() - 1;  // the last line's LF
+        std::size_t from = lastEnd;
+        while (from > body_ && text_[from - 1] != '\n') --from;
+        if (!Trim(std::string_view(text_).substr(from, lastEnd - from)).empty()) text_ += '\n';
+    }
+    text_.append("[").append(section).append("]\n").append(added);
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, int32_t value)
@@ -166,14 +212,4 @@ void IniFile::writeInteger(std::string_view section, std::string_view key, int32
 void IniFile::writeBool(std::string_view section, std::string_view key, bool value)
 {
     writeString(section, key, value ? "1" : "0");
-}
-
-std::string IniFile::text() const
-{
-    std::string out = bom_ ? "\xEF\xBB\xBF" : "";
-    for (const Line& l : lines_) {
-        out += l.raw;
-        out += '\n';
-    }
-    return out;
 }

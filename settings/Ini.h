@@ -3,12 +3,13 @@
 // classic private-profile routines, while every line the program does not own
 // (comments, unknown keys and sections, duplicates, even binary junk) is kept
 // as it stands. Plain C++, no I/O: callers hand in and take out the file text.
+// The text is kept once, as given (line ends made LF in place), and read
+// line by line at each lookup: a file of any size costs about its own size.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/Numbers.h"
 
@@ -22,8 +23,8 @@ int32_t StrToInt(const std::string& text);
 class IniFile {
 public:
     IniFile() = default;
-    // Parses file text; never fails (LF or CR LF line ends, UTF-8 BOM kept).
-    explicit IniFile(std::string_view text);
+    // Takes over file text; never fails (LF or CR LF line ends, UTF-8 BOM kept).
+    explicit IniFile(std::string text);
 
     // The key's value (blanks around it dropped, cut at a NUL and at
     // kIniMaxText characters), or nothing when the key is missing.
@@ -40,20 +41,16 @@ public:
     void writeBool(std::string_view section, std::string_view key, bool value);
 
     // The file text, every line ended by LF.
-    std::string text() const;
+    const std::string& text() const { return text_; }
 
 private:
-    struct Line {
-        std::string raw;      // without its line end
-        std::string section;  // for a section header: its name, else empty
-        std::string key;      // for a key line: its name, else empty
-        bool header = false;
-        std::size_t valueAt = 0;  // key line: offset just after '='
+    struct KeyLine {
+        std::size_t valueAt;  // offset of the value, blanks after '=' skipped
+        std::size_t end;      // offset of the line's LF
     };
-    static Line parseLine(std::string raw);
-    // Index of the key's first line, or -1.
-    long findLine(std::string_view section, std::string_view key) const;
+    // The key's first line, or nothing.
+    std::optional<KeyLine> findLine(std::string_view section, std::string_view key) const;
 
-    std::vector<Line> lines_;
-    bool bom_ = false;
+    std::string text_;      // BOM (if any), then lines each ended by LF
+    std::size_t body_ = 0;  // where the first line starts
 };

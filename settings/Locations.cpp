@@ -1,6 +1,8 @@
 #include "settings/Locations.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
@@ -70,6 +72,19 @@ std::string ConfigHome()
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') return xdg;
     return HomeFolder() + "/.config";
+}
+
+bool MakePrivateFolders(const std::string& path)
+{
+    if (path.empty()) return false;
+    std::filesystem::path made;
+    for (const auto& part : std::filesystem::path(path)) {
+        if (part.empty()) continue;  // a trailing '/'
+        made /= part;
+        // mkdir's mode is narrowed by the umask only, never widened.
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return IsFolder(path);
 }
 
 std::string PicturesFolder(const std::string& home, const std::string& userDirsText)

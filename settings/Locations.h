@@ -20,6 +20,12 @@ std::string HomeFolder();
 // one), else ~/.config.
 std::string ConfigHome();
 
+// Creates the folder and its missing parents, each one 0700 whatever the
+// umask, as the XDG base directory rules ask of the folders a program makes
+// for its configuration (it may hold tokens). Folders that exist keep their
+// mode. False when the folder is not there afterwards.
+bool MakePrivateFolders(const std::string& path);
+
 // The pictures folder named by XDG_PICTURES_DIR in the text of a
 // user-dirs.dirs file ("$HOME/..." or an absolute path, the last line
 // winning), or home + "/Pictures" when it names none.

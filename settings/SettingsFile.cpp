@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/RegularFile.h"
 #include "platform/ProgramFolder.h"
 #include "settings/Ini.h"
 #include "settings/Locations.h"
@@ -22,24 +23,17 @@ struct FileText {
     std::string text;
 };
 
+// Room for the keys a save adds or lengthens, so that editing the text in
+// place never copies it.
+constexpr std::size_t kEditRoom = 64 * 1024;
+
 FileText ReadFileText(const std::string& path)
 {
+    RegularFileRead read = ReadRegularFile(path, SIZE_MAX, kEditRoom);
     FileText f;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        f.exists = errno != ENOENT && errno != ENOTDIR;
-        return f;
-    }
-    f.exists = true;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buf[65536];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0) f.text.append(buf, std::size_t(n));
-        f.readable = n == 0;
-    }
-    ::close(fd);
+    f.exists = read.outcome != RegularFileRead::Outcome::Missing;
+    f.readable = read.outcome == RegularFileRead::Outcome::Read;
+    f.text = std::move(read.bytes);
     return f;
 }
 
@@ -131,7 +125,7 @@ void LoadSettings(Settings& s, const std::string& iniPath, const std::function<v
 {
     // 1. Missing or unreadable: every key takes its default.
     FileText file = ReadFileText(iniPath);
-    const IniFile ini(file.readable ? file.text : std::string());
+    const IniFile ini(file.readable ? std::move(file.text) : std::string());
 
     // The autostart entry may fail twice (click action, then step 6); the
     // user hears of it once and loading carries on.
@@ -201,7 +195,7 @@ void SaveSettings(const Settings& s, const std::string& iniPath)
     FileText file = ReadFileText(iniPath);
     // What cannot be read cannot be rewritten without losing its lines.
     if (file.exists && !file.readable) throw std::runtime_error(unable);
-    IniFile ini(file.text);
+    IniFile ini(std::move(file.text));
 
     // Keys are set in the fixed order; a rectangle text that does not convert
     // stops there, and what was set before it is still written.
@@ -233,8 +227,7 @@ void SaveSettings(const Settings& s, const std::string& iniPath)
     try {
         // An installed copy's configuration folder exists only once saved to.
         const std::filesystem::path folder = std::filesystem::path(iniPath).parent_path();
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+        if (!folder.empty()) MakePrivateFolders(folder.string());
         ReplaceFileContents(iniPath, ini.text());
     } catch (const std::runtime_error&) {
         throw std::runtime_error(unable);

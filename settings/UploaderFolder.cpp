@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/RegularFile.h"
+#include "settings/Locations.h"
 #include "settings/SettingsFile.h"
 #include "upload/custom/Masking.h"
 #include "upload/custom/UploaderFile.h"
@@ -30,39 +32,31 @@ struct SourceBytes {
 SourceBytes ReadSource(const QString& path)
 {
     SourceBytes s;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        s.error = QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return s;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        s.error = QStringLiteral("is not a regular file");
-    } else {
-        char buf[65536];
-        ssize_t n = 0;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-            if (n > 0) s.bytes.append(buf, n);
-            if (s.bytes.size() > kMaxUploaderFileSize) break;
-        }
-        if (n < 0) s.error = QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        if (s.bytes.size() > kMaxUploaderFileSize)
+    RegularFileRead read = ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxUploaderFileSize);
+    switch (read.outcome) {
+        case RegularFileRead::Outcome::Read:
+            s.bytes = QByteArray::fromStdString(read.bytes);
+            break;
+        case RegularFileRead::Outcome::NotRegular:
+            s.error = QStringLiteral("is not a regular file");
+            break;
+        case RegularFileRead::Outcome::TooLarge:
             s.error = QStringLiteral("is larger than %1 bytes").arg(kMaxUploaderFileSize);
+            break;
+        case RegularFileRead::Outcome::Missing:
+        case RegularFileRead::Outcome::Failed:
+            s.error = QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(read.error)));
+            break;
     }
-    ::close(fd);
     return s;
 }
 
-// The folder, made private when it is missing (its parents as usual).
+// The folder, made private when it is missing (its parents too: they are
+// the configuration folders).
 void MakeFolder(const QString& path)
 {
-    const std::filesystem::path folder(QFile::encodeName(path).toStdString());
-    std::error_code ec;
-    if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("cannot create " + folder.string() + ": " + std::strerror(errno));
-    if (!std::filesystem::is_directory(folder, ec)) throw std::runtime_error(folder.string() + " is not a folder");
+    const std::string folder = QFile::encodeName(path).toStdString();
+    if (!MakePrivateFolders(folder)) throw std::runtime_error("cannot create " + folder + ": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -81,12 +75,25 @@ UploaderFolder UploaderFolder::BesideConfig(const std::string& iniPath)
     return UploaderFolder(ini.absolutePath() + QStringLiteral("/uploaders"));
 }
 
+bool UploaderFolder::IsPlainFileName(const QString& fileName)
+{
+    return !fileName.isEmpty() && !fileName.contains(u'/') && fileName != QLatin1String(".") &&
+           fileName != QLatin1String("..");
+}
+
+QString UploaderFolder::chosenPath(const QString& fileName) const
+{
+    return IsPlainFileName(fileName) ? pathOf(fileName) : QString();
+}
+
 std::vector<UploaderEntry> UploaderFolder::list() const
 {
     // Hidden files count too: only the temporary names of add() are
-    // skipped, and they never end in ".sxcu".
+    // skipped, and they never end in ".sxcu". FIFOs, devices and links to
+    // them are listed with the reason they cannot be used (reading them
+    // never blocks), rather than left out without a word.
     const QDir dir(path_, QStringLiteral("*.sxcu"), QDir::Name | QDir::IgnoreCase,
-                   QDir::Files | QDir::Hidden | QDir::Readable);
+                   QDir::Files | QDir::System | QDir::Hidden | QDir::Readable);
     std::vector<UploaderEntry> found;
     for (const QString& fileName : dir.entryList()) {
         const UploaderFile f = LoadUploaderFile(pathOf(fileName));

@@ -48,6 +48,12 @@ public:
     const QString& path() const { return path_; }
     QString pathOf(const QString& fileName) const { return path_ + u'/' + fileName; }
 
+    // The file of the uploader the settings name: only a plain file name
+    // counts (no '/', not "." or ".."), so a stored name never reaches a
+    // file outside the folder. Empty for any other name.
+    QString chosenPath(const QString& fileName) const;
+    static bool IsPlainFileName(const QString& fileName);
+
     // The *.sxcu files by file name, each read; none when the folder is missing.
     std::vector<UploaderEntry> list() const;
 

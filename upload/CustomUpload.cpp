@@ -26,6 +26,9 @@ std::string Utf8(const QString& text)
 UploadResult UploadWithUploader(HttpClient& http, const QString& uploaderPath, const QString& filePath,
                                 const FormClock& clock)
 {
+    if (uploaderPath.isEmpty())
+        return Failure(
+            QStringLiteral("The uploader chosen in the settings is not a file name in the uploaders folder."));
     // Read at upload time: the file may have been edited or removed since it was chosen.
     if (!QFileInfo(uploaderPath).isFile())
         return Failure(QStringLiteral("The uploader file \"%1\" is missing.").arg(uploaderPath));

@@ -303,4 +303,17 @@ TEST(BusEndToEnd, CommandsWithoutAProgramOrBusOrWithBadArguments)
     EXPECT_FALSE(fs::exists(app.Shots()));
 }
 
+// The answer is all a command prints: Qt's warnings about its own types
+// ("Trying to construct an instance of an invalid type") came with a
+// quarter of the calls here, so a score of them shows it.
+TEST(BusEndToEnd, ACommandPrintsItsAnswerAndNothingElse)
+{
+    TarnwickProcess app;  // not started
+    for (int i = 0; i < 12; ++i)
+        for (const char* args : {"quit", "settings"}) {
+            const ClientRun r = RunClient(app, args);
+            EXPECT_EQ(r.err, "Tarnwick is not running.\n") << args;
+        }
+}
+
 }  // namespace

@@ -330,7 +330,7 @@ TEST(ErrorBox, FullStopAddedAfterLettersOnly)
     // The executable's name up to its first full stop, the letters after
     // the first in lower case.
     EXPECT_EQ(TitleFromExecutable("/opt/TarnWick.bin"), "Tarnwick");
-    EXPECT_EQ(TitleFromExecutable("/usr/bin/tarnwick"), "tarnwick");
+    EXPECT_EQ(TitleFromExecutable("/usr/bin/tarnwick"), "Tarnwick");
     EXPECT_EQ(TitleFromExecutable("/x.y/MYTOOL.v2"), "Mytool");
 }
 

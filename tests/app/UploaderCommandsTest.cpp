@@ -79,10 +79,18 @@ TEST_F(UploaderCommandsTest, UploadFailuresAreClearAndOnStandardError)
          "The uploader \"gone.sxcu\" chosen in the settings is not in " + (dir / "uploaders")},
         {"[settings]\nserver=1\n", {"upload", dir / "missing.jpg"}, "Cannot read " + (dir / "missing.jpg")},
         {"[settings]\nserver=1\n", {"upload", shot, "--uploader", "nothing"}, "No uploader \"nothing\" in"},
+        // A stored name that climbs out of the folder is refused, not followed.
+        {"[settings]\nserver=2\n[upload]\nuploader=../outside.sxcu\n",
+         {"upload", shot},
+         "The uploader \"../outside.sxcu\" chosen in the settings is not a file name in " + (dir / "uploaders")},
+        // Printed on one line: its line break is a control character too.
         {"[settings]\nserver=1\n[upload]\nserver1=" + unreachable + "\n",
          {"upload", shot},
-         "Socket Error # 10061\r\nConnection refused."},
+         "Socket Error # 10061\\r\\nConnection refused."},
     };
+    WriteFile(dir / "outside.sxcu", R"({"Version": "14.0.0", "RequestURL": "http://)" + unreachable +
+                                        R"(/", "Body": "Binary", "URL": "{response}"})");
+    fs::create_directories(uploaders);  // so that "../outside.sxcu" would reach that file
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
         config(c.ini);
@@ -213,6 +221,11 @@ TEST_F(UploaderCommandsTest, AddCopiesUsableFilesAndListMarksTheChosenOne)
     // The chosen file gone: still shown as the choice.
     fs::remove(uploaders / "pics.sxcu");
     EXPECT_TRUE(run({"uploader", "list"}).out.endsWith("\n* pics.sxcu    (missing)\n"));
+    // A stored name outside the folder is no choice there, as uploads see it.
+    WriteFile(dir / "pics.sxcu", UsableFile("Pictures"));
+    config("[settings]\nserver=2\n[upload]\nuploader=../pics.sxcu\n");
+    r = run({"uploader", "list"});
+    EXPECT_TRUE(r.out.endsWith("\n* ../pics.sxcu  (not a file name in the folder)\n")) << r.out.toStdString();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <jerror.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include "capture/FileSupport.h"
@@ -142,12 +143,40 @@ TEST(ImageFilesTest, CannotCreateFileNamesFullPathAndSystemText)
     EXPECT_EQ(fs::file_size(dir.path() / "plainfile"), 1u);
 }
 
-TEST(ImageFilesTest, DiskFullIsStreamWriteError)
+TEST(ImageFilesTest, DiskFullIsStreamWriteErrorWithTheReason)
 {
-    // /dev/full opens fine and refuses every byte, like a full disk.
+    // /dev/full opens fine and refuses every byte, like a full disk. It is
+    // no file of ours: the failed write must not remove it (tests run as root).
     const Image img = Pattern(64, 64);
-    EXPECT_EQ(ErrorOf([&] { WriteBmpFile(img, "/dev/full"); }), "Stream write error");
-    EXPECT_EQ(ErrorOf([&] { WriteJpegFile(img, 80, "/dev/full"); }), "Stream write error");
+    const std::string full = "Stream write error. No space left on device";
+    EXPECT_EQ(ErrorOf([&] { WriteBmpFile(img, "/dev/full"); }), full);
+    EXPECT_EQ(ErrorOf([&] { WriteJpegFile(img, 80, "/dev/full"); }), full);
+    EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+// A small file system of its own that fills up during the write: the cut-off
+// picture is removed, whichever format, and the message names the reason.
+TEST(ImageFilesTest, AFullDiskLeavesNoPartialFile)
+{
+    ScratchFolder dir;
+    const std::string mountPoint = dir / "small";
+    fs::create_directories(mountPoint);
+    ASSERT_EQ(::mount("tarnwick-test", mountPoint.c_str(), "tmpfs", 0, "size=64k"), 0)
+        << "a 64 KiB tmpfs is needed (run as root): " << std::strerror(errno);
+    const Image big = Pattern(640, 480);  // 1.2 MB as BMP, far over 64 KiB as JPEG at 100
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> write;
+    } cases[] = {
+        {"a.bmp", [&](const std::string& f) { WriteBmpFile(big, f); }},
+        {"a.jpg", [&](const std::string& f) { WriteJpegFile(big, 100, f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ErrorOf([&] { c.write(mountPoint + "/" + c.name); }), "Stream write error. No space left on device");
+        EXPECT_TRUE(fs::is_empty(mountPoint)) << "a partial file stayed";
+    }
+    ::umount(mountPoint.c_str());
 }
 
 TEST(JpegFileTest, EncoderFailureLeavesNoFile)

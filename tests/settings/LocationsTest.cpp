@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 #include "fixtures/ScratchFolder.h"
+#include "settings/Autostart.h"
 #include "settings/Locations.h"
 #include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
@@ -128,6 +131,43 @@ TEST_F(LocationsLayout, FirstSaveMakesTheConfigFolder)
     const std::string ini = home + "/cfg/tarnwick/config.ini";
     SaveSettings(MemorySettings(), ini);
     EXPECT_NE(ReadFile(ini).find("[settings]"), std::string::npos);
+}
+
+// Configuration folders hold tokens: made 0700 whatever the umask, by every
+// writer that may make them first; a folder that exists keeps its mode.
+TEST_F(LocationsLayout, ConfigFoldersAreMadePrivateUnderAnyUmask)
+{
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const mode_t before = ::umask(0);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::vector<std::string> folders;
+    } cases[] = {
+        {"first save",
+         [&] { SaveSettings(MemorySettings(), home + "/cfg/tarnwick/config.ini"); },
+         {home + "/cfg", home + "/cfg/tarnwick"}},
+        {"autostart entry",
+         [&] { SetAutostart(true, home + "/cfg/autostart/Tarnwick.desktop", "/bin/true"); },
+         {home + "/cfg", home + "/cfg/autostart"}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(home + "/cfg");
+        c.make();
+        for (const std::string& f : c.folders) EXPECT_EQ(modeOf(f), 0700u) << c.what << ": " << f;
+    }
+    fs::remove_all(home + "/cfg");
+    fs::create_directories(home + "/cfg");
+    fs::permissions(home + "/cfg", fs::perms(0755));
+    EXPECT_TRUE(MakePrivateFolders(home + "/cfg/tarnwick/"));
+    EXPECT_EQ(modeOf(home + "/cfg"), 0755u);
+    EXPECT_EQ(modeOf(home + "/cfg/tarnwick"), 0700u);
+    WriteFile(home + "/file", "");
+    EXPECT_FALSE(MakePrivateFolders(home + "/file/sub"));
+    ::umask(before);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "fixtures/ScratchFolder.h"
 #include "settings/UploaderFolder.h"
+#include "upload/custom/UploaderFile.h"
 
 namespace {
 
@@ -112,6 +113,47 @@ TEST_F(UploaderFolderTest, FindsByFileNameNameOrPath)
     }
 }
 
+// A FIFO there, or a link to one, would block whoever opens it (the tray
+// program at start-up, `uploader list`): listed with the reason, never
+// waited on. A hang here ends at the test's own time limit.
+TEST_F(UploaderFolderTest, AFifoOrALinkToOneIsListedAsUnusableWithoutBlocking)
+{
+    put("good.sxcu", UsableFile("Good"));
+    ASSERT_EQ(::mkfifo((folderPath + "/pipe.sxcu").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "elsewhere").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("../../elsewhere", (folderPath + "/link.sxcu").c_str()), 0);
+
+    const std::vector<UploaderEntry> found = folder.list();
+    ASSERT_EQ(found.size(), 3u);
+    for (const UploaderEntry& e : found) {
+        SCOPED_TRACE(e.fileName.toStdString());
+        EXPECT_EQ(e.usable(), e.fileName == "good.sxcu");
+        if (!e.usable()) {
+            EXPECT_EQ(e.problems, QStringList("cannot be read: not a regular file"));
+        }
+    }
+    EXPECT_FALSE(LoadUploaderFile(folder.find("link").path).usable());
+}
+
+// The settings keep a file name; one that climbs out of the folder names
+// no file at all.
+TEST_F(UploaderFolderTest, OnlyAPlainFileNameIsAChosenUploader)
+{
+    const QString in = QString::fromStdString(folderPath) + u'/';
+    const std::pair<QString, QString> cases[] = {
+        {"host.sxcu", in + "host.sxcu"},
+        {".hidden.sxcu", in + ".hidden.sxcu"},
+        {"../x.sxcu", ""},
+        {"../../somewhere/x.sxcu", ""},
+        {"/etc/x.sxcu", ""},
+        {"sub/x.sxcu", ""},
+        {"..", ""},
+        {".", ""},
+        {"", ""},
+    };
+    for (const auto& [name, path] : cases) EXPECT_EQ(folder.chosenPath(name), path) << name.toStdString();
+}
+
 TEST_F(UploaderFolderTest, AddingMakesAPrivateFolderAndFileAndReplacesOneOfTheSameName)
 {
     const mode_t umaskBefore = ::umask(0);  // the modes must not depend on the user's umask
@@ -123,6 +165,7 @@ TEST_F(UploaderFolderTest, AddingMakesAPrivateFolderAndFileAndReplacesOneOfTheSa
     EXPECT_EQ(added.fileName, "zipline.sxcu");
     EXPECT_FALSE(added.replaced);
     EXPECT_TRUE(added.problems.isEmpty()) << added.problems.join(u'\n').toStdString();
+    EXPECT_EQ(ModeOf(dir / "conf"), 0700u) << "the configuration folder made on the way";
     EXPECT_EQ(ModeOf(folderPath), 0700u);
     EXPECT_EQ(ModeOf(folderPath + "/zipline.sxcu"), 0600u);
     EXPECT_EQ(ReadFile(folderPath + "/zipline.sxcu"), UsableFile("Zipline"));

@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
+#include <cstring>
+
+#include "common/RegularFile.h"
 
 namespace {
 
@@ -278,13 +281,22 @@ UploaderFile ReadUploaderFile(const QByteArray& raw)
 
 UploaderFile LoadUploaderFile(const QString& path)
 {
-    QFile file(path);
+    // Never blocks: a FIFO named like an uploader file would hang the caller.
+    const RegularFileRead read = ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxUploaderFileSize);
     UploaderFile f;
-    if (!file.open(QIODevice::ReadOnly))
-        f.problems << QStringLiteral("cannot be read: %1").arg(file.errorString());
-    else if (file.size() > kMaxUploaderFileSize)
-        f.problems << QStringLiteral("is larger than %1 bytes").arg(kMaxUploaderFileSize);
-    else
-        return ReadUploaderFile(file.read(kMaxUploaderFileSize + 1));
+    switch (read.outcome) {
+        case RegularFileRead::Outcome::Read:
+            return ReadUploaderFile(QByteArray::fromStdString(read.bytes));
+        case RegularFileRead::Outcome::NotRegular:
+            f.problems << QStringLiteral("cannot be read: not a regular file");
+            break;
+        case RegularFileRead::Outcome::TooLarge:
+            f.problems << QStringLiteral("is larger than %1 bytes").arg(kMaxUploaderFileSize);
+            break;
+        case RegularFileRead::Outcome::Missing:
+        case RegularFileRead::Outcome::Failed:
+            f.problems << QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(read.error)));
+            break;
+    }
     return f;
 }
