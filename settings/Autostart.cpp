@@ -9,35 +9,18 @@
 
 namespace {
 constexpr const char* kEntryName = "Tarnwick";
-}
+// The icon the package installs into the hicolor theme.
+constexpr const char* kIconName = "org.tarnwick.Tarnwick";
 
-std::string AutostartEntryPath()
+// A string value by the Desktop Entry rules: backslash and control
+// characters escaped, nothing else.
+std::string DesktopStringValue(const std::string& text)
 {
-    return ConfigHome() + "/autostart/" + kEntryName + ".desktop";
-}
-
-std::string DesktopExecValue(const std::string& program)
-{
-    // Inside a quoted argument ", `, $ and \ take a backslash; then the
-    // string-value rules escape every backslash (and control characters)
-    // once more. "%" would be a field code, so it is doubled.
-    std::string out = "\"";
-    for (char c : program) {
+    std::string out;
+    for (char c : text) {
         switch (c) {
-            case '"':
-                out += "\\\\\"";
-                break;
-            case '`':
-                out += "\\\\`";
-                break;
-            case '$':
-                out += "\\\\$";
-                break;
             case '\\':
-                out += "\\\\\\\\";
-                break;
-            case '%':
-                out += "%%";
+                out += "\\\\";
                 break;
             case '\n':
                 out += "\\n";
@@ -52,7 +35,30 @@ std::string DesktopExecValue(const std::string& program)
                 out += c;
         }
     }
-    return out + "\"";
+    return out;
+}
+}  // namespace
+
+std::string AutostartEntryPath()
+{
+    return ConfigHome() + "/autostart/" + kEntryName + ".desktop";
+}
+
+std::string DesktopExecValue(const std::string& program)
+{
+    // Inside a quoted argument ", `, $ and \ take a backslash; then the
+    // string-value rules escape every backslash (and control characters)
+    // once more. "%" would be a field code, so it is doubled.
+    std::string quoted = "\"";
+    for (char c : program) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += {'\\', c};
+        else if (c == '%')
+            quoted += "%%";
+        else
+            quoted += c;
+    }
+    return DesktopStringValue(quoted + "\"");
 }
 
 void SetAutostart(bool enabled, const std::string& entryPath, const std::string& program)
@@ -74,6 +80,14 @@ void SetAutostart(bool enabled, const std::string& entryPath, const std::string&
                        "\n"
                        "Exec=" +
                        DesktopExecValue(program) +
+                       "\n"
+                       // Desktops skip the entry once the program is gone,
+                       // instead of failing to start it at every log-in.
+                       "TryExec=" +
+                       DesktopStringValue(program) +
+                       "\n"
+                       "Icon=" +
+                       kIconName +
                        "\n"
                        "Terminal=false\n";
     try {

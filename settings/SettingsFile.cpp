@@ -96,7 +96,8 @@ void ReplaceFileContents(const std::string& path, const std::string& text, unsig
     if (fd < 0) Fail("cannot create", temp, EEXIST);
 
     int err = 0;
-    if (old) (void)::fchown(fd, old->st_uid, old->st_gid);  // only a privileged process can
+    // Only a privileged process can keep the old owner; others keep theirs.
+    if (old && ::fchown(fd, old->st_uid, old->st_gid) != 0) errno = 0;
     const unsigned finalMode = mode ? mode : old ? old->st_mode & 07777 : 0;
     if (finalMode && ::fchmod(fd, finalMode) != 0) err = errno;
     if (!err && !WriteAll(fd, text)) err = errno ? errno : EIO;

@@ -64,15 +64,15 @@ TEST(UploadEndToEnd, LinkFromReceiverReachesClipboardAndLinkWindow)
     waitpid(php, nullptr, 0);
 }
 
-// The receiver stack with HTTPS from Caddy's local CA, trusted only through
+// The receiver stack with HTTPS from its own local CA, trusted only through
 // cafile=: the link comes back over HTTPS and serves the captured file.
 TEST(UploadEndToEnd, CaptureGoesOverHttpsToTheReceiverStack)
 {
     TarnwickProcess app;
     const int port = FreePort();
     const fs::path printed = app.dir / "serve.out";
-    pid_t caddy = fork();
-    if (caddy == 0) {
+    pid_t stack = fork();
+    if (stack == 0) {
         setenv("TARNWICK_RECEIVER_TLS", "on", 1);
         if (!freopen(printed.c_str(), "w", stdout)) _exit(127);
         std::string serve = std::string(SOURCE_DIR) + "/tools/receiver/serve.sh";
@@ -110,8 +110,8 @@ TEST(UploadEndToEnd, CaptureGoesOverHttpsToTheReceiverStack)
     EXPECT_FALSE(served.empty());
     EXPECT_TRUE(served == ReadFile(shots[0])) << served.size() << " bytes served";
 
-    kill(caddy, SIGTERM);
-    waitpid(caddy, nullptr, 0);
+    kill(stack, SIGTERM);
+    waitpid(stack, nullptr, 0);
 }
 
 // A host on 127.0.0.1 that hands each connection to `serve`, one at a

@@ -70,6 +70,9 @@ check "Description has a summary and a body" test "$(field Description | wc -l)"
 for lib in libqt6widgets6 libqt6svg6 libqt6dbus6 libjpeg62-turbo libxcb1 libc6; do
   check "Depends names $lib" grep -q "\b$lib\b" <<<"$(field Depends)"
 done
+# Declared by hand: Qt's Wayland plugin is loaded at run time.
+check "Depends names qt6-wayland" grep -q '\bqt6-wayland\b' <<<"$(field Depends)"
+check "Recommends field" same "$(field Recommends)" "grim, wl-clipboard, xdg-desktop-portal, ca-certificates"
 check "dpkg-deb -I reads the control file" dpkg-deb -I "$deb"
 
 root=$scratch/root
@@ -85,7 +88,11 @@ for size in 16 48 256; do
   check "${size}px icon is ${size} x ${size}" grep -q "PNG image data, $size x $size," \
     <<<"$(file "$share/icons/hicolor/${size}x${size}/apps/org.tarnwick.Tarnwick.png")"
 done
-check "lintian has no errors" "$src/tools/lint-deb" "$deb"
+lintian_passes() { "$src/tools/lint-deb" "$deb" >"$scratch/lintian" 2>&1 || { cat "$scratch/lintian"; return 1; }; }
+check "lintian has no errors" lintian_passes
+# Built with Debian's hardening flags: fortify, stack protector, RELRO, bind-now.
+no_hardening_tags() { ! grep hardening "$scratch/lintian"; }
+check "lintian has no hardening tags" no_hardening_tags
 
 # --- The unpacked program as an installed copy ----------------------------
 bin=$root/usr/bin
@@ -125,6 +132,10 @@ tray_pid=
 ini=$XDG_CONFIG_HOME/tarnwick/config.ini
 check "Exit wrote config.ini under XDG_CONFIG_HOME" grep -qxF "screendir=$HOME/Bilder/Tarnwick/" "$ini"
 check "the autostart entry runs the installed tarnwick" grep -qxF "Exec=\"$bin/tarnwick\"" \
+  "$XDG_CONFIG_HOME/autostart/Tarnwick.desktop"
+check "the autostart entry is skipped once the program is gone" grep -qxF "TryExec=$bin/tarnwick" \
+  "$XDG_CONFIG_HOME/autostart/Tarnwick.desktop"
+check "the autostart entry names the installed icon" grep -qxF "Icon=org.tarnwick.Tarnwick" \
   "$XDG_CONFIG_HOME/autostart/Tarnwick.desktop"
 (cd "$root" && find . | sort) >"$scratch/root-after"
 check "nothing written beside the program" diff "$scratch/root-before" "$scratch/root-after"

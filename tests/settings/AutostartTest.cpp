@@ -18,7 +18,8 @@ TEST(Autostart, EntryIsWrittenInANewFolderAndDeletedSilently)
     SetAutostart(true, entry, "/opt/tw/tarnwick");
     EXPECT_EQ(ReadFile(entry),
               "[Desktop Entry]\nType=Application\nName=Tarnwick\n"
-              "Exec=\"/opt/tw/tarnwick\"\nTerminal=false\n");
+              "Exec=\"/opt/tw/tarnwick\"\nTryExec=/opt/tw/tarnwick\nIcon=org.tarnwick.Tarnwick\n"
+              "Terminal=false\n");
     SetAutostart(true, entry, "/opt/tw/tarnwick");  // written again, same text
     EXPECT_TRUE(std::filesystem::exists(entry));
     SetAutostart(false, entry, "/opt/tw/tarnwick");
@@ -66,8 +67,10 @@ TEST(Autostart, ExecValueEscapesBothLayers)
 }
 
 // An independent reader of desktop entries (GLib's, through `gio launch`)
-// must start exactly the program at an awkward path. ("%" is left out: GLib
-// checks the program exists before it expands the "%%" the rules ask for.)
+// must start exactly the program at an awkward path; it loads the entry only
+// when TryExec names an existing program, so that value is read back too.
+// ("%" is left out: GLib checks the program exists before it expands the
+// "%%" the rules ask for.)
 TEST(Autostart, DesktopLauncherStartsTheProgramAtAnAwkwardPath)
 {
     const char* names[] = {"plain",     "with space", "quote\"d",       "back\\slash",

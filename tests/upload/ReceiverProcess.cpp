@@ -39,7 +39,7 @@ ReceiverProcess::ReceiverProcess(const QString& script, const QString& storageFo
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(TW_SOURCE_DIR "/tools/receiver/" + script, {storageFolder, QString::number(port_)});
     if (!process_.waitForStarted()) return;
-    // The script names the CA file once Caddy has made it.
+    // The script names the CA file once the server is up.
     while (tls_ && caFile_.isEmpty() && process_.waitForReadyRead(30000))
         while (process_.canReadLine()) {
             const QString line = QString::fromLocal8Bit(process_.readLine()).trimmed();
@@ -134,6 +134,12 @@ bool ProcessAlive(pid_t pid)
 {
     const char state = ParentAndState(pid).second;
     return state != 0 && state != 'Z';
+}
+
+bool HasStatus(const std::string& reply, const std::string& status)
+{
+    return (reply.starts_with("HTTP/1.0 ") || reply.starts_with("HTTP/1.1 ")) &&
+           reply.compare(9, status.size(), status) == 0;
 }
 
 QByteArray JpegLikeBytes(int size)

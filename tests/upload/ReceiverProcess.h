@@ -1,17 +1,18 @@
 #pragma once
 // Runs one of the receiver's launch scripts from tools/receiver (run.sh:
-// PHP's built-in server; serve.sh: Caddy with PHP-FPM) on 127.0.0.1 at a
+// PHP's built-in server; serve.sh: nginx with PHP-FPM) on 127.0.0.1 at a
 // free port for a test, and stops it again. The constructor returns once the
 // receiver itself answers (not just a listener), or after a generous wait;
 // ready() tells which. The destructor stops whatever still runs. serve.sh
 // runs with plain HTTP, so that tests can talk to it over raw sockets,
 // unless the settings hold TARNWICK_RECEIVER_TLS=on; then it serves HTTPS
-// with Caddy's local CA, whose file caFile() names.
+// with the script's local CA, whose file caFile() names.
 
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -60,6 +61,11 @@ long PeakResidentKiB(const std::vector<pid_t>& pids);
 
 // True while the process exists (and is no zombie).
 bool ProcessAlive(pid_t pid);
+
+// True when `reply` starts with an HTTP/1.0 or HTTP/1.1 status line whose
+// code (and reason, when given) is `status`, e.g. "404 Not Found" or "413 ":
+// a server answers in the version it speaks, which need not be the request's.
+bool HasStatus(const std::string& reply, const std::string& status);
 
 // A JPEG-looking file body full of bytes a multipart parser could trip on.
 QByteArray JpegLikeBytes(int size);

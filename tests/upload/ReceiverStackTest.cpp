@@ -1,18 +1,21 @@
-// The receiver hosted the documented way, Caddy with PHP-FPM (serve.sh), under
+// The receiver hosted the documented way, nginx with PHP-FPM (serve.sh), under
 // what PHP's built-in server could not take: bodies far over the limit, a
-// length announced but never sent, clients that never read what they asked
-// for; and both servers ending on a stop signal.
+// length announced but never sent, clients that send or read very slowly;
+// and both servers ending on a stop signal.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <future>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 #include "ReceiverProcess.h"
@@ -80,7 +83,7 @@ protected:
         const std::string served = RawGet(receiver->port(), r.link.mid(r.link.indexOf("/i/")).toStdString());
         const std::size_t bodyAt = served.find("\r\n\r\n");
         ASSERT_NE(bodyAt, std::string::npos);
-        EXPECT_EQ(served.substr(0, 15), "HTTP/1.0 200 OK");
+        EXPECT_TRUE(HasStatus(served, "200 OK")) << served.substr(0, 100);
         EXPECT_EQ(served.substr(bodyAt + 4), image.toStdString());
     }
 
@@ -123,7 +126,7 @@ TEST_F(ReceiverStackTest, RefusesABodyOverTheLimitLongBeforeItIsAllSent)
         }
         if (reply.empty()) reply = ReplyOn(fd, 5000);
         ::close(fd);
-        EXPECT_EQ(reply.substr(0, 13), "HTTP/1.1 413 ") << reply;
+        EXPECT_TRUE(HasStatus(reply, "413 ")) << reply;
         EXPECT_LT(sent, 4 * kLimit);
         EXPECT_LT(PeakResidentKiB(receiver->processes()), 512 * 1024);
     }
@@ -138,7 +141,8 @@ TEST_F(ReceiverStackTest, AHugeAnnouncedLengthWithFewBytesLeavesItServing)
             "POST / HTTP/1.0\r\nHost: 127.0.0.1\r\n"
             "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 100000000000\r\n\r\nabc");
     // Refused from the header alone, without waiting for a body that never comes.
-    EXPECT_EQ(ReplyOn(fd, 30000).substr(0, 13), "HTTP/1.0 413 ");
+    const std::string reply = ReplyOn(fd, 30000);
+    EXPECT_TRUE(HasStatus(reply, "413 ")) << reply;
     const std::vector<pid_t> servers = receiver->descendants();
     expectUploadServedBack();
     for (const pid_t pid : servers) EXPECT_TRUE(ProcessAlive(pid)) << pid;
@@ -168,11 +172,58 @@ TEST_F(ReceiverStackTest, ClientsThatNeverReadAnImageDoNotBlockUploads)
     for (const int fd : readers) {
         const std::string reply = ReplyOn(fd, 30000);
         const std::size_t bodyAt = reply.find("\r\n\r\n");
-        EXPECT_EQ(reply.substr(0, 15), "HTTP/1.0 200 OK");
+        EXPECT_TRUE(HasStatus(reply, "200 OK")) << reply.substr(0, 100);
         EXPECT_TRUE(bodyAt != std::string::npos && reply.substr(bodyAt + 4) == image.toStdString())
             << reply.size() << " bytes";
         ::close(fd);
     }
+}
+
+TEST_F(ReceiverStackTest, SlowUploadersDoNotHoldUpAnUpload)
+{
+    // Far more uploaders than PHP-FPM has workers, each announcing a large
+    // body and sending a few bytes of it every second.
+    constexpr int kSlow = 50;
+    // They keep sending for longer than upload() waits before it gives up.
+    constexpr int kMaxRounds = 90;
+    const std::string head =
+        "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+        "Content-Length: " +
+        std::to_string(kLimit) +
+        "\r\n\r\n--b\r\nContent-Disposition: form-data; name=\"fileupload\"; filename=\"s.jpg\"\r\n\r\n";
+    std::vector<int> slow;
+    for (int i = 0; i < kSlow; ++i) {
+        const int fd = LoopbackConnection(receiver->port());
+        ASSERT_GE(fd, 0);
+        SendAll(fd, head);
+        slow.push_back(fd);
+    }
+    std::atomic<bool> uploaded = false;
+    std::atomic<int> rounds = 0;
+    std::thread trickle([&] {
+        for (; rounds < kMaxRounds && !uploaded; ++rounds) {
+            for (const int fd : slow)
+                ::send(fd,
+                       "\xff\xd8\xff\xe0"
+                       "abcdef",
+                       10, MSG_NOSIGNAL);
+            for (int i = 0; i < 20 && !uploaded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    // The server has had them all for a while before the upload starts.
+    while (rounds < 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const UploadResult r = upload();
+    uploaded = true;
+    trickle.join();
+    EXPECT_TRUE(r.errorMessage.isEmpty()) << r.errorMessage.toStdString();
+    // It went through while every slow body was still arriving.
+    for (const int fd : slow) {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 0), 0) << "a slow uploader got an answer or was cut off";
+        ::close(fd);
+    }
+    expectUploadServedBack();
 }
 
 TEST_F(ReceiverStackTest, ServesHttpsWithALocalCaOnlyItsCaFileTrusts)
@@ -202,7 +253,7 @@ TEST_F(ReceiverStackTest, AStopSignalEndsBothServers)
             ASSERT_TRUE(receiver->ready());
         }
         const std::vector<pid_t> servers = receiver->descendants();
-        ASSERT_GE(servers.size(), 2u);  // Caddy, PHP-FPM's master and its workers
+        ASSERT_GE(servers.size(), 2u);  // nginx, PHP-FPM's master and its workers
         EXPECT_EQ(receiver->stop(signal), 0);
         for (const pid_t pid : servers) EXPECT_FALSE(ProcessAlive(pid)) << pid;
         EXPECT_LT(LoopbackConnection(receiver->port()), 0);

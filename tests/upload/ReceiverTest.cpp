@@ -1,5 +1,5 @@
 // The shipped PHP receiver under each of its launchers (PHP's own server and
-// Caddy with PHP-FPM): its multipart parser must read every field and the
+// nginx with PHP-FPM): its multipart parser must read every field and the
 // file exactly as Tarnwick sends them, and the link it hands out must be the
 // one Tarnwick's host client cuts out of the page.
 
@@ -102,15 +102,15 @@ TEST_P(ReceiverTest, RefusesWhatIsNotAJpegOrTooLarge)
 {
     UploadResult r = UploadToServer1(http, host(), writeFile("fake.jpg", "<?php echo 1; ?>"));
     EXPECT_EQ(r.link, "");
-    EXPECT_EQ(r.errorMessage, "HTTP/1.0 415 Unsupported Media Type");
+    EXPECT_TRUE(HasStatus(r.errorMessage.toStdString(), "415 Unsupported Media Type")) << r.errorMessage.toStdString();
 
     r = UploadToServer1(http, host(), writeFile("big.jpg", JpegLikeBytes(kLimit + 1)));
     EXPECT_EQ(r.link, "");
-    EXPECT_TRUE(r.errorMessage.startsWith("HTTP/1.0 413 ")) << r.errorMessage.toStdString();
+    EXPECT_TRUE(HasStatus(r.errorMessage.toStdString(), "413 ")) << r.errorMessage.toStdString();
 
     // Far over PHP's own limit too.
     r = UploadToServer1(http, host(), writeFile("huge.jpg", JpegLikeBytes(3 * kLimit + 2000000)));
-    EXPECT_TRUE(r.errorMessage.startsWith("HTTP/1.0 413 ")) << r.errorMessage.toStdString();
+    EXPECT_TRUE(HasStatus(r.errorMessage.toStdString(), "413 ")) << r.errorMessage.toStdString();
 
     EXPECT_EQ(stored(), QStringList());
 }
@@ -120,7 +120,7 @@ TEST_P(ReceiverTest, ServesOnlyStoredNames)
     ASSERT_EQ(UploadToServer1(http, host(), writeFile("a.jpg", JpegLikeBytes(1000))).errorMessage, "");
     for (const char* target : {"/i/../index.php", "/index.php", "/run.sh", "/serve.sh", "/i/%2e%2e/index.php",
                                "/i/0123456789abcdef0123456789abcdef.jpg", "/i/x.jpg"})
-        EXPECT_EQ(RawGet(receiver->port(), target).substr(0, 22), "HTTP/1.0 404 Not Found") << target;
+        EXPECT_TRUE(HasStatus(RawGet(receiver->port(), target), "404 Not Found")) << target;
 }
 
 TEST_P(ReceiverTest, TheLinkIsTheConfiguredBaseUrlAsItIs)
@@ -149,7 +149,8 @@ TEST_P(ReceiverTest, TheLinkIsTheConfiguredBaseUrlAsItIs)
         const UploadResult r = UploadToServer1(http, configured->host(), image);
         if (c.linkStart == nullptr) {
             EXPECT_EQ(r.link, "");
-            EXPECT_EQ(r.errorMessage, "HTTP/1.0 500 Internal Server Error");
+            EXPECT_TRUE(HasStatus(r.errorMessage.toStdString(), "500 Internal Server Error"))
+                << r.errorMessage.toStdString();
             EXPECT_EQ(stored(), before);
             continue;
         }
@@ -174,7 +175,7 @@ TEST_P(ReceiverTest, AHostHeaderThatIsNoPlainNameNeverReachesThePage)
                                              std::to_string(body.size()) + "\r\n\r\n" + body);
     EXPECT_EQ(reply.find("onclick", reply.find("\r\n\r\n")), std::string::npos) << reply;
     // Refused, or linked on the address the server itself listens on.
-    EXPECT_TRUE(reply.starts_with("HTTP/1.0 400 ") ||
+    EXPECT_TRUE(HasStatus(reply, "400 ") ||
                 reply.find("href='http://127.0.0.1:" + std::to_string(receiver->port()) + "/i/") != std::string::npos)
         << reply;
 }

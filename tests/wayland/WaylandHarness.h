@@ -96,7 +96,7 @@ struct Program {
         if (tray == 0) {
             if (!firstOnPath.empty()) setenv("PATH", (firstOnPath + ":" + std::getenv("PATH")).c_str(), 1);
             const std::string exe = (dir / "tarnwick").string();
-            freopen((dir / "tray-stderr").c_str(), "w", stderr);
+            if (!freopen((dir / "tray-stderr").c_str(), "w", stderr)) _exit(127);
             execl(exe.c_str(), exe.c_str(), (char*)nullptr);
             _exit(127);
         }

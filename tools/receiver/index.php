@@ -1,6 +1,6 @@
 <?php
 // A small image receiver for Tarnwick's "server 1" upload form, hosted behind
-// Caddy and PHP-FPM (serve.sh) or, for a quick try, under PHP's built-in
+// nginx and PHP-FPM (serve.sh) or, for a quick try, under PHP's built-in
 // server (run.sh). Everything it receives is treated as hostile: stored names
 // are generated, nothing from the request is used as a path, only JPEG files
 // are kept, and stored files are served back only under their generated
