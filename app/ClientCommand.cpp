@@ -80,7 +80,7 @@ QString CaptureArgsError(const QString& kind, const QString& format, int quality
 
 int RunClientCommand(const CommandLine& command, const std::function<int()>& captureHere)
 {
-    const SessionDisplay display = ChooseSessionDisplay();
+    const SessionDisplay display = chooseDisplaySystem();
     if (display.name.empty()) {
         PrintLine(stderr, QStringLiteral("Tarnwick cannot be reached: DISPLAY is not set."));
         return 1;

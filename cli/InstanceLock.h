@@ -2,15 +2,12 @@
 // Whether a tray program already runs for this user and display, read from
 // its single-instance lock file without Qt. The tray program holds the file
 // through QLockFile, which writes the holder's process id on its first line
-// (then the application and host names).
+// (then the application and host names); instanceLockPath()
+// names the file.
 
 #include <optional>
 #include <string>
 #include <sys/types.h>
-
-// $XDG_RUNTIME_DIR/tarnwick-<LockKey of the session's display>.lock, with the
-// runtime folder Qt falls back to when XDG_RUNTIME_DIR is not set.
-std::string InstanceLockPath();
 
 // The process id on the file's first line when that process is alive; none
 // for a missing or unreadable file, a first line that is not a process id,

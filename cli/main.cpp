@@ -17,6 +17,7 @@
 #include "cli/OneShot.h"
 #include "cli/X11OneShot.h"
 #include "common/PrintableText.h"
+#include "platform/InstanceLockPath.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SessionDisplay.h"
 #include "platform/wayland/WaylandCompositor.h"
@@ -67,8 +68,8 @@ int main(int argc, char** argv)
     }
     // Without --output a running program takes the request (its options,
     // upload and link); with --output, or with none running, it is made here.
-    if (!line.output && HeldByAnotherProcess(InstanceLockPath())) return ExecTray(argc, argv);
-    if (ChooseSessionDisplay().kind == SessionKind::Wayland) {
+    if (!line.output && HeldByAnotherProcess(instanceLockPath())) return ExecTray(argc, argv);
+    if (chooseDisplaySystem().kind == SessionKind::Wayland) {
         // The portal speaks D-Bus, which the tray program has: it makes the
         // capture then, in this process, without a tray.
         if (!CapturesThroughGrim(line.kind == CaptureKind::Window)) {

@@ -4,16 +4,15 @@
 #include <QGuiApplication>
 
 #include "platform/QtDisplaySystem.h"
+#include "platform/SessionDisplay.h"
 #include "platform/wayland/WaylandDisplaySystem.h"
 #include "platform/x11/X11DisplaySystem.h"
 
 std::unique_ptr<DisplaySystem> OpenDisplaySystem()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 && x11->connection()) return OpenX11DisplaySystem();
-    if (qGuiApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return OpenWaylandDisplaySystem();
-    return OpenQtDisplaySystem();
+    const SessionDisplay session = chooseDisplaySystem();
+    if (session.qtOnly) return OpenQtDisplaySystem();
+    return session.kind == SessionKind::Wayland ? OpenWaylandDisplaySystem() : OpenX11DisplaySystem();
 }
 
 bool DisplaySystem::copyText(const QString& text)

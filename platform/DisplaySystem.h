@@ -75,8 +75,8 @@ public:
     virtual bool copyText(const QString& text);
 };
 
-// The display system Qt runs on: X11 on Qt's xcb platform, Wayland on its
-// wayland platform, otherwise (the offscreen platform of tests, or none) the
-// Qt-only one, which answers from Qt's screens and grabs no keys. Needs a
-// QGuiApplication.
+// The display system chooseDisplaySystem() names: X11, Wayland, or the
+// Qt-only one, which answers from Qt's screens and grabs no keys (tests on
+// Qt's offscreen platform). Qt must run on the matching platform, as the tray
+// program sees to (QtPlatformName). Needs a QGuiApplication.
 std::unique_ptr<DisplaySystem> OpenDisplaySystem();

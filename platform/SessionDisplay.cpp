@@ -27,16 +27,24 @@ std::string Replaced(std::string text, bool (*keep)(char))
 
 }  // namespace
 
-SessionDisplay ChooseSessionDisplay(const EnvLookup& env)
+SessionDisplay chooseDisplaySystem(const EnvLookup& env)
 {
+    // Only the exact word counts: a misspelt value must not take a real
+    // session's key grabs and captures away.
+    const bool qtOnly = Value(env, "TARNWICK_DISPLAY_SYSTEM") == "qt";
     const std::string wayland = Value(env, "WAYLAND_DISPLAY");
-    if (!wayland.empty() && !AsksForXcb(Value(env, "QT_QPA_PLATFORM"))) return {SessionKind::Wayland, wayland};
-    return {SessionKind::X11, Value(env, "DISPLAY")};
+    if (!wayland.empty() && !AsksForXcb(Value(env, "QT_QPA_PLATFORM"))) return {SessionKind::Wayland, wayland, qtOnly};
+    return {SessionKind::X11, Value(env, "DISPLAY"), qtOnly};
 }
 
-SessionDisplay ChooseSessionDisplay()
+const char* processEnv(const char* name)
 {
-    return ChooseSessionDisplay([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+    return std::getenv(name);
+}
+
+SessionDisplay chooseDisplaySystem()
+{
+    return chooseDisplaySystem(processEnv);
 }
 
 const char* QtPlatformName(SessionKind kind)

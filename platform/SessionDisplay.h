@@ -1,8 +1,11 @@
 #pragma once
-// Which display system this process uses, decided once from the environment
-// by the one rule that the launcher, the tray program, the single-instance
-// lock and the bus name all follow: Wayland when WAYLAND_DISPLAY is set and
-// QT_QPA_PLATFORM does not ask for xcb; X11 (DISPLAY) otherwise. No Qt.
+// Which display system this process uses, decided from the environment by
+// the one rule that the launcher, the tray program, OpenDisplaySystem(), the
+// single-instance lock and the bus name all follow: Wayland when
+// WAYLAND_DISPLAY is set and QT_QPA_PLATFORM does not ask for xcb; X11
+// (DISPLAY) otherwise. TARNWICK_DISPLAY_SYSTEM=qt puts the Qt-only display
+// system in the X11 or Wayland one's place (tests on Qt's offscreen
+// platform); the session still names the lock and the bus. No Qt.
 
 #include <functional>
 #include <string>
@@ -11,15 +14,18 @@ enum class SessionKind { X11, Wayland };
 
 struct SessionDisplay {
     SessionKind kind = SessionKind::X11;
-    std::string name;  // DISPLAY or WAYLAND_DISPLAY as set; empty when unset
+    std::string name;     // DISPLAY or WAYLAND_DISPLAY as set; empty when unset
+    bool qtOnly = false;  // served by the Qt-only display system
 };
 
 // Reads one environment variable; null when it is not set.
 using EnvLookup = std::function<const char*(const char*)>;
 
-SessionDisplay ChooseSessionDisplay(const EnvLookup& env);
+SessionDisplay chooseDisplaySystem(const EnvLookup& env);
 // From this process's environment.
-SessionDisplay ChooseSessionDisplay();
+SessionDisplay chooseDisplaySystem();
+// This process's environment as an EnvLookup.
+const char* processEnv(const char* name);
 
 // The Qt platform plugin that serves the session: "xcb" or "wayland".
 const char* QtPlatformName(SessionKind kind);

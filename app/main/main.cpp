@@ -1,8 +1,6 @@
 #include <QCoreApplication>
-#include <QDir>
 #include <QLockFile>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTextStream>
 #include <cstdio>
 #include <functional>
@@ -18,24 +16,16 @@
 #include "cli/InstanceLock.h"
 #include "cli/OneShot.h"
 #include "cli/X11OneShot.h"
+#include "platform/InstanceLockPath.h"
 #include "platform/SessionDisplay.h"
 #include "platform/wayland/WaylandDisplaySystem.h"
 #include "settings/SettingsFile.h"
-
-// Two copies would fight over the hotkeys and config.ini: one per user and
-// display.
-static QString InstanceLockPath(const SessionDisplay& display)
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
-    return dir + QStringLiteral("/tarnwick-%1.lock").arg(QString::fromStdString(LockKey(display)));
-}
 
 // A one-shot capture made here as the launcher would, with a
 // QCoreApplication in place (the Screenshot portal needs its D-Bus).
 static int CaptureHere(const CommandLine& line)
 {
-    if (ChooseSessionDisplay().kind == SessionKind::Wayland)
+    if (chooseDisplaySystem().kind == SessionKind::Wayland)
         return ReportOneShot([&] {
             const auto screen = OpenWaylandScreen(false);
             return OneShotCapture(line, ConfigIniPath(), *screen, {});  // no pointer on Wayland
@@ -93,12 +83,12 @@ int main(int argc, char** argv)
             // A running program that this caller cannot reach still gets
             // its capture made, here.
             std::function<int()> captureHere;
-            if (HeldByAnotherProcess(InstanceLockPath())) captureHere = [&] { return CaptureHere(parsed.line); };
+            if (HeldByAnotherProcess(instanceLockPath())) captureHere = [&] { return CaptureHere(parsed.line); };
             return RunClientCommand(parsed.line, captureHere);
         }
     }
 
-    const SessionDisplay display = ChooseSessionDisplay();
+    const SessionDisplay display = chooseDisplaySystem();
     if (display.name.empty()) {
         std::fprintf(stderr, "Tarnwick needs an X11 display (DISPLAY is not set).\n");
         return 1;
@@ -108,7 +98,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", QtPlatformName(display.kind));
     TApplication app(argc, argv);
 
-    QLockFile lock(InstanceLockPath(display));
+    // Two copies would fight over the hotkeys and config.ini: one per user
+    // and display, at the path the launcher looks at.
+    const std::string lockPath = instanceLockPath(display, processEnv);
+    makeInstanceLockFolder(lockPath);
+    QLockFile lock(QString::fromStdString(lockPath));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         QMessageBox::information(nullptr, ApplicationTitle(), QStringLiteral("Tarnwick is already running."));

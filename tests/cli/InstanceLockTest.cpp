@@ -1,28 +1,87 @@
-// Reading the tray program's single-instance lock without Qt, against a lock
-// file that Qt itself wrote.
+// The tray program's single-instance lock: where it is, and reading it
+// without Qt against a lock file that Qt itself wrote.
 #include <gtest/gtest.h>
 
 #include <QLockFile>
+#include <QStandardPaths>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "cli/InstanceLock.h"
 #include "fixtures/ScratchFolder.h"
+#include "platform/InstanceLockPath.h"
 
 namespace {
 
-TEST(InstanceLockTest, PathIsTheRuntimeFolderAndTheDisplayWithSlashesReplaced)
+using Env = std::map<std::string, std::string>;
+
+EnvLookup Lookup(const Env& vars)
+{
+    return [&vars](const char* name) -> const char* {
+        const auto it = vars.find(name);
+        return it == vars.end() ? nullptr : it->second.c_str();
+    };
+}
+
+std::string LockPathFor(const Env& vars)
+{
+    return instanceLockPath(chooseDisplaySystem(Lookup(vars)), Lookup(vars));
+}
+
+TEST(InstanceLockTest, PathIsTheRuntimeFolderAndTheSessionsDisplay)
+{
+    struct Case {
+        Env env;
+        std::string path;
+    };
+    const Case cases[] = {
+        {{{"XDG_RUNTIME_DIR", "/run/t"}, {"DISPLAY", ":0"}}, "/run/t/tarnwick-:0.lock"},
+        {{{"XDG_RUNTIME_DIR", "/run/t"}, {"DISPLAY", "/tmp/launch-x/org.xquartz:0"}},
+         "/run/t/tarnwick-_tmp_launch-x_org.xquartz:0.lock"},
+        {{{"XDG_RUNTIME_DIR", "/run/t"}, {"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-1"}},
+         "/run/t/tarnwick-wl-wayland-1.lock"},
+        {{{"XDG_RUNTIME_DIR", "/run/t"},
+          {"DISPLAY", ":1"},
+          {"WAYLAND_DISPLAY", "wayland-1"},
+          {"QT_QPA_PLATFORM", "xcb"}},
+         "/run/t/tarnwick-:1.lock"},
+        // The tests' display system override leaves the lock where it was.
+        {{{"XDG_RUNTIME_DIR", "/run/t"}, {"DISPLAY", ":0"}, {"TARNWICK_DISPLAY_SYSTEM", "qt"}},
+         "/run/t/tarnwick-:0.lock"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LockPathFor(c.env), c.path);
+}
+
+// Without XDG_RUNTIME_DIR the lock is in the folder Qt names (the one a
+// running tray program of any version locked in), made private when missing.
+TEST(InstanceLockTest, FallbackFolderIsQtsAndIsMadeForTheLock)
 {
     ScratchFolder dir;
-    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    ::setenv("DISPLAY", "/tmp/launch-x/org.xquartz:0", 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    EXPECT_EQ(InstanceLockPath(), dir.path().string() + "/tarnwick-_tmp_launch-x_org.xquartz:0.lock");
-    ::setenv("WAYLAND_DISPLAY", "wayland-1", 1);
-    EXPECT_EQ(InstanceLockPath(), dir.path().string() + "/tarnwick-wl-wayland-1.lock");
-    ::unsetenv("WAYLAND_DISPLAY");
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    for (const std::string& tmp : {dir.path().string(), dir.path().string() + "/"}) {
+        SCOPED_TRACE(tmp);
+        const std::string path = LockPathFor({{"TMPDIR", tmp}, {"DISPLAY", ":0"}});
+        const std::string folder = path.substr(0, path.rfind('/'));
+        std::filesystem::remove_all(folder);
+        makeInstanceLockFolder(path);
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        QLockFile lock(QString::fromStdString(path));
+        ASSERT_TRUE(lock.tryLock(0));
+        EXPECT_EQ(LiveLockHolder(path), ::getpid());
+
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString(), folder);
+        ::unsetenv("TMPDIR");
+    }
+    if (!saved.empty()) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
 TEST(InstanceLockTest, HolderIsTheLiveProcessOnTheFirstLine)

@@ -11,7 +11,7 @@ namespace {
 
 SessionDisplay Choose(const std::map<std::string, std::string>& vars)
 {
-    return ChooseSessionDisplay([&](const char* name) -> const char* {
+    return chooseDisplaySystem([&](const char* name) -> const char* {
         const auto it = vars.find(name);
         return it == vars.end() ? nullptr : it->second.c_str();
     });
@@ -23,6 +23,7 @@ TEST(SessionDisplayTest, WaylandWhenItsDisplayIsSetAndQtIsNotToldXcb)
         std::map<std::string, std::string> env;
         SessionKind kind;
         std::string name;
+        bool qtOnly = false;
     };
     const Case cases[] = {
         {{{"DISPLAY", ":0"}}, SessionKind::X11, ":0"},
@@ -42,11 +43,22 @@ TEST(SessionDisplayTest, WaylandWhenItsDisplayIsSetAndQtIsNotToldXcb)
         // An empty WAYLAND_DISPLAY names no compositor.
         {{{"DISPLAY", ":2"}, {"WAYLAND_DISPLAY", ""}}, SessionKind::X11, ":2"},
         {{}, SessionKind::X11, ""},
+        // The tests' override swaps in the Qt-only display system and keeps
+        // the session that names the lock and the bus; only its exact word.
+        {{{"DISPLAY", ":0"}, {"TARNWICK_DISPLAY_SYSTEM", "qt"}}, SessionKind::X11, ":0", true},
+        {{{"WAYLAND_DISPLAY", "wayland-1"}, {"TARNWICK_DISPLAY_SYSTEM", "qt"}},
+         SessionKind::Wayland,
+         "wayland-1",
+         true},
+        {{{"DISPLAY", ":0"}, {"TARNWICK_DISPLAY_SYSTEM", "Qt"}}, SessionKind::X11, ":0"},
+        {{{"DISPLAY", ":0"}, {"TARNWICK_DISPLAY_SYSTEM", "offscreen"}}, SessionKind::X11, ":0"},
+        {{{"DISPLAY", ":0"}, {"TARNWICK_DISPLAY_SYSTEM", ""}}, SessionKind::X11, ":0"},
     };
     for (const Case& c : cases) {
         const SessionDisplay got = Choose(c.env);
         EXPECT_EQ(got.kind, c.kind) << c.name;
         EXPECT_EQ(got.name, c.name);
+        EXPECT_EQ(got.qtOnly, c.qtOnly) << c.name;
         EXPECT_STREQ(QtPlatformName(got.kind), c.kind == SessionKind::Wayland ? "wayland" : "xcb");
     }
 }
