@@ -3,7 +3,8 @@
 # tarnwick capture screen --jpeg (one-shot, and delivered to a running
 # program) against grim to PNG and to PPM, and grim's PPM into a pipe (the
 # floor under tarnwick's grim path). Medians of N runs.
-#   bench/wayland/compare.sh [build dir] [N] [WxH]
+#   bench/wayland/compare.sh [--short] [build dir] [N] [WxH]
+# --short (what ./test.sh runs): 2 runs on a 640x480 screen.
 set -euo pipefail
 if [ "${1:-}" = "--inside" ]; then
   n=$2
@@ -49,15 +50,22 @@ if [ "${1:-}" = "--inside" ]; then
   measure "gdbus call ... Capture screen jpeg 0 (running program)" gdbus call --session \
     --dest "org.tarnwick.Tarnwick.wl_${WAYLAND_DISPLAY//[^a-zA-Z0-9]/_}" --object-path /org/tarnwick/Tarnwick \
     --method org.tarnwick.Tarnwick1.Capture screen jpeg 0
-  ls -l g.png g.ppm t.jpg | awk '{print "  " $9 ": " $5 " bytes"}'
   kill $tray
   wait $tray 2>/dev/null || true
+  # Times of a command that failed mean nothing.
+  status=0
+  [ -s t.bmp ] || { echo "tarnwick capture screen --bmp --output wrote no file" >&2; status=1; }
+  [ -s t.jpg ] || { echo "tarnwick capture screen --jpeg --output wrote no file" >&2; status=1; }
+  ls shots 2>/dev/null | grep -q . || { echo "the running program wrote no file" >&2; status=1; }
+  ls -l g.png g.ppm t.jpg 2>/dev/null | awk '{print "  " $9 ": " $5 " bytes"}' || true
   rm -rf "$work"
-  exit 0
+  exit $status
 fi
 here=$(cd "$(dirname "$0")" && pwd)
+short=0
+if [ "${1:-}" = --short ]; then short=1; shift; fi
 build=${1:-$here/../../build}
-n=${2:-20}
-size=${3:-1920x1080}
+n=${2:-$([ $short = 1 ] && echo 2 || echo 20)}
+size=${3:-$([ $short = 1 ] && echo 640x480 || echo 1920x1080)}
 exec "$here/../../tests/wayland/with-sway" --size "$size" --stage "$build/tarnwick" --stage "$build/tarnwick-tray" \
   -- "$here/compare.sh" --inside "$n"
