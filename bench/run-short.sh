@@ -40,9 +40,9 @@ for script in "${scripts[@]}"; do
   [ "$script" = fuzz/run.sh ] && limit=3600
   start=$SECONDS
   if timeout -k 10 "$limit" "$here/$script" --short "${args[@]}" </dev/null >"$log" 2>&1; then
-    printf '%-28s ok      %3d s\n' "bench/$script" $((SECONDS - start))
+    printf '%-34s ok      %3d s\n' "bench/$script" $((SECONDS - start))
   else
-    printf '%-28s FAILED  %3d s (log %s)\n' "bench/$script" $((SECONDS - start)) "$log"
+    printf '%-34s FAILED  %3d s (log %s)\n' "bench/$script" $((SECONDS - start)) "$log"
     sed 's/^/    /' "$log" | tail -n 40
     failed+=("bench/$script")
   fi
