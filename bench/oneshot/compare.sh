@@ -60,7 +60,7 @@ if [ "${TW_ONESHOT_INNER:-}" = 1 ]; then
   XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work "$work/tarnwick" &
   tray=$!
   name=org.tarnwick.Tarnwick.x11_$(tr -c 'A-Za-z0-9\n' _ <<<"${DISPLAY#:}")
-  gdbus wait --session --timeout 20 "$name"
+  gdbus wait --session --timeout 20 "$name" || { echo "the running program did not start" >&2; exit 1; }
   delivered=$(XDG_RUNTIME_DIR=$work median "$work/tarnwick" capture screen --jpeg)
   echo "== $size, median of $runs whole processes, milliseconds"
   printf '%-44s %8s %10s\n' command ms "x scrot"

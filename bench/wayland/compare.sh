@@ -14,7 +14,7 @@ if [ "${1:-}" = "--inside" ]; then
   median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
   measure() { # label command...
     local label=$1; shift
-    "$@" >/dev/null 2>&1  # warm-up
+    "$@" >/dev/null 2>&1 || { echo "failed: $label" >&2; exit 1; }  # warm-up
     for _ in $(seq 1 "$n"); do
       local t0 t1
       t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N)
@@ -38,11 +38,13 @@ if [ "${1:-}" = "--inside" ]; then
   measure "tarnwick capture screen --jpeg --output (one-shot)" ./tarnwick capture screen --jpeg --output t.jpg
   ./tarnwick >/dev/null 2>&1 &
   tray=$!
+  owned=0
   for _ in $(seq 1 200); do
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-      --method org.freedesktop.DBus.NameHasOwner "org.tarnwick.Tarnwick.wl_${WAYLAND_DISPLAY//[^a-zA-Z0-9]/_}" 2>/dev/null | grep -q true && break
+      --method org.freedesktop.DBus.NameHasOwner "org.tarnwick.Tarnwick.wl_${WAYLAND_DISPLAY//[^a-zA-Z0-9]/_}" 2>/dev/null | grep -q true && { owned=1; break; }
     sleep 0.05
   done
+  [ $owned = 1 ] || { echo "the running program did not start" >&2; exit 1; }
   sleep 1
   measure "tarnwick capture screen --jpeg (running program)" ./tarnwick capture screen --jpeg
   # The same request from gdbus: the running program's share without the
