@@ -7,5 +7,6 @@ tools/format --check
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 (cd build && ctest --output-on-failure --timeout 600 -j2 "$@")
-# Every fuzz target over its seeds, then a few seconds of fuzzing each.
-bench/fuzz/run.sh --check 3
+# Every benchmark script briefly, so that none stops running unnoticed;
+# among them every fuzz target over its seeds, then a few seconds of fuzzing.
+bench/run-short.sh build

@@ -5,6 +5,7 @@
 #                                    gather in build-fuzz/corpus/<target>/
 #   bench/fuzz/run.sh --check [S=3]  what ./test.sh runs: each target over its
 #                                    seed corpus, then S seconds of fuzzing
+#                                    (--short is the same, as for the others)
 # Prints executions and coverage per target. A crash stops that target; its
 # input is saved as build-fuzz/crashes/<target>-crash-*, and the script exits 1
 # after the others ran.
@@ -12,7 +13,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 check=0
-if [ "${1:-}" = --check ]; then
+if [ "${1:-}" = --check ] || [ "${1:-}" = --short ]; then
   check=1
   shift
 fi

@@ -2,17 +2,21 @@
 # Times a one-shot `tarnwick capture screen --jpeg` as a whole process
 # against scrot, maim, flameshot and ksnip on the same Xvfb showing the same
 # picture, at 1920x1080 and 3840x2160, and prints medians and ratios.
-#   bench/oneshot/compare.sh [BUILD_DIR] [RUNS]
+#   bench/oneshot/compare.sh [--short] [BUILD_DIR] [RUNS]
+# --short (what ./test.sh runs): one small screen, 2 runs, and neither
+# flameshot nor ksnip (installed only for the full comparison).
 # BUILD_DIR must hold the tarnwick launcher (default: build). Installs
 # flameshot and ksnip (Debian packages) on first use: they are benchmark
 # peers, not dependencies of the program. flameshot and ksnip run on a
 # private session bus (with-xvfb --bus), as they need one; the tray program
 # is started last, to time the same command delivered to it.
 set -euo pipefail
+export TW_BENCH_SHORT=${TW_BENCH_SHORT:-0}
+if [ "${1:-}" = --short ]; then TW_BENCH_SHORT=1; shift; fi
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-runs=${2:-20}
+runs=${2:-$([ "$TW_BENCH_SHORT" = 1 ] && echo 2 || echo 20)}
 
 if [ "${TW_ONESHOT_INNER:-}" = 1 ]; then
   size=$3
@@ -37,15 +41,18 @@ if [ "${TW_ONESHOT_INNER:-}" = 1 ]; then
     printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END {
       m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'
   }
-  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-") print "-"; else printf "%.2f", a / b }'; }
   mkdir -p "$work/flameshot"
   "$work/tarnwick" capture screen --jpeg --output "$work/warm.jpg" >/dev/null  # warm the caches
   tw=$(median "$work/tarnwick" capture screen --jpeg --output "$work/t.jpg")
   tw_named=$(median "$work/tarnwick" capture screen --jpeg)
   scrot=$(median scrot -o -q 80 "$work/s.jpg")
   maim=$(median maim -f jpg -m 8 "$work/m.jpg")
-  flameshot=$(median flameshot full -p "$work/flameshot")
-  ksnip=$(median ksnip -f -s -p "$work/k.png")
+  flameshot=- ksnip=-
+  if [ "$TW_BENCH_SHORT" != 1 ]; then
+    flameshot=$(median flameshot full -p "$work/flameshot")
+    ksnip=$(median ksnip -f -s -p "$work/k.png")
+  fi
   # Last, with the tray program running: the same command goes to it over
   # D-Bus (it writes the JPEG; the command waits for the path).
   mkdir -p "$work/shots"
@@ -53,9 +60,8 @@ if [ "${TW_ONESHOT_INNER:-}" = 1 ]; then
   XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work "$work/tarnwick" &
   tray=$!
   name=org.tarnwick.Tarnwick.x11_$(tr -c 'A-Za-z0-9\n' _ <<<"${DISPLAY#:}")
-  gdbus wait --session --timeout 20 "$name"
+  gdbus wait --session --timeout 20 "$name" || { echo "the running program did not start" >&2; exit 1; }
   delivered=$(XDG_RUNTIME_DIR=$work median "$work/tarnwick" capture screen --jpeg)
-  ls "$work/shots" | grep -q . || echo "warning: the running program wrote no file" >&2
   echo "== $size, median of $runs whole processes, milliseconds"
   printf '%-44s %8s %10s\n' command ms "x scrot"
   row() { printf '%-44s %8s %10s\n' "$1" "$2" "$(ratio "$2" "$scrot")"; }
@@ -66,16 +72,26 @@ if [ "${TW_ONESHOT_INNER:-}" = 1 ]; then
   row "maim -f jpg -m 8" "$maim"
   row "flameshot full -p DIR" "$flameshot"
   row "ksnip -f -s -p FILE" "$ksnip"
-  for f in "$work"/t.jpg "$work"/s.jpg "$work"/m.jpg "$work"/k.png; do
+  # Times of a command that failed mean nothing: Tarnwick's own fail the run,
+  # the peers' are only noted.
+  status=0
+  [ -s "$work/t.jpg" ] || { echo "tarnwick capture screen --jpeg --output wrote no file" >&2; status=1; }
+  ls "$work/shots" | grep -q . || { echo "the running program wrote no file" >&2; status=1; }
+  for f in "$work"/s.jpg "$work"/m.jpg; do
     [ -s "$f" ] || echo "warning: $(basename "$f") was not written" >&2
   done
-  ls "$work/flameshot" | grep -q . || echo "warning: flameshot wrote no file" >&2
-  exit 0
+  if [ "$TW_BENCH_SHORT" != 1 ]; then
+    [ -s "$work/k.png" ] || echo "warning: k.png was not written" >&2
+    ls "$work/flameshot" | grep -q . || echo "warning: flameshot wrote no file" >&2
+  fi
+  exit $status
 fi
 
 need=()
-command -v flameshot >/dev/null || need+=(flameshot)
-command -v ksnip >/dev/null || need+=(ksnip)
+if [ "$TW_BENCH_SHORT" != 1 ]; then
+  command -v flameshot >/dev/null || need+=(flameshot)
+  command -v ksnip >/dev/null || need+=(ksnip)
+fi
 command -v dbus-run-session >/dev/null || need+=(dbus)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
@@ -83,11 +99,9 @@ if [ ${#need[@]} -gt 0 ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-# One picture for every size: a fractal plasma, cut to the screen.
-picture=${TMPDIR:-/tmp}/tw-bench-plasma-3840x2160.png
-[ -s "$picture" ] || convert -seed 7 -size 3840x2160 plasma:fractal "$picture"
-for size in 1920x1080 3840x2160; do
-  pic=${TMPDIR:-/tmp}/tw-bench-plasma-$size.png
-  [ -s "$pic" ] || convert "$picture" -crop "$size+0+0" +repage "$pic"
+sizes=(1920x1080 3840x2160)
+[ "$TW_BENCH_SHORT" = 1 ] && sizes=(640x480)
+for size in "${sizes[@]}"; do
+  pic=$("$here/../picture.sh" "$size")
   TW_ONESHOT_INNER=1 "$root/tests/x11/with-xvfb" --size "$size" --tray --bus -- "$0" "$build" "$runs" "$size" "$pic"
 done

@@ -3,12 +3,15 @@
 # (tools/receiver/serve.sh, plain HTTP on 127.0.0.1): the median time of a
 # 2 MB upload by curl alone, then again while N clients (default 50) each
 # announce a 10 MB body and send 10 bytes of it every second.
-#   bench/receiver/slow-uploaders.sh [slow clients] [rounds]
+#   bench/receiver/slow-uploaders.sh [--short] [slow clients] [rounds]
 # Target: the delay (loaded median minus idle median) is under 1 second.
+# --short (what ./test.sh runs): 3 slow clients, one round, no target.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-slow=${1:-50}
-rounds=${2:-5}
+short=0
+if [ "${1:-}" = --short ]; then short=1; shift; fi
+slow=${1:-$([ $short = 1 ] && echo 3 || echo 50)}
+rounds=${2:-$([ $short = 1 ] && echo 1 || echo 5)}
 work=$(mktemp -d)
 serve_pid=
 trickle_pid=
@@ -68,5 +71,6 @@ loaded=$(measure)
 kill -0 "$trickle_pid" 2>/dev/null || { echo "the slow clients were cut off:" >&2; cat "$work/trickle.log" >&2; exit 1; }
 delay=$(awk -v a="$loaded" -v b="$idle" 'BEGIN {printf "%.3f", a - b}')
 echo "upload of 2 MB, median of $rounds: alone ${idle} s, with $slow slow uploaders ${loaded} s"
+[ $short = 1 ] && { echo "delay: ${delay} s"; exit 0; }
 echo "delay: ${delay} s (target: under 1 s)"
 awk -v d="$delay" 'BEGIN {exit !(d < 1)}'

@@ -3,11 +3,14 @@
 # on an Xvfb of its own, with the mouse still and with the mouse moving
 # (xdotool, whose own CPU is not counted). Reports percent of one core used
 # by the program plus the X server.
-#   bench/region/ring-cpu.sh [build-dir] [seconds-per-phase]
+#   bench/region/ring-cpu.sh [--short] [build-dir] [seconds-per-phase]
+# --short (what ./test.sh runs): phases of 1 second.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+short=0
+if [ "${1:-}" = --short ]; then short=1; shift; fi
 build=${1:-$here/../../build}
-phase=${2:-10}
+phase=${2:-$([ $short = 1 ] && echo 1 || echo 10)}
 cmake --build "$build" --target ring_bench >/dev/null
 bench=$build/bench/region/ring_bench
 
@@ -31,7 +34,7 @@ measure() { # measure MODE: runs ring_bench on this display, prints still and mo
   sleep "$phase"
   p2=$(ticks "$pid"); x2=$(ticks "$xvfb")
   kill "$mover" 2>/dev/null || true
-  wait "$pid" || true
+  wait "$pid" || { echo "ring_bench $mode failed" >&2; return 1; }
   awk -v m="${mode:-changes-only}" -v hz="$hz" -v s="$phase" -v p0="$p0" -v p1="$p1" -v p2="$p2" \
       -v x0="$x0" -v x1="$x1" -v x2="$x2" 'BEGIN {
     f = 100 / (hz * s);
