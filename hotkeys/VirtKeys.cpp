@@ -45,7 +45,7 @@ const uint8_t VirtKeyCodes[kVirtKeyCount] = {
     0x7E, 0x7F, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x90, 0x91, 0x5D,
 };
 
-std::string VirtKeyName(TVirtKey key)
+std::string VirtKeyName(VirtualKey key)
 {
     return key < kVirtKeyCount ? kNames[key] : "";
 }
@@ -64,12 +64,12 @@ std::vector<std::string> WindowKeyListTexts()
     return texts;
 }
 
-TVirtKey IndexToVirtKey(int index)
+VirtualKey IndexToVirtKey(int index)
 {
-    return index >= 0 && index < kVirtKeyCount ? static_cast<TVirtKey>(index) : vkNone;
+    return index >= 0 && index < kVirtKeyCount ? static_cast<VirtualKey>(index) : vkNone;
 }
 
-uint32_t VirtKeyKeysym(TVirtKey key)
+uint32_t VirtKeyKeysym(VirtualKey key)
 {
     if (key <= vkHelp) return kSingleKeysyms[key];
     if (key <= vk9) return XK_0 + (key - vk0);

@@ -2,7 +2,7 @@
 
 #include <X11/keysym.h>
 
-#include "hotkeys/HotKeys.h"
+#include "hotkeys/HotKeySet.h"
 #include "hotkeys/VirtKeys.h"
 
 namespace {
@@ -15,7 +15,7 @@ TEST(KeyTable, ListTextsCodesAndIndexes)
     ASSERT_EQ(window.size(), 103u);
     for (int i = 0; i < 103; ++i)
         if (i != 78 && i != 101) {
-            EXPECT_EQ(screen[i], VirtKeyName(TVirtKey(i)));
+            EXPECT_EQ(screen[i], VirtKeyName(VirtualKey(i)));
             EXPECT_EQ(window[i], screen[i]);
         }
     EXPECT_EQ(screen[0], "vkNone");
@@ -27,7 +27,7 @@ TEST(KeyTable, ListTextsCodesAndIndexes)
     EXPECT_EQ(screen[102], "vkApps");
 
     // One ordinal from each row of the code table, both ends of the runs.
-    const std::pair<TVirtKey, int> codes[] = {
+    const std::pair<VirtualKey, int> codes[] = {
         {vkNone, 0},       {vkCancel, 0x03},  {vkClear, 0x0C},    {vkPause, 0x13},   {vkEscape, 0x1B},
         {vkSpace, 0x20},   {vkDown, 0x28},    {vkSelect, 0x29},   {vkExecute, 0x2B}, {vkSnapshot, 0x2C},
         {vkHelp, 0x2F},    {vk0, 0x30},       {vk9, 0x39},        {vkA, 0x41},       {vkZ, 0x5A},
@@ -47,34 +47,34 @@ TEST(KeyTable, ListTextsCodesAndIndexes)
 
 TEST(KeyTable, KeysymsOfTheSameMeaning)
 {
-    const std::pair<TVirtKey, uint32_t> syms[] = {{vkNone, 0},
-                                                  {vkCancel, XK_Cancel},
-                                                  {vkBack, XK_BackSpace},
-                                                  {vkClear, XK_Clear},
-                                                  {vkCapital, XK_Caps_Lock},
-                                                  {vkSpace, XK_space},
-                                                  {vkPrior, XK_Prior},
-                                                  {vkNext, XK_Next},
-                                                  {vkDown, XK_Down},
-                                                  {vkSelect, XK_Select},
-                                                  {vkExecute, XK_Execute},
-                                                  {vkSnapshot, XK_Print},
-                                                  {vkHelp, XK_Help},
-                                                  {vk0, XK_0},
-                                                  {vk9, XK_9},
-                                                  {vkA, XK_a},
-                                                  {vkZ, XK_z},
-                                                  {vkNumpad0, XK_KP_0},
-                                                  {vkNumpad9, XK_KP_9},
-                                                  {vkMultiply, XK_KP_Multiply},
-                                                  {vkSeparator, XK_KP_Separator},
-                                                  {vkDecimal, XK_KP_Decimal},
-                                                  {vkDivide, XK_KP_Divide},
-                                                  {vkF1, XK_F1},
-                                                  {vkF24, XK_F24},
-                                                  {vkNumlock, XK_Num_Lock},
-                                                  {vkScroll, XK_Scroll_Lock},
-                                                  {vkApps, XK_Menu}};
+    const std::pair<VirtualKey, uint32_t> syms[] = {{vkNone, 0},
+                                                    {vkCancel, XK_Cancel},
+                                                    {vkBack, XK_BackSpace},
+                                                    {vkClear, XK_Clear},
+                                                    {vkCapital, XK_Caps_Lock},
+                                                    {vkSpace, XK_space},
+                                                    {vkPrior, XK_Prior},
+                                                    {vkNext, XK_Next},
+                                                    {vkDown, XK_Down},
+                                                    {vkSelect, XK_Select},
+                                                    {vkExecute, XK_Execute},
+                                                    {vkSnapshot, XK_Print},
+                                                    {vkHelp, XK_Help},
+                                                    {vk0, XK_0},
+                                                    {vk9, XK_9},
+                                                    {vkA, XK_a},
+                                                    {vkZ, XK_z},
+                                                    {vkNumpad0, XK_KP_0},
+                                                    {vkNumpad9, XK_KP_9},
+                                                    {vkMultiply, XK_KP_Multiply},
+                                                    {vkSeparator, XK_KP_Separator},
+                                                    {vkDecimal, XK_KP_Decimal},
+                                                    {vkDivide, XK_KP_Divide},
+                                                    {vkF1, XK_F1},
+                                                    {vkF24, XK_F24},
+                                                    {vkNumlock, XK_Num_Lock},
+                                                    {vkScroll, XK_Scroll_Lock},
+                                                    {vkApps, XK_Menu}};
     for (auto [key, sym] : syms) EXPECT_EQ(VirtKeyKeysym(key), sym) << VirtKeyName(key);
 }
 

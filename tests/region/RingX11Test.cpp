@@ -10,8 +10,8 @@
 
 #include "fixtures/TestDisplay.h"
 #include "fixtures/X11Probe.h"
-#include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
+#include "region/RingWindow.h"
 #include "settings/MemorySettings.h"
 
 namespace {
@@ -64,7 +64,7 @@ TEST_P(RingX11Test, RedLinesLieJustOutsideTheRectangle)
     MemorySettings settings;
     settings.Width = c.width;
     settings.Height = c.height;
-    TFlashingWnd frame(TestDisplay());
+    RingWindow frame(TestDisplay());
     RectTracker tracker(settings, frame, TestDisplay());
 
     probe().movePointer(c.px, c.py);
@@ -139,7 +139,7 @@ TEST(RingInput, ClicksOnTheRingReachTheWindowBelow)
 
     MemorySettings settings;
     fixRect(settings, "300", "300", "100", "100");
-    TFlashingWnd frame(TestDisplay());
+    RingWindow frame(TestDisplay());
     RectTracker tracker(settings, frame, TestDisplay());
     tracker.setTracking(true);
     spin(100);
@@ -159,7 +159,7 @@ TEST(RingStacking, ComesBackOnTopWhenAnotherWindowCoversIt)
     X11Probe probe;
     MemorySettings settings;
     fixRect(settings, "700", "300", "100", "100");
-    TFlashingWnd frame(TestDisplay());
+    RingWindow frame(TestDisplay());
     RectTracker tracker(settings, frame, TestDisplay());
     tracker.setTracking(true);
     spin(100);
