@@ -12,6 +12,7 @@
 #include "app/Artwork.h"
 #include "app/ErrorBox.h"
 #include "app/LinkWindow.h"
+#include "app/UploadSettings.h"
 #include "hotkeys/HotKeySet.h"
 #include "platform/DisplaySystem.h"
 #include "region/RectTracker.h"
@@ -302,17 +303,14 @@ QString TrayProgram::TakeAndDeliver(const CaptureShot& shot, bool upload)
     // The queue answers every capture in capture order; with no server
     // selected the link is the file's path.
     const int server = settings.server();
-    UploadOptions options{.readTimeout = std::chrono::seconds(settings.uploadTimeout()),
-                          .connectTimeout = std::chrono::seconds(settings.uploadConnectTimeout()),
-                          .speed = {static_cast<std::size_t>(settings.uploadMinSpeed()),
-                                    std::chrono::seconds(settings.uploadSpeedWindow())},
-                          .tls = {.caFile = settings.uploadCaFile()}};
     // The file is read when its upload starts: one removed meanwhile gives
     // its message then, and the capture stays on disk.
-    if (server == kUploaderServer)
-        options.uploaderPath =
-            UploaderFolder::BesideConfig(iniPath_).chosenPath(QString::fromStdString(settings.uploader()));
-    uploads->enqueue(server, QString::fromStdString(settings.serverHost(server)), path, options);
+    const QString uploaderPath =
+        server == kUploaderServer
+            ? UploaderFolder::BesideConfig(iniPath_).chosenPath(QString::fromStdString(settings.uploader()))
+            : QString();
+    uploads->enqueue(server, QString::fromStdString(settings.serverHost(server)), path,
+                     UploadOptionsFrom(settings, uploaderPath));
     return path;
 }
 

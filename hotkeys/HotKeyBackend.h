@@ -12,9 +12,6 @@
 enum Modifier : unsigned { modShift = 1, modControl = 2, modAlt = 4, modWin = 8 };
 using ModifierSet = unsigned;
 
-// The Windows modifier mask of a set (MOD_ALT 1, MOD_CONTROL 2, MOD_SHIFT 4, MOD_WIN 8).
-unsigned ModifierMask(ModifierSet modifiers);
-
 // Why a key could not be claimed, as far as the display system tells.
 enum class GrabRefusal {
     None,

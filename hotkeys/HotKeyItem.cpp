@@ -1,10 +1,5 @@
 #include "hotkeys/HotKeyItem.h"
 
-unsigned ModifierMask(ModifierSet m)
-{
-    return (m & modAlt ? 1u : 0u) | (m & modControl ? 2u : 0u) | (m & modShift ? 4u : 0u) | (m & modWin ? 8u : 0u);
-}
-
 void HotKeyItem::SetEnabled(bool v)
 {
     if (v == enabled_) return;

@@ -113,9 +113,6 @@ enum VirtualKey : uint8_t {
 };
 inline constexpr int kVirtKeyCount = 103;
 
-// Windows virtual-key code of each key, by ordinal (0: no key).
-extern const uint8_t VirtKeyCodes[kVirtKeyCount];
-
 // The enumeration name of a key ("vkSnapshot").
 std::string VirtKeyName(VirtualKey key);
 

@@ -4,8 +4,8 @@ SelectionPoint DragStart;
 SelectionPoint DragPos;
 bool Dragging = false;
 
-std::optional<Selection> SelectionOnRelease(SelectionPoint start, int32_t x, int32_t y)
+std::optional<ScreenRect> SelectionOnRelease(SelectionPoint start, int32_t x, int32_t y)
 {
     if (x <= start.x || y <= start.y) return std::nullopt;
-    return Selection{start.x, start.y, x - start.x, y - start.y};
+    return ScreenRect{start.x, start.y, x - start.x, y - start.y};
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/ScreenGeometry.h"
+
 struct SelectionPoint {
     int32_t x = 0;
     int32_t y = 0;
@@ -15,13 +17,9 @@ extern SelectionPoint DragStart;  // where the button went down on the picture
 extern SelectionPoint DragPos;    // the latest pointer position seen while dragging
 extern bool Dragging;             // a button went down on the picture and is still held
 
-struct Selection {
-    int32_t x, y, width, height;
-};
-
 // The rectangle a release at (x, y) selects: only strictly right of and below
 // the start; the release point itself is not included.
-std::optional<Selection> SelectionOnRelease(SelectionPoint start, int32_t x, int32_t y);
+std::optional<ScreenRect> SelectionOnRelease(SelectionPoint start, int32_t x, int32_t y);
 
 // Whether the redraw tick draws the outline from start to pos.
 inline bool OutlineShown(SelectionPoint start, SelectionPoint pos)

@@ -180,7 +180,7 @@ void SelectionScreen::releaseAt(int x, int y)
 {
     Dragging = false;
     if (const auto sel = SelectionOnRelease(DragStart, x, y); sel && target_)
-        target_->TakeSelection(sel->x, sel->y, sel->width, sel->height);
+        target_->TakeSelection(sel->left, sel->top, sel->width, sel->height);
     showTarget();
     close();
 }

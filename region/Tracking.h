@@ -21,7 +21,7 @@ struct TrackingInput {
 
 struct TrackingOutcome {
     bool ok = false;
-    TCaptureRect rect;        // valid when ok
+    ScreenRect rect;          // valid when ok
     RectField failedField{};  // the first field, in reading order, that failed
     std::string failedText;
 };

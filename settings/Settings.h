@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ScreenGeometry.h"
+
 class Settings {
 public:
     virtual ~Settings() = default;
@@ -85,13 +87,7 @@ public:
 extern int JpegQuality;
 
 // The tracked capture rectangle, written only by the tracking tick.
-struct TCaptureRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-};
-extern TCaptureRect CaptureRect;
+extern ScreenRect CaptureRect;
 
 // The server index of a custom uploader (serverList lists them after the
 // two built-in hosts, all under this one index).

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(KeyTable, ListTextsCodesAndIndexes)
+TEST(KeyTable, ListTextsAndIndexes)
 {
     const auto screen = ScreenKeyListTexts();
     const auto window = WindowKeyListTexts();
@@ -25,15 +25,6 @@ TEST(KeyTable, ListTextsCodesAndIndexes)
     EXPECT_EQ(screen[101], "vkScroll");
     EXPECT_EQ(window[101], "vkScrollLock");
     EXPECT_EQ(screen[102], "vkApps");
-
-    // One ordinal from each row of the code table, both ends of the runs.
-    const std::pair<VirtualKey, int> codes[] = {
-        {vkNone, 0},       {vkCancel, 0x03},  {vkClear, 0x0C},    {vkPause, 0x13},   {vkEscape, 0x1B},
-        {vkSpace, 0x20},   {vkDown, 0x28},    {vkSelect, 0x29},   {vkExecute, 0x2B}, {vkSnapshot, 0x2C},
-        {vkHelp, 0x2F},    {vk0, 0x30},       {vk9, 0x39},        {vkA, 0x41},       {vkZ, 0x5A},
-        {vkNumpad0, 0x60}, {vkNumpad9, 0x69}, {vkMultiply, 0x6A}, {vkDivide, 0x6F},  {vkF1, 0x70},
-        {vkF24, 0x87},     {vkNumlock, 0x90}, {vkScroll, 0x91},   {vkApps, 0x5D}};
-    for (auto [key, code] : codes) EXPECT_EQ(VirtKeyCodes[key], code) << VirtKeyName(key);
 
     for (auto [index, key] : {std::pair{-1, vkNone},
                               {0, vkNone},
@@ -76,16 +67,6 @@ TEST(KeyTable, KeysymsOfTheSameMeaning)
                                                     {vkScroll, XK_Scroll_Lock},
                                                     {vkApps, XK_Menu}};
     for (auto [key, sym] : syms) EXPECT_EQ(VirtKeyKeysym(key), sym) << VirtKeyName(key);
-}
-
-TEST(KeyTable, ModifierMaskOfTheHotkeyRegistration)
-{
-    EXPECT_EQ(ModifierMask(0), 0u);
-    EXPECT_EQ(ModifierMask(modShift), 4u);
-    EXPECT_EQ(ModifierMask(modControl), 2u);
-    EXPECT_EQ(ModifierMask(modAlt), 1u);
-    EXPECT_EQ(ModifierMask(modWin), 8u);
-    EXPECT_EQ(ModifierMask(modShift | modAlt), 5u);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool sameRect(const TCaptureRect& a, const TCaptureRect& b)
+bool sameRect(const ScreenRect& a, const ScreenRect& b)
 {
     return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
 }

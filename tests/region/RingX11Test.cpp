@@ -45,7 +45,7 @@ struct RingCase {
     const char* name;
     std::string width, height;
     int px, py;
-    TCaptureRect expected;
+    ScreenRect expected;
 };
 
 class RingX11Test : public ::testing::TestWithParam<RingCase> {
@@ -71,7 +71,7 @@ TEST_P(RingX11Test, RedLinesLieJustOutsideTheRectangle)
     tracker.setTracking(true);
     spin(150);
 
-    const TCaptureRect r = CaptureRect;
+    const ScreenRect r = CaptureRect;
     EXPECT_EQ(r.left, c.expected.left);
     EXPECT_EQ(r.top, c.expected.top);
     EXPECT_EQ(r.width, c.expected.width);

@@ -11,9 +11,9 @@
 namespace {
 
 struct FakeTarget : SelectionTarget {
-    std::optional<Selection> taken;
+    std::optional<ScreenRect> taken;
     int shown = 0;
-    void TakeSelection(int x, int y, int w, int h) override { taken = Selection{x, y, w, h}; }
+    void TakeSelection(int x, int y, int w, int h) override { taken = ScreenRect{x, y, w, h}; }
     void ShowAgain() override { ++shown; }
 };
 
@@ -21,7 +21,7 @@ struct ReleaseCase {
     const char* name;
     SelectionPoint start;
     int x, y;
-    std::optional<Selection> expected;
+    std::optional<ScreenRect> expected;
 };
 
 class ReleaseTest : public ::testing::TestWithParam<ReleaseCase> {};
@@ -38,8 +38,8 @@ TEST_P(ReleaseTest, WritesOnlyStrictlyRightOfAndBelowTheStart)
     EXPECT_FALSE(Dragging);
     ASSERT_EQ(target.taken.has_value(), c.expected.has_value());
     if (c.expected) {
-        EXPECT_EQ(target.taken->x, c.expected->x);
-        EXPECT_EQ(target.taken->y, c.expected->y);
+        EXPECT_EQ(target.taken->left, c.expected->left);
+        EXPECT_EQ(target.taken->top, c.expected->top);
         EXPECT_EQ(target.taken->width, c.expected->width);
         EXPECT_EQ(target.taken->height, c.expected->height);
     }
@@ -47,8 +47,8 @@ TEST_P(ReleaseTest, WritesOnlyStrictlyRightOfAndBelowTheStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReleaseTest,
-                         ::testing::Values(ReleaseCase{"Drag", {100, 50}, 400, 250, Selection{100, 50, 300, 200}},
-                                           ReleaseCase{"OnePixel", {7, 9}, 8, 10, Selection{7, 9, 1, 1}},
+                         ::testing::Values(ReleaseCase{"Drag", {100, 50}, 400, 250, ScreenRect{100, 50, 300, 200}},
+                                           ReleaseCase{"OnePixel", {7, 9}, 8, 10, ScreenRect{7, 9, 1, 1}},
                                            ReleaseCase{"ClickWithoutMoving", {300, 300}, 300, 300, std::nullopt},
                                            ReleaseCase{"TowardUpperLeft", {500, 500}, 300, 300, std::nullopt},
                                            ReleaseCase{"SameRow", {100, 100}, 400, 100, std::nullopt},
