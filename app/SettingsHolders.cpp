@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "app/TrayMenu.h"
-#include "settings/window/SettingsWindow.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 std::string Text(const QLineEdit* e)

@@ -7,8 +7,8 @@
 #include "platform/DisplaySystem.h"
 #include "region/RectTracker.h"
 #include "region/SelectionScreen.h"
-#include "settings/UploaderFolder.h"
-#include "settings/window/SettingsWindow.h"
+#include "ui/SettingsWindow.h"
+#include "upload/custom/UploaderFolder.h"
 
 ApplicationShell::ApplicationShell(const std::string& iniPath)
 {

@@ -19,9 +19,9 @@
 #include "region/RingWindow.h"
 #include "settings/Autostart.h"
 #include "settings/SettingsFile.h"
-#include "settings/UploaderFolder.h"
-#include "settings/window/SettingsWindow.h"
+#include "ui/SettingsWindow.h"
 #include "upload/UploadQueue.h"
+#include "upload/custom/UploaderFolder.h"
 
 TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* parent)
     : QWidget(parent), settings(settingsWindow, trayMenu), display_(display), iniPath_(std::move(iniPath))

@@ -11,7 +11,7 @@
 #include "app/TrayMenu.h"
 #include "capture/CaptureAction.h"
 #include "hotkeys/HotKeyNotices.h"
-#include "settings/window/SettingsWindowHost.h"
+#include "ui/SettingsWindowHost.h"
 
 class DisplaySystem;
 class HotKeyBackend;

@@ -10,11 +10,11 @@
 #include "common/PrintableText.h"
 #include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
-#include "settings/UploaderFolder.h"
 #include "upload/UploadQueue.h"
 #include "upload/custom/Masking.h"
 #include "upload/custom/RequestPlan.h"
 #include "upload/custom/UploaderFile.h"
+#include "upload/custom/UploaderFolder.h"
 
 namespace {
 

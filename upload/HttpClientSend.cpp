@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "upload/FileBody.h"
+#include "upload/HostReply.h"
 #include "upload/HttpClient.h"
 #include "upload/HttpExchange.h"
 #include "upload/HttpMessage.h"
 #include "upload/TcpConnection.h"
-#include "upload/custom/ResultTemplate.h"
 
 namespace {
 

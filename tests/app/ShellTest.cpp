@@ -26,7 +26,7 @@
 #include "hotkeys/HotKeySet.h"
 #include "region/RectTracker.h"
 #include "region/RingWindow.h"
-#include "settings/window/SettingsWindow.h"
+#include "ui/SettingsWindow.h"
 
 namespace fs = std::filesystem;
 

@@ -20,7 +20,7 @@
 #include "app/TrayProgram.h"
 #include "fixtures/ScratchFolder.h"
 #include "fixtures/X11Probe.h"
-#include "settings/window/SettingsWindow.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "settings/window/SettingsWindowHost.h"
+#include "ui/SettingsWindowHost.h"
 
 struct FakeHost : SettingsWindowHost {
     std::vector<std::string> calls;  // in order, e.g. "load", "rebind 0 20", "autostart 1"

@@ -16,9 +16,9 @@
 
 #include "fixtures/TestDisplay.h"
 #include "platform/ProgramFolder.h"
-#include "settings/window/BalloonHint.h"
-#include "settings/window/SettingsWindow.h"
 #include "settings_window/FakeHost.h"
+#include "ui/BalloonHint.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QLabel>
 
 #include "fixtures/TestDisplay.h"
-#include "settings/window/SettingsWindow.h"
 #include "settings_window/FakeHost.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settings/window/BalloonHint.h"
+#include "ui/BalloonHint.h"
 
 #include <QCursor>
 #include <QEvent>

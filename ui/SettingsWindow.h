@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "region/SelectionTarget.h"
-#include "settings/UploaderFolder.h"
-#include "settings/window/SettingsWindowHost.h"
+#include "ui/SettingsWindowHost.h"
+#include "upload/custom/UploaderFolder.h"
 
 class QCheckBox;
 class QComboBox;

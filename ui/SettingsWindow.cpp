@@ -1,4 +1,4 @@
-#include "settings/window/SettingsWindow.h"
+#include "ui/SettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,10 +21,10 @@
 #include "platform/ScreenPicture.h"
 #include "region/SelectionScreen.h"
 #include "settings/Settings.h"
-#include "settings/window/BalloonHint.h"
-#include "settings/window/DigitsOnly.h"
-#include "settings/window/HotKeyListTexts.h"
+#include "ui/BalloonHint.h"
+#include "ui/DigitsOnly.h"
 #include "ui/FormFont.h"
+#include "ui/HotKeyListTexts.h"
 
 namespace {
 
