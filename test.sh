@@ -5,6 +5,8 @@ cd "$(dirname "$0")"
 tools/setup
 tools/format --check
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The library graph must be the one docs/architecture.md draws.
+tools/check-architecture build
 cmake --build build
 (cd build && ctest --output-on-failure --timeout 600 -j2 "$@")
 # Every benchmark script briefly, so that none stops running unnoticed;

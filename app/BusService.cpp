@@ -8,12 +8,12 @@
 
 #include "app/ClientCommand.h"
 #include "app/ErrorBox.h"
-#include "app/MainForm.h"
+#include "app/TrayProgram.h"
 #include "common/PrintableText.h"
 
 static const QString kFailed = QStringLiteral("org.tarnwick.Tarnwick1.Error.Failed");
 
-BusService::BusService(TForm1& form, QObject* parent) : QObject(parent), form_(form) {}
+BusService::BusService(TrayProgram& program, QObject* parent) : QObject(parent), program_(program) {}
 
 bool BusService::Register(const SessionDisplay& display)
 {
@@ -52,16 +52,16 @@ QString BusService::Capture(const QString& kind, const QString& format, int qual
     if (quality != 0) q = quality;
 
     QString path;
-    if (auto error = FailureOf([&] { path = form_.CommandCapture(area, bitmap, q); })) Fail(kFailed, *error);
+    if (auto error = FailureOf([&] { path = program_.CommandCapture(area, bitmap, q); })) Fail(kFailed, *error);
     return path;
 }
 
 void BusService::ShowSettings()
 {
-    if (auto error = FailureOf([&] { form_.Uploadscreenshotsettings1Click(); })) Fail(kFailed, *error);
+    if (auto error = FailureOf([&] { program_.showSettings(); })) Fail(kFailed, *error);
 }
 
 void BusService::Quit()
 {
-    if (auto error = FailureOf([&] { form_.CommandQuit(); })) Fail(kFailed, *error);
+    if (auto error = FailureOf([&] { program_.CommandQuit(); })) Fail(kFailed, *error);
 }

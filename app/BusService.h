@@ -11,13 +11,13 @@
 
 #include "platform/SessionDisplay.h"
 
-class TForm1;
+class TrayProgram;
 
 class BusService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.tarnwick.Tarnwick1")
 public:
-    explicit BusService(TForm1& form, QObject* parent = nullptr);
+    explicit BusService(TrayProgram& program, QObject* parent = nullptr);
 
     // Exports the object and takes the display's name. A session without a
     // bus, or a name already taken, is no reason not to run: says why on
@@ -37,5 +37,5 @@ public slots:
 private:
     void Fail(const QString& errorName, const QString& text);
 
-    TForm1& form_;
+    TrayProgram& program_;
 };

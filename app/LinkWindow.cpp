@@ -5,24 +5,24 @@
 
 #include "ui/FormFont.h"
 
-TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+LinkWindow::LinkWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("Form4"));
+    setObjectName(QStringLiteral("linkWindow"));
     setWindowTitle(QStringLiteral("File URL"));
     setFont(FormFont());
     setFixedSize(455, 62);
-    Label1 = new QLabel(QStringLiteral("URL:"), this);
-    Label1->move(8, 14);
-    Label1->adjustSize();
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(8, 29, 437, 21);
+    urlLabel = new QLabel(QStringLiteral("URL:"), this);
+    urlLabel->move(8, 14);
+    urlLabel->adjustSize();
+    linkEdit = new QLineEdit(this);
+    linkEdit->setObjectName(QStringLiteral("linkEdit"));
+    linkEdit->setGeometry(8, 29, 437, 21);
     if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
 }
 
-void TForm4::ShowLink(const QString& link)
+void LinkWindow::ShowLink(const QString& link)
 {
-    Edit1->setText(link);
+    linkEdit->setText(link);
     show();
     raise();
     activateWindow();

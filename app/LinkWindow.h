@@ -5,13 +5,13 @@
 
 // The link window "File URL": shows the last link, with a taskbar entry
 // while it is shown.
-class TForm4 : public QWidget {
+class LinkWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget* parent = nullptr);
+    explicit LinkWindow(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QLineEdit* Edit1;
+    QLabel* urlLabel;
+    QLineEdit* linkEdit;
 
     // Replaces the text and shows the window in front.
     void ShowLink(const QString& link);

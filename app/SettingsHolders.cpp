@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "app/TrayMenu.h"
-#include "settings/window/SettingsWindow.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 std::string Text(const QLineEdit* e)
@@ -24,7 +24,7 @@ void Select(QComboBox* c, int index)
 }
 }  // namespace
 
-TForm3& SettingsHolders::form() const
+SettingsWindow& SettingsHolders::form() const
 {
     if (!form3_) throw std::logic_error("settings window not created yet");
     return *form3_;
@@ -32,15 +32,15 @@ TForm3& SettingsHolders::form() const
 
 std::string SettingsHolders::screenDir() const
 {
-    return Text(form().Edit2);
+    return Text(form().screenFolderEdit);
 }
 void SettingsHolders::setScreenDir(const std::string& t)
 {
-    SetText(form().Edit2, t);
+    SetText(form().screenFolderEdit, t);
 }
 int SettingsHolders::server() const
 {
-    const int i = form().ComboBox1->currentIndex();
+    const int i = form().serverList->currentIndex();
     return i < kUploaderServer ? i : kUploaderServer;
 }
 void SettingsHolders::setServer(int i)
@@ -48,7 +48,7 @@ void SettingsHolders::setServer(int i)
     if (i == kUploaderServer)
         form().selectUploader(QString::fromStdString(uploader_));
     else
-        Select(form().ComboBox1, i >= 0 && i < kUploaderServer ? i : -1);
+        Select(form().serverList, i >= 0 && i < kUploaderServer ? i : -1);
 }
 std::string SettingsHolders::uploader() const
 {
@@ -56,120 +56,120 @@ std::string SettingsHolders::uploader() const
 }
 bool SettingsHolders::showWindow() const
 {
-    return form().CheckBox2->isChecked();
+    return form().showWindowBox->isChecked();
 }
 void SettingsHolders::setShowWindow(bool on)
 {
-    form().CheckBox2->setChecked(on);
+    form().showWindowBox->setChecked(on);
 }
 bool SettingsHolders::copyLink() const
 {
-    return form().CheckBox1->isChecked();
+    return form().copyLinkBox->isChecked();
 }
 void SettingsHolders::setCopyLink(bool on)
 {
-    form().CheckBox1->setChecked(on);
+    form().copyLinkBox->setChecked(on);
 }
 int SettingsHolders::desktopKey() const
 {
-    return form().ComboBox2->currentIndex();
+    return form().screenKeyList->currentIndex();
 }
 void SettingsHolders::setDesktopKey(int i)
 {
-    Select(form().ComboBox2, i);
+    Select(form().screenKeyList, i);
 }
 int SettingsHolders::windowKey() const
 {
-    return form().ComboBox3->currentIndex();
+    return form().windowKeyList->currentIndex();
 }
 void SettingsHolders::setWindowKey(int i)
 {
-    Select(form().ComboBox3, i);
+    Select(form().windowKeyList, i);
 }
 bool SettingsHolders::showTaskbar() const
 {
-    return form().CheckBox4->isChecked();
+    return form().showTaskbarBox->isChecked();
 }
 void SettingsHolders::setShowTaskbar(bool on)
 {
-    form().CheckBox4->setChecked(on);
+    form().showTaskbarBox->setChecked(on);
 }
 bool SettingsHolders::startWindows() const
 {
-    return form().CheckBox5->isChecked();
+    return form().autostartBox->isChecked();
 }
 void SettingsHolders::setStartWindows(bool on)
 {
-    form().CheckBox5->setChecked(on);
+    form().autostartBox->setChecked(on);
 }
 bool SettingsHolders::drawCursor() const
 {
-    return form().CheckBox3->isChecked();
+    return form().showCursorBox->isChecked();
 }
 void SettingsHolders::setDrawCursor(bool on)
 {
-    form().CheckBox3->setChecked(on);
+    form().showCursorBox->setChecked(on);
 }
 bool SettingsHolders::followMouse() const
 {
-    return form().CheckBox6->isChecked();
+    return form().followMouseBox->isChecked();
 }
 void SettingsHolders::setFollowMouse(bool on)
 {
-    form().CheckBox6->setChecked(on);
+    form().followMouseBox->setChecked(on);
 }
 std::string SettingsHolders::rectX() const
 {
-    return Text(form().Edit4);
+    return Text(form().rectXEdit);
 }
 void SettingsHolders::setRectX(const std::string& t)
 {
-    SetText(form().Edit4, t);
+    SetText(form().rectXEdit, t);
 }
 std::string SettingsHolders::rectY() const
 {
-    return Text(form().Edit5);
+    return Text(form().rectYEdit);
 }
 void SettingsHolders::setRectY(const std::string& t)
 {
-    SetText(form().Edit5, t);
+    SetText(form().rectYEdit, t);
 }
 std::string SettingsHolders::rectWidth() const
 {
-    return Text(form().Edit1);
+    return Text(form().rectWidthEdit);
 }
 void SettingsHolders::setRectWidth(const std::string& t)
 {
-    SetText(form().Edit1, t);
+    SetText(form().rectWidthEdit, t);
 }
 std::string SettingsHolders::rectHeight() const
 {
-    return Text(form().Edit3);
+    return Text(form().rectHeightEdit);
 }
 void SettingsHolders::setRectHeight(const std::string& t)
 {
-    SetText(form().Edit3, t);
+    SetText(form().rectHeightEdit, t);
 }
 bool SettingsHolders::drawBorder() const
 {
-    return form().CheckBox7->isChecked();
+    return form().drawBorderBox->isChecked();
 }
 void SettingsHolders::setDrawBorder(bool on)
 {
-    form().CheckBox7->setChecked(on);
+    form().drawBorderBox->setChecked(on);
 }
 
 bool SettingsHolders::bitmapMarked() const
 {
-    return menu_.bmp1->isChecked();
+    return menu_.bitmapItem->isChecked();
 }
 bool SettingsHolders::jpegMarked() const
 {
-    return menu_.Jpeg2->isChecked();
+    return menu_.jpegItem->isChecked();
 }
 void SettingsHolders::markFileType(bool jpeg)
 {
-    (jpeg ? menu_.Jpeg2 : menu_.bmp1)->setChecked(true);
+    (jpeg ? menu_.jpegItem : menu_.bitmapItem)->setChecked(true);
 }
 void SettingsHolders::markQuality(int q)
 {
@@ -177,15 +177,15 @@ void SettingsHolders::markQuality(int q)
 }
 bool SettingsHolders::uploadScreen() const
 {
-    return menu_.UploadScreenShoot1->isChecked();
+    return menu_.uploadItem->isChecked();
 }
 void SettingsHolders::setUploadScreen(bool on)
 {
-    menu_.UploadScreenShoot1->setChecked(on);
+    menu_.uploadItem->setChecked(on);
 }
 bool SettingsHolders::rectCapture() const
 {
-    return menu_.RectCapture1->isChecked();
+    return menu_.rectCaptureItem->isChecked();
 }
 
 std::string SettingsHolders::serverHost(int i) const

@@ -1,7 +1,7 @@
 #pragma once
 #include "settings/Settings.h"
 
-class TForm3;
+class SettingsWindow;
 class TrayMenu;
 
 // The live option set over its real holders: the settings window's controls
@@ -9,7 +9,7 @@ class TrayMenu;
 // the control itself.
 class SettingsHolders : public Settings {
 public:
-    SettingsHolders(TForm3*& form3, TrayMenu& menu) : form3_(form3), menu_(menu) {}
+    SettingsHolders(SettingsWindow*& form3, TrayMenu& menu) : form3_(form3), menu_(menu) {}
 
     std::string screenDir() const override;
     void setScreenDir(const std::string& text) override;
@@ -64,8 +64,8 @@ public:
     void setUploadSpeedWindow(int seconds) override { uploadSpeedWindow_ = seconds; }
 
 private:
-    TForm3& form() const;
-    TForm3*& form3_;
+    SettingsWindow& form() const;
+    SettingsWindow*& form3_;
     TrayMenu& menu_;
     std::string host0_ = kDefaultServer0Host;
     std::string host1_ = kDefaultServer1Host;

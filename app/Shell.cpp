@@ -2,48 +2,51 @@
 
 #include "app/ErrorBox.h"
 #include "app/LinkWindow.h"
-#include "app/MainForm.h"
-#include "app/Splash.h"
+#include "app/SplashScreen.h"
+#include "app/TrayProgram.h"
 #include "platform/DisplaySystem.h"
 #include "region/RectTracker.h"
 #include "region/SelectionScreen.h"
-#include "settings/UploaderFolder.h"
-#include "settings/window/SettingsWindow.h"
+#include "ui/SettingsWindow.h"
+#include "upload/custom/UploaderFolder.h"
 
 ApplicationShell::ApplicationShell(const std::string& iniPath)
 {
-    Display = OpenDisplaySystem();
-    Form1 = std::make_unique<TForm1>(iniPath, *Display);
-    TForm1* main = Form1.get();
-    Form2 = std::make_unique<TForm2>([main] { main->ShowTrayIcon(); });
+    display = OpenDisplaySystem();
+    trayProgram = std::make_unique<TrayProgram>(iniPath, *display);
+    TrayProgram* main = trayProgram.get();
+    splash = std::make_unique<SplashScreen>([main] { main->ShowTrayIcon(); });
 
-    Form3 = std::make_unique<TForm3>(*Form1, *Display);
-    Form1->Form3 = Form3.get();
-    QObject::connect(Form1->Tracker, &RectTracker::badRectText, Form3.get(), &TForm3::MarkBadRectField);
-    QObject::connect(Form1->Tracker, &RectTracker::rectTextsValid, Form3.get(), &TForm3::ClearRectFieldMarks);
+    settingsWindow = std::make_unique<SettingsWindow>(*trayProgram, *display);
+    trayProgram->settingsWindow = settingsWindow.get();
+    QObject::connect(trayProgram->tracker, &RectTracker::badRectText, settingsWindow.get(),
+                     &SettingsWindow::MarkBadRectField);
+    QObject::connect(trayProgram->tracker, &RectTracker::rectTextsValid, settingsWindow.get(),
+                     &SettingsWindow::ClearRectFieldMarks);
     // A key another program held may be free by now: each change in the
     // settings window tries the hotkeys that hold none again.
-    QObject::connect(Form3.get(), &TForm3::optionsChanged, Form1.get(), &TForm1::RetryHotKeys);
-    Form3->setServerHosts(QString::fromStdString(Form1->Options.serverHost(0)),
-                          QString::fromStdString(Form1->Options.serverHost(1)));
+    QObject::connect(settingsWindow.get(), &SettingsWindow::optionsChanged, trayProgram.get(),
+                     &TrayProgram::RetryHotKeys);
+    settingsWindow->setServerHosts(QString::fromStdString(trayProgram->settings.serverHost(0)),
+                                   QString::fromStdString(trayProgram->settings.serverHost(1)));
     const UploaderFolder uploaders = UploaderFolder::BesideConfig(iniPath);
-    Form3->ListUploaders = [uploaders] { return uploaders.list(); };
+    settingsWindow->listUploaders = [uploaders] { return uploaders.list(); };
     // A failure while the settings window is created is shown and start-up
     // goes on with the next window.
-    RunHandler([&] { Form3->FormCreate(); });
+    RunHandler([&] { settingsWindow->loadOptions(); });
 
-    Form4 = std::make_unique<TForm4>();
-    Form1->Form4 = Form4.get();
-    FormSelect = std::make_unique<TFormSelect>(Form3.get(), Display->windows());
-    Form1->FormSelect = FormSelect.get();
+    linkWindow = std::make_unique<LinkWindow>();
+    trayProgram->linkWindow = linkWindow.get();
+    selectionScreen = std::make_unique<SelectionScreen>(settingsWindow.get(), display->windows());
+    trayProgram->selection = selectionScreen.get();
 }
 
 ApplicationShell::~ApplicationShell()
 {
-    if (Form1) Form1->Form3 = nullptr;
+    if (trayProgram) trayProgram->settingsWindow = nullptr;
 }
 
 void ApplicationShell::Start()
 {
-    Form2->show();
+    splash->show();
 }

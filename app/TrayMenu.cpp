@@ -12,44 +12,44 @@ static QAction* Item(QMenu* menu, const char* name, const QString& caption, bool
 
 TrayMenu::TrayMenu(QObject* parent) : QObject(parent)
 {
-    PopupMenu1 = new QMenu();
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    TitleItem = Item(PopupMenu1, "TitleItem", QStringLiteral("Tarnwick v %1").arg(kProgramVersion), false);
-    PopupMenu1->addSeparator();
-    RectCapture1 = Item(PopupMenu1, "RectCapture1", QStringLiteral("Rect Capture"), true);
-    PopupMenu1->addSeparator();
-    bmp1 = Item(PopupMenu1, "bmp1", QStringLiteral("Bitmap"), true);
-    Jpeg2 = Item(PopupMenu1, "Jpeg2", QStringLiteral("Jpeg"), true);
-    Jpeg2->setChecked(true);
-    PopupMenu1->addSeparator();
-    jpeg1 = PopupMenu1->addMenu(QStringLiteral("Jpeg Compression Quality"));
-    jpeg1->setObjectName(QStringLiteral("jpeg1"));
+    popup = new QMenu();
+    popup->setObjectName(QStringLiteral("trayMenu"));
+    titleItem = Item(popup, "titleItem", QStringLiteral("Tarnwick v %1").arg(kProgramVersion), false);
+    popup->addSeparator();
+    rectCaptureItem = Item(popup, "rectCaptureItem", QStringLiteral("Rect Capture"), true);
+    popup->addSeparator();
+    bitmapItem = Item(popup, "bitmapItem", QStringLiteral("Bitmap"), true);
+    jpegItem = Item(popup, "jpegItem", QStringLiteral("Jpeg"), true);
+    jpegItem->setChecked(true);
+    popup->addSeparator();
+    qualityMenu = popup->addMenu(QStringLiteral("Jpeg Compression Quality"));
+    qualityMenu->setObjectName(QStringLiteral("qualityMenu"));
     for (int i = 0; i < 10; ++i) {
-        Quality[i] = Item(jpeg1, "", QStringLiteral("%1%").arg(QualityOf(i)), true);
-        Quality[i]->setObjectName(QStringLiteral("N%1").arg(QualityOf(i) * 10 + 1));
+        qualityItems[i] = Item(qualityMenu, "", QStringLiteral("%1%").arg(QualityOf(i)), true);
+        qualityItems[i]->setObjectName(QStringLiteral("quality%1").arg(QualityOf(i)));
     }
-    PopupMenu1->addSeparator();
-    UploadScreenShoot1 = Item(PopupMenu1, "UploadScreenShoot1", QStringLiteral("Upload ScreenShot"), true);
-    Uploadscreenshotsettings1 = Item(PopupMenu1, "Uploadscreenshotsettings1", QStringLiteral("Settings"), false);
-    PopupMenu1->addSeparator();
-    Exit1 = Item(PopupMenu1, "Exit1", QStringLiteral("Exit"), false);
+    popup->addSeparator();
+    uploadItem = Item(popup, "uploadItem", QStringLiteral("Upload ScreenShot"), true);
+    settingsItem = Item(popup, "settingsItem", QStringLiteral("Settings"), false);
+    popup->addSeparator();
+    exitItem = Item(popup, "exitItem", QStringLiteral("Exit"), false);
 
     // A marked radio item can be clicked off; the handlers then decide.
     fileTypeGroup_ = new QActionGroup(this);
     fileTypeGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    fileTypeGroup_->addAction(bmp1);
-    fileTypeGroup_->addAction(Jpeg2);
+    fileTypeGroup_->addAction(bitmapItem);
+    fileTypeGroup_->addAction(jpegItem);
     qualityGroup_ = new QActionGroup(this);
     qualityGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (QAction* a : Quality) qualityGroup_->addAction(a);
+    for (QAction* a : qualityItems) qualityGroup_->addAction(a);
 }
 
 TrayMenu::~TrayMenu()
 {
-    delete PopupMenu1;
+    delete popup;
 }
 
 void TrayMenu::MarkQuality(int quality)
 {
-    if (quality % 10 == 0 && quality >= 10 && quality <= 100) Quality[quality / 10 - 1]->setChecked(true);
+    if (quality % 10 == 0 && quality >= 10 && quality <= 100) qualityItems[quality / 10 - 1]->setChecked(true);
 }

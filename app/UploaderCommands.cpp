@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/UploadSettings.h"
 #include "capture/CaptureName.h"
 #include "common/PrintableText.h"
 #include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
-#include "settings/UploaderFolder.h"
 #include "upload/UploadQueue.h"
 #include "upload/custom/Masking.h"
 #include "upload/custom/RequestPlan.h"
 #include "upload/custom/UploaderFile.h"
+#include "upload/custom/UploaderFolder.h"
 
 namespace {
 
@@ -91,13 +92,7 @@ int Upload(const CommandLine& line, const std::string& iniPath, QTextStream& out
                          error = e;
                          wait.quit();
                      });
-    UploadOptions options{
-        .readTimeout = std::chrono::seconds(s.uploadTimeout()),
-        .connectTimeout = std::chrono::seconds(s.uploadConnectTimeout()),
-        .speed = {static_cast<std::size_t>(s.uploadMinSpeed()), std::chrono::seconds(s.uploadSpeedWindow())},
-        .tls = {.caFile = s.uploadCaFile()},
-        .uploaderPath = uploaderPath};
-    queue.enqueue(server, Q(s.serverHost(server)), file.absoluteFilePath(), options);
+    queue.enqueue(server, Q(s.serverHost(server)), file.absoluteFilePath(), UploadOptionsFrom(s, uploaderPath));
     wait.exec();
     if (error.isEmpty() && link.isEmpty()) error = QStringLiteral("The host's reply holds no link.");
     if (!error.isEmpty()) {

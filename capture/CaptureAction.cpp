@@ -57,7 +57,7 @@ std::string CaptureToFile(const CaptureShot& shot, const Settings& settings, Scr
 {
     const std::string name = BaseName(settings, clock);
     if (shot.area == CaptureShot::Area::Rect) {
-        const TCaptureRect& r = shot.rect;
+        const ScreenRect& r = shot.rect;
         return shot.bitmap
                    ? SaveRectBmp(r.left, r.top, r.width, r.height, name + ".bmp", settings, screen)
                    : SaveRectJpeg(r.left, r.top, r.width, r.height, name + ".jpg", settings, screen, shot.quality);

@@ -21,7 +21,7 @@ void ForceDirectories(const std::string& folder);
 // marks (ShotFromMarks); a command may change it for its capture alone.
 struct CaptureShot {
     enum class Area { Screen, Window, Rect } area = Area::Screen;
-    TCaptureRect rect;  // for Area::Rect, screen coordinates
+    ScreenRect rect;  // for Area::Rect, screen coordinates
     bool bitmap = false;
     int quality = 80;  // JPEG quality in percent
 };

@@ -1,10 +1,10 @@
 #include "hotkeys/HotKeyNotices.h"
 
-std::vector<std::string> HotKeyNotices::update(TAMHotKeys& hotKeys)
+std::vector<std::string> HotKeyNotices::update(HotKeySet& hotKeys)
 {
     std::vector<std::string> texts;
     for (int i = 0; i < 2 && i < hotKeys.Count(); ++i) {
-        THotKeyItem& item = hotKeys.Item(i);
+        HotKeyItem& item = hotKeys.Item(i);
         const GrabRefusal why = item.Refusal();
         const bool dead = item.Enabled() && !item.Registered() && item.VirtKey() != vkNone;
         if (!dead || why == GrabRefusal::None || why == GrabRefusal::Unsupported) {
@@ -14,14 +14,14 @@ std::vector<std::string> HotKeyNotices::update(TAMHotKeys& hotKeys)
         const Told now{item.VirtKey(), why};
         if (told_[i] == now) continue;
         told_[i] = now;
-        THotKeyItem& other = hotKeys.Item(1 - i);
+        HotKeyItem& other = hotKeys.Item(1 - i);
         const bool otherHolds = other.Registered() && other.VirtKey() == item.VirtKey();
         texts.push_back(HotKeyNoticeText(i, item.VirtKey(), why, otherHolds));
     }
     return texts;
 }
 
-std::string HotKeyNoticeText(int item, TVirtKey key, GrabRefusal why, bool otherHoldsKey)
+std::string HotKeyNoticeText(int item, VirtualKey key, GrabRefusal why, bool otherHoldsKey)
 {
     const std::string self = item == 0 ? "screen" : "window";
     const std::string other = item == 0 ? "window" : "screen";
@@ -49,7 +49,7 @@ std::string HotKeyNoticeText(int item, TVirtKey key, GrabRefusal why, bool other
     return {};
 }
 
-std::string KeyLabel(TVirtKey key)
+std::string KeyLabel(VirtualKey key)
 {
     switch (key) {
         case vkSnapshot:

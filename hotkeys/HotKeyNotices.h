@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "hotkeys/HotKeys.h"
+#include "hotkeys/HotKeySet.h"
 
 class HotKeyNotices {
 public:
     // The texts to show now for items 0 (screen) and 1 (window), in order.
-    std::vector<std::string> update(TAMHotKeys& hotKeys);
+    std::vector<std::string> update(HotKeySet& hotKeys);
 
 private:
     struct Told {
-        TVirtKey key;
+        VirtualKey key;
         GrabRefusal why;
         bool operator==(const Told&) const = default;
     };
@@ -30,7 +30,7 @@ private:
 
 // The text for hotkey `item` (0 screen, 1 window) that could not claim
 // `key`; `otherHoldsKey`: the other hotkey holds that key now.
-std::string HotKeyNoticeText(int item, TVirtKey key, GrabRefusal why, bool otherHoldsKey);
+std::string HotKeyNoticeText(int item, VirtualKey key, GrabRefusal why, bool otherHoldsKey);
 
 // The key as a keyboard's label names it ("Print Screen", "F5").
-std::string KeyLabel(TVirtKey key);
+std::string KeyLabel(VirtualKey key);

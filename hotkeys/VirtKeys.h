@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum TVirtKey : uint8_t {
+enum VirtualKey : uint8_t {
     vkNone,
     vkCancel,
     vkBack,
@@ -113,20 +113,17 @@ enum TVirtKey : uint8_t {
 };
 inline constexpr int kVirtKeyCount = 103;
 
-// Windows virtual-key code of each key, by ordinal (0: no key).
-extern const uint8_t VirtKeyCodes[kVirtKeyCount];
-
 // The enumeration name of a key ("vkSnapshot").
-std::string VirtKeyName(TVirtKey key);
+std::string VirtKeyName(VirtualKey key);
 
-// Item texts of the screen hotkey list (ComboBox2) and the window hotkey
-// list (ComboBox3): the names, with ordinal 78 shown as "VkF3" in both and
+// Item texts of the screen hotkey list (screenKeyList) and the window hotkey
+// list (windowKeyList): the names, with ordinal 78 shown as "VkF3" in both and
 // ordinal 101 as "vkScrollLock" in the window list.
 std::vector<std::string> ScreenKeyListTexts();
 std::vector<std::string> WindowKeyListTexts();
 
 // The key of a list index; vkNone for anything outside 0..102 (such as -1).
-TVirtKey IndexToVirtKey(int index);
+VirtualKey IndexToVirtKey(int index);
 
 // The X keysym of the same meaning (Print for vkSnapshot, ...); 0 for vkNone.
-uint32_t VirtKeyKeysym(TVirtKey key);
+uint32_t VirtKeyKeysym(VirtualKey key);

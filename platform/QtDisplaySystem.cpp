@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <cstring>
 
-#include "hotkeys/HotKeys.h"
+#include "hotkeys/HotKeyBackend.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ public:
 
 class NoHotKeys : public HotKeyBackend {
 public:
-    bool grab(int, TModifiers, TVirtKey) override { return false; }
+    bool grab(int, ModifierSet, VirtualKey) override { return false; }
     bool ungrab(int) override { return false; }
 };
 

@@ -1,15 +1,15 @@
 #include "region/RectTracker.h"
 
 #include "platform/DisplaySystem.h"
-#include "region/FlashingWnd.h"
+#include "region/RingWindow.h"
 #include "settings/Settings.h"
 
-RectTracker::RectTracker(Settings& settings, TFlashingWnd& frame, DisplaySystem& display, QObject* parent)
+RectTracker::RectTracker(Settings& settings, RingWindow& frame, DisplaySystem& display, QObject* parent)
     : QObject(parent), settings_(settings), frame_(frame), display_(display)
 {
-    Timer1.setInterval(10);
-    Timer1.setTimerType(Qt::PreciseTimer);
-    connect(&Timer1, &QTimer::timeout, this, &RectTracker::Timer1Timer);
+    ticker.setInterval(10);
+    ticker.setTimerType(Qt::PreciseTimer);
+    connect(&ticker, &QTimer::timeout, this, &RectTracker::tick);
 }
 
 void RectTracker::setTracking(bool on)
@@ -17,9 +17,9 @@ void RectTracker::setTracking(bool on)
     if (on) {
         reported_.reset();
         display_.pointer().forget();
-        Timer1.start();
+        ticker.start();
     } else {
-        Timer1.stop();
+        ticker.stop();
         frame_.hide();
     }
 }
@@ -49,7 +49,7 @@ TrackingOutcome RectTracker::RectNow()
     return TrackRect(in);
 }
 
-void RectTracker::Timer1Timer()
+void RectTracker::tick()
 {
     const TrackingOutcome out = RectNow();
     if (!out.ok) {

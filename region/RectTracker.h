@@ -12,27 +12,27 @@
 
 class DisplaySystem;
 class Settings;
-class TFlashingWnd;
+class RingWindow;
 
 class RectTracker : public QObject {
     Q_OBJECT
 public:
     // The screen and the pointer come from `display`, in its pixels.
-    RectTracker(Settings& settings, TFlashingWnd& frame, DisplaySystem& display, QObject* parent = nullptr);
+    RectTracker(Settings& settings, RingWindow& frame, DisplaySystem& display, QObject* parent = nullptr);
 
-    QTimer Timer1;  // 10 ms, stopped until tracking is switched on
+    QTimer ticker;  // 10 ms, stopped until tracking is switched on
 
     // Start or stop the tick; stopping also hides the ring. Starting again
     // reports a bad rectangle text anew.
     void setTracking(bool on);
-    bool tracking() const { return Timer1.isActive(); }
+    bool tracking() const { return ticker.isActive(); }
 
     // What a tick would compute now, from the options, pointer and screen,
     // without writing CaptureRect or touching the ring.
     TrackingOutcome RectNow();
 
 public slots:
-    void Timer1Timer();
+    void tick();
 
 signals:
     // A rectangle field holds a text that is not an integer. Sent once per bad
@@ -43,7 +43,7 @@ signals:
 
 private:
     Settings& settings_;
-    TFlashingWnd& frame_;
+    RingWindow& frame_;
     DisplaySystem& display_;
     struct BadText {
         RectField field;

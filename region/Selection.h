@@ -6,25 +6,23 @@
 #include <cstdint>
 #include <optional>
 
-struct TSelPoint {
+#include "platform/ScreenGeometry.h"
+
+struct SelectionPoint {
     int32_t x = 0;
     int32_t y = 0;
 };
 
-extern TSelPoint DragStart;  // where the button went down on the picture
-extern TSelPoint DragPos;    // the latest pointer position seen while dragging
-extern bool Dragging;        // a button went down on the picture and is still held
-
-struct TSelection {
-    int32_t x, y, width, height;
-};
+extern SelectionPoint DragStart;  // where the button went down on the picture
+extern SelectionPoint DragPos;    // the latest pointer position seen while dragging
+extern bool Dragging;             // a button went down on the picture and is still held
 
 // The rectangle a release at (x, y) selects: only strictly right of and below
 // the start; the release point itself is not included.
-std::optional<TSelection> SelectionOnRelease(TSelPoint start, int32_t x, int32_t y);
+std::optional<ScreenRect> SelectionOnRelease(SelectionPoint start, int32_t x, int32_t y);
 
 // Whether the redraw tick draws the outline from start to pos.
-inline bool OutlineShown(TSelPoint start, TSelPoint pos)
+inline bool OutlineShown(SelectionPoint start, SelectionPoint pos)
 {
     return start.x < pos.x && start.y < pos.y;
 }

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "platform/DisplaySystem.h"
+#include "region/PictureView.h"
 #include "region/Selection.h"
 #include "ui/FormFont.h"
 
@@ -26,7 +27,7 @@ QRect drawTextAt(QPainter& p, int x, int y, const QString& text)
 // The outline from s to c (the end pixel of each line left out, as the
 // classic LineTo does) and the number box beside the pointer. Returns the
 // area drawn on.
-QRect drawSelection(QImage& canvas, TSelPoint s, TSelPoint c)
+QRect drawSelection(QImage& canvas, SelectionPoint s, SelectionPoint c)
 {
     QPainter p(&canvas);
     p.setFont(FormFont());
@@ -53,58 +54,7 @@ QRect drawSelection(QImage& canvas, TSelPoint s, TSelPoint c)
 
 }  // namespace
 
-TImage::TImage(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-// The picture and the mouse are in screen pixels, one picture pixel on one
-// screen pixel, whatever Qt's scale factor; Qt's units are used only to talk
-// to Qt.
-QPoint TImage::toPixels(QPointF logical) const
-{
-    const qreal ratio = devicePixelRatioF();
-    return {qRound(logical.x() * ratio), qRound(logical.y() * ratio)};
-}
-
-void TImage::updatePixels(const QRect& pixels)
-{
-    const qreal ratio = devicePixelRatioF();
-    update(QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio)
-               .toAlignedRect());
-}
-
-void TImage::paintEvent(QPaintEvent* event)
-{
-    QPainter p(this);
-    p.fillRect(event->rect(), palette().window());
-    if (Picture.isNull()) return;
-    const qreal ratio = devicePixelRatioF();
-    p.scale(1 / ratio, 1 / ratio);
-    const QRectF r = event->rect();
-    const QRect pixels = QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect();
-    p.drawImage(pixels.topLeft(), Picture, pixels);
-}
-
-void TImage::mousePressEvent(QMouseEvent* event)
-{
-    const QPoint at = toPixels(event->position());
-    emit MouseDown(at.x(), at.y());
-}
-
-void TImage::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint at = toPixels(event->position());
-    emit MouseMove(at.x(), at.y());
-}
-
-void TImage::mouseReleaseEvent(QMouseEvent* event)
-{
-    const QPoint at = toPixels(event->position());
-    emit MouseUp(at.x(), at.y());
-}
-
-TFormSelect::TFormSelect(SelectionTarget* target, WindowSystem& windows, QWidget* parent)
+SelectionScreen::SelectionScreen(SelectionTarget* target, WindowSystem& windows, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), target_(target)
 {
     setWindowTitle(QStringLiteral("Screen"));
@@ -112,29 +62,29 @@ TFormSelect::TFormSelect(SelectionTarget* target, WindowSystem& windows, QWidget
     windows.keepOffTaskbar(*this);
     setModal(true);
 
-    Image2 = new TImage(this);
-    Image2->setGeometry(268, 88, 105, 105);
-    Image2->hide();
-    Image1 = new TImage(this);
-    Image1->setCursor(Qt::CrossCursor);
-    Button1 = new QPushButton(QStringLiteral("Close"), this);
-    Button1->resize(75, 25);
-    Button1->raise();
+    cleanView = new PictureView(this);
+    cleanView->setGeometry(268, 88, 105, 105);
+    cleanView->hide();
+    view = new PictureView(this);
+    view->setCursor(Qt::CrossCursor);
+    closeButton = new QPushButton(QStringLiteral("Close"), this);
+    closeButton->resize(75, 25);
+    closeButton->raise();
 
-    Timer1.setInterval(50);
-    connect(&Timer1, &QTimer::timeout, this, &TFormSelect::Timer1Timer);
-    connect(Button1, &QPushButton::clicked, this, &TFormSelect::Button1Click);
-    connect(Image1, &TImage::MouseDown, this, &TFormSelect::Image1MouseDown);
-    connect(Image1, &TImage::MouseMove, this, &TFormSelect::Image1MouseMove);
-    connect(Image1, &TImage::MouseUp, this, &TFormSelect::Image1MouseUp);
+    redrawTimer.setInterval(50);
+    connect(&redrawTimer, &QTimer::timeout, this, &SelectionScreen::redraw);
+    connect(closeButton, &QPushButton::clicked, this, &SelectionScreen::closeClicked);
+    connect(view, &PictureView::MouseDown, this, &SelectionScreen::pressAt);
+    connect(view, &PictureView::MouseMove, this, &SelectionScreen::dragTo);
+    connect(view, &PictureView::MouseUp, this, &SelectionScreen::releaseAt);
 }
 
-void TFormSelect::SetPicture(const QImage& picture)
+void SelectionScreen::SetPicture(const QImage& picture)
 {
-    Image2->Picture = picture.convertToFormat(QImage::Format_RGB32);
+    cleanView->Picture = picture.convertToFormat(QImage::Format_RGB32);
 }
 
-int TFormSelect::ShowModal()
+int SelectionScreen::ShowModal()
 {
     // The picture's pixel (x, y) must be the screen's pixel (x, y): no frame,
     // exactly the primary screen's rectangle, above panels and docks.
@@ -143,43 +93,43 @@ int TFormSelect::ShowModal()
     return exec();
 }
 
-void TFormSelect::showEvent(QShowEvent* event)
+void SelectionScreen::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) beginShowing();
 }
 
-void TFormSelect::hideEvent(QHideEvent* event)
+void SelectionScreen::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    if (!event->spontaneous()) FormClose();
+    if (!event->spontaneous()) endShowing();
 }
 
-void TFormSelect::resizeEvent(QResizeEvent* event)
+void SelectionScreen::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    Image1->setGeometry(rect());
-    Button1->move(width() - 4 - Button1->width(), height() - 4 - Button1->height());
+    view->setGeometry(rect());
+    closeButton->move(width() - 4 - closeButton->width(), height() - 4 - closeButton->height());
 }
 
-void TFormSelect::FormShow()
+void SelectionScreen::beginShowing()
 {
-    Image1->Picture = Image2->Picture.copy();
+    view->Picture = cleanView->Picture.copy();
     fresh_ = true;
     drawnArea_ = QRect();
-    Image1->update();
-    Timer1.start();
+    view->update();
+    redrawTimer.start();
 }
 
-void TFormSelect::FormClose()
+void SelectionScreen::endShowing()
 {
-    Timer1.stop();
+    redrawTimer.stop();
     // The pictures are needed only while shown; the next showing brings a new one.
-    Image1->Picture = QImage();
-    Image2->Picture = QImage();
+    view->Picture = QImage();
+    cleanView->Picture = QImage();
 }
 
-void TFormSelect::Timer1Timer()
+void SelectionScreen::redraw()
 {
     const Drawn now{Dragging, DragStart.x, DragStart.y, DragPos.x, DragPos.y};
     const bool visible = Dragging && OutlineShown(DragStart, DragPos);
@@ -191,46 +141,46 @@ void TFormSelect::Timer1Timer()
     }
     fresh_ = false;
     drawn_ = now;
-    QImage& canvas = Image1->Picture;
+    QImage& canvas = view->Picture;
     QRect dirty = drawnArea_;
     if (!drawnArea_.isEmpty()) {  // wipe the previous drawing with the clean picture
-        QPainter(&canvas).drawImage(drawnArea_.topLeft(), Image2->Picture, drawnArea_);
+        QPainter(&canvas).drawImage(drawnArea_.topLeft(), cleanView->Picture, drawnArea_);
         drawnArea_ = QRect();
     }
     if (visible) {
         drawnArea_ = drawSelection(canvas, DragStart, DragPos);
         dirty |= drawnArea_;
     }
-    if (!dirty.isEmpty()) Image1->updatePixels(dirty);
+    if (!dirty.isEmpty()) view->updatePixels(dirty);
 }
 
-void TFormSelect::showTarget()
+void SelectionScreen::showTarget()
 {
     if (target_) target_->ShowAgain();
 }
 
-void TFormSelect::Button1Click()
+void SelectionScreen::closeClicked()
 {
     showTarget();
     close();
 }
 
-void TFormSelect::Image1MouseDown(int x, int y)
+void SelectionScreen::pressAt(int x, int y)
 {
     DragStart = {x, y};
     Dragging = true;
 }
 
-void TFormSelect::Image1MouseMove(int x, int y)
+void SelectionScreen::dragTo(int x, int y)
 {
     if (Dragging) DragPos = {x, y};
 }
 
-void TFormSelect::Image1MouseUp(int x, int y)
+void SelectionScreen::releaseAt(int x, int y)
 {
     Dragging = false;
     if (const auto sel = SelectionOnRelease(DragStart, x, y); sel && target_)
-        target_->TakeSelection(sel->x, sel->y, sel->width, sel->height);
+        target_->TakeSelection(sel->left, sel->top, sel->width, sel->height);
     showTarget();
     close();
 }

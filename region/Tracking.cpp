@@ -54,6 +54,6 @@ TrackingOutcome TrackRect(const TrackingInput& in)
     if (left < 0) left = 0;
 
     out.ok = true;
-    out.rect = TCaptureRect{Clamp32(left), Clamp32(top), *width, *height};
+    out.rect = ScreenRect{Clamp32(left), Clamp32(top), *width, *height};
     return out;
 }

@@ -13,7 +13,7 @@ enum class RectField { Width, Height, X, Y };
 const char* RectFieldName(RectField field);
 
 struct TrackingInput {
-    std::string width, height, x, y;  // Edit1, Edit3, Edit4, Edit5
+    std::string width, height, x, y;  // rectWidthEdit, rectHeightEdit, rectXEdit, rectYEdit
     bool followMouse = true;
     int32_t pointerX = 0, pointerY = 0;
     int32_t screenWidth = 0, screenHeight = 0;
@@ -21,7 +21,7 @@ struct TrackingInput {
 
 struct TrackingOutcome {
     bool ok = false;
-    TCaptureRect rect;        // valid when ok
+    ScreenRect rect;          // valid when ok
     RectField failedField{};  // the first field, in reading order, that failed
     std::string failedText;
 };

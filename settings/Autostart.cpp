@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "common/ReplaceFile.h"
 #include "platform/ProgramFolder.h"
 #include "settings/Locations.h"
 #include "settings/SettingsFile.h"

@@ -1,4 +1,4 @@
 #include "settings/Settings.h"
 
 int JpegQuality = 80;
-TCaptureRect CaptureRect;
+ScreenRect CaptureRect;

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ScreenGeometry.h"
+
 class Settings {
 public:
     virtual ~Settings() = default;
 
     // Settings window, "Main" page.
-    virtual std::string screenDir() const = 0;  // Edit2, unexpanded
+    virtual std::string screenDir() const = 0;  // screenFolderEdit, unexpanded
     virtual void setScreenDir(const std::string& text) = 0;
     // 0, 1: the built-in hosts; kUploaderServer: the custom uploader named
     // by uploader(); -1 none.
@@ -23,45 +25,45 @@ public:
     // server() is kUploaderServer.
     virtual std::string uploader() const = 0;
     virtual void setUploader(const std::string& fileName) = 0;
-    virtual bool showWindow() const = 0;  // CheckBox2
+    virtual bool showWindow() const = 0;  // showWindowBox
     virtual void setShowWindow(bool on) = 0;
-    virtual bool copyLink() const = 0;  // CheckBox1
+    virtual bool copyLink() const = 0;  // copyLinkBox
     virtual void setCopyLink(bool on) = 0;
-    virtual int desktopKey() const = 0;         // ComboBox2 index, -1 none
+    virtual int desktopKey() const = 0;         // screenKeyList index, -1 none
     virtual void setDesktopKey(int index) = 0;  // runs no change handler
-    virtual int windowKey() const = 0;          // ComboBox3 index, -1 none
+    virtual int windowKey() const = 0;          // windowKeyList index, -1 none
     virtual void setWindowKey(int index) = 0;
-    virtual bool showTaskbar() const = 0;  // CheckBox4
+    virtual bool showTaskbar() const = 0;  // showTaskbarBox
     virtual void setShowTaskbar(bool on) = 0;
-    virtual bool startWindows() const = 0;      // CheckBox5
-    virtual void setStartWindows(bool on) = 0;  // a change runs CheckBox5Click
-    virtual bool drawCursor() const = 0;        // CheckBox3
+    virtual bool startWindows() const = 0;      // autostartBox
+    virtual void setStartWindows(bool on) = 0;  // a change runs autostartToggled
+    virtual bool drawCursor() const = 0;        // showCursorBox
     virtual void setDrawCursor(bool on) = 0;
 
     // Settings window, "Rect Capture" page. The rectangle is held as text.
-    virtual bool followMouse() const = 0;  // CheckBox6
+    virtual bool followMouse() const = 0;  // followMouseBox
     virtual void setFollowMouse(bool on) = 0;
-    virtual std::string rectX() const = 0;  // Edit4
+    virtual std::string rectX() const = 0;  // rectXEdit
     virtual void setRectX(const std::string& text) = 0;
-    virtual std::string rectY() const = 0;  // Edit5
+    virtual std::string rectY() const = 0;  // rectYEdit
     virtual void setRectY(const std::string& text) = 0;
-    virtual std::string rectWidth() const = 0;  // Edit1
+    virtual std::string rectWidth() const = 0;  // rectWidthEdit
     virtual void setRectWidth(const std::string& text) = 0;
-    virtual std::string rectHeight() const = 0;  // Edit3
+    virtual std::string rectHeight() const = 0;  // rectHeightEdit
     virtual void setRectHeight(const std::string& text) = 0;
-    virtual bool drawBorder() const = 0;      // CheckBox7
-    virtual void setDrawBorder(bool on) = 0;  // a change runs CheckBox7Click
+    virtual bool drawBorder() const = 0;      // drawBorderBox
+    virtual void setDrawBorder(bool on) = 0;  // a change runs drawBorderToggled
 
     // Tray menu marks.
-    virtual bool bitmapMarked() const = 0;      // bmp1
-    virtual bool jpegMarked() const = 0;        // Jpeg2
+    virtual bool bitmapMarked() const = 0;      // bitmapItem
+    virtual bool jpegMarked() const = 0;        // jpegItem
     virtual void markFileType(bool jpeg) = 0;   // radio pair: marks one, clears the other
-    virtual void markQuality(int quality) = 0;  // marks N101..N1001 for 10..100
-    virtual bool uploadScreen() const = 0;      // UploadScreenShoot1
+    virtual void markQuality(int quality) = 0;  // marks the quality item of 10..100
+    virtual bool uploadScreen() const = 0;      // uploadItem
     virtual void setUploadScreen(bool on) = 0;
-    virtual bool rectCapture() const = 0;  // RectCapture1, never stored
+    virtual bool rectCapture() const = 0;  // rectCaptureItem, never stored
 
-    // Image host names ("host" or "host:port") shown in ComboBox1.
+    // Image host names ("host" or "host:port") shown in serverList.
     virtual std::string serverHost(int index) const = 0;
     virtual void setServerHosts(const std::string& server0, const std::string& server1) = 0;
     // Seconds an upload may wait for its host without a byte; 0: no limit.
@@ -85,15 +87,9 @@ public:
 extern int JpegQuality;
 
 // The tracked capture rectangle, written only by the tracking tick.
-struct TCaptureRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-};
-extern TCaptureRect CaptureRect;
+extern ScreenRect CaptureRect;
 
-// The server index of a custom uploader (ComboBox1 lists them after the
+// The server index of a custom uploader (serverList lists them after the
 // two built-in hosts, all under this one index).
 inline constexpr int kUploaderServer = 2;
 

@@ -21,7 +21,7 @@ int OpenFileForSending(const QString& filePath)
         ::close(fd);
         err = EISDIR;
     }
-    throw EFOpenError("Cannot open file \"" + filePath.toStdString() + "\". " + std::strerror(err));
+    throw FileOpenError("Cannot open file \"" + filePath.toStdString() + "\". " + std::strerror(err));
 }
 
 FileBody::FileBody(const QString& filePath) : fd_(OpenFileForSending(filePath)) {}

@@ -8,7 +8,7 @@
 
 #include "upload/MultipartForm.h"
 
-// Opens a file to be sent; throws EFOpenError ("Cannot open file ...") when
+// Opens a file to be sent; throws FileOpenError ("Cannot open file ...") when
 // it cannot be opened or is a folder.
 int OpenFileForSending(const QString& filePath);
 

@@ -8,5 +8,5 @@
 
 #include "upload/CancelToken.h"
 
-// Throws EIdSocketError 11001 "Host not found." or UploadCancelled.
+// Throws SocketError 11001 "Host not found." or UploadCancelled.
 in_addr ResolveIPv4(const std::string& host, const CancelToken& cancel);

@@ -34,13 +34,13 @@ bool HasControlByte(const QByteArray& bytes)
 void CheckScheme(const HttpUrl& url)
 {
     if (url.scheme == QLatin1String("http") || url.secure()) return;
-    if (!url.portGiven) throw EIdUnknownProtocol();
+    if (!url.portGiven) throw UnknownProtocol();
 }
 
 HttpUrl ParseUrl(const QString& text)
 {
     const auto url = HttpUrl::parse(text);
-    if (!url) throw EIdUnknownProtocol();
+    if (!url) throw UnknownProtocol();
     CheckScheme(*url);
     return *url;
 }
@@ -83,10 +83,10 @@ QString HttpClient::PostForm(const QString& urlText, MultipartForm& form)
                 }
                 const bool complete = discardBody(head, kRedirectBodyWait);
                 const auto next = HttpUrl::resolve(url, QString::fromLatin1(head.value("Location")));
-                if (!next) throw EIdUnknownProtocol();
+                if (!next) throw UnknownProtocol();
                 CheckScheme(*next);
                 // The capture would go on in the clear.
-                if (url.secure() && !next->secure()) throw ERedirectToHttpRefused();
+                if (url.secure() && !next->secure()) throw RedirectToHttpRefused();
                 keepConnectionIf(
                     complete && next->host == url.host && next->port == url.port && next->secure() == url.secure(),
                     head);
@@ -107,7 +107,7 @@ QString HttpClient::PostForm(const QString& urlText, MultipartForm& form)
             const bool informational = (head.status >= 100 && head.status <= 199) || head.status == 304;
             discardBody(head, informational ? kInformationalBodyWait : kNoLimit);
             connection_.reset();
-            throw EIdHTTPProtocolException(head.status, head.statusLine);
+            throw HttpStatusError(head.status, head.statusLine);
         }
     } catch (...) {
         connection_.reset();
@@ -173,7 +173,7 @@ ReplyHead HttpClient::readReplyHead(const HttpUrl& url)
         ReplyHead head = readOneHead();
         storeCookies(head, url);
         if (head.status != 100) return head;
-        if (interim >= limits_.maxInterimReplies) throw ETooManyInterimReplies();
+        if (interim >= limits_.maxInterimReplies) throw TooManyInterimReplies();
     }
 }
 
@@ -187,7 +187,7 @@ ReplyHead HttpClient::readOneHead()
         const std::string line = AsciiLine(connection_->readLine(kMaxLineLength));
         if (line.empty()) return head;
         headBytes += line.size() + 2;
-        if (lines >= limits_.maxHeaderLines || headBytes > limits_.maxHeadBytes) throw EReplyHeaderTooLarge();
+        if (lines >= limits_.maxHeaderLines || headBytes > limits_.maxHeadBytes) throw ReplyHeaderTooLarge();
         head.addHeaderLine(line);
     }
 }
@@ -225,7 +225,7 @@ bool HttpClient::readBody(const ReplyHead& head, BodySink& sink, milliseconds fi
         if (got == 0) {
             // Cut short of its announced length, the page may lack what
             // the caller looks for: a failure, not a page.
-            if (left > 0) throw EIdConnClosedGracefully();
+            if (left > 0) throw ConnectionClosedGracefully();
             return true;
         }
         sink.add(block, got);
@@ -262,7 +262,7 @@ void HttpClient::readChunked(BodySink& sink)
         sink.expect(size);
         while (size > 0) {
             const std::size_t got = connection_->readSome(block, std::min<unsigned long long>(sizeof block, size));
-            if (got == 0) throw EIdConnClosedGracefully();
+            if (got == 0) throw ConnectionClosedGracefully();
             sink.add(block, got);
             size -= got;
         }
@@ -270,7 +270,7 @@ void HttpClient::readChunked(BodySink& sink)
     }
     // Trailer lines up to the empty line, bounded like a head's.
     for (std::size_t lines = 0; !connection_->readLine(kMaxLineLength).empty(); ++lines)
-        if (lines >= limits_.maxHeaderLines) throw EReplyHeaderTooLarge();
+        if (lines >= limits_.maxHeaderLines) throw ReplyHeaderTooLarge();
 }
 
 void HttpClient::keepConnectionIf(bool reusable, const ReplyHead& head)

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "upload/FileBody.h"
+#include "upload/HostReply.h"
 #include "upload/HttpClient.h"
 #include "upload/HttpExchange.h"
 #include "upload/HttpMessage.h"
 #include "upload/TcpConnection.h"
-#include "upload/custom/ResultTemplate.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ HostReply HttpClient::Send(const HttpRequest& request)
             ReplyHead head = readReplyHead(url);
             // Other interim heads (103 Early Hints) precede the real one.
             for (int interim = 0; head.status > 101 && head.status < 200; ++interim) {
-                if (interim >= limits_.maxInterimReplies) throw ETooManyInterimReplies();
+                if (interim >= limits_.maxInterimReplies) throw TooManyInterimReplies();
                 head = readReplyHead(url);
             }
             const std::string location = head.value("Location");
@@ -90,14 +90,14 @@ HostReply HttpClient::Send(const HttpRequest& request)
             }
             connection_.reset();  // "Connection: close": each request has its own
             const auto next = HttpUrl::resolve(url, QString::fromLatin1(location));
-            if (!next) throw EIdUnknownProtocol();
+            if (!next) throw UnknownProtocol();
             CheckScheme(*next);
             // The capture would go on in the clear.
-            if (url.secure() && !next->secure()) throw ERedirectToHttpRefused();
+            if (url.secure() && !next->secure()) throw RedirectToHttpRefused();
             // Resending the body would hand the file's arguments to a site
             // the file never named.
             if (!FollowWithGet(head.status) && withBody && !SameOrigin(*next, origin))
-                throw ERedirectToOtherSiteRefused(head.status, OriginText(*next));
+                throw RedirectToOtherSiteRefused(head.status, OriginText(*next));
             if (FollowWithGet(head.status)) withBody = false;
             url = *next;
         }

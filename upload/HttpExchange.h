@@ -16,7 +16,7 @@ using std::chrono::milliseconds;
 inline constexpr milliseconds kNoLimit{-1};
 
 // HTTP and HTTPS are spoken. Another scheme that names a port is tried as
-// plain HTTP on that port, as the original client did (EIdUnknownProtocol).
+// plain HTTP on that port, as the original client did (UnknownProtocol).
 void CheckScheme(const HttpUrl& url);
 HttpUrl ParseUrl(const QString& text);
 // The scheme tells the cookie jar whether cookies marked Secure may go along.
@@ -32,7 +32,7 @@ struct BodySink {
 
     void expect(unsigned long long more) const
     {
-        if (more > limit - total) throw EReplyTooLarge();
+        if (more > limit - total) throw ReplyTooLarge();
     }
     void add(const char* data, std::size_t size)
     {

@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "common/PercentEncoding.h"
+
 namespace {
 
 // Control characters, spaces and anything outside ASCII cannot stand in a
@@ -11,16 +13,7 @@ namespace {
 // '%' included, stays as written, so an encoded target stays the same.
 QString EncodedTarget(const QString& target)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    QByteArray out;
-    for (const char byte : target.toUtf8()) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c <= 0x20 || c >= 0x7F)
-            out.append('%').append(kHex[c >> 4]).append(kHex[c & 15]);
-        else
-            out.append(byte);
-    }
-    return QString::fromLatin1(out);
+    return QString::fromStdString(PercentEncoded(target.toStdString()));
 }
 
 bool IsPlainHost(const QString& host)

@@ -141,7 +141,7 @@ std::size_t MultipartForm::Reader::read(char* buffer, std::size_t capacity)
             got = ::pread(seg.fd, buffer, want, offset_);
         } while (got < 0 && errno == EINTR);
         if (got < 0) throw UploadError(std::string("Stream read error: ") + std::strerror(errno));
-        if (got == 0) throw EIdNoDataToRead();
+        if (got == 0) throw NoDataToRead();
         offset_ += got;
         return static_cast<std::size_t>(got);
     }

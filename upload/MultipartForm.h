@@ -24,7 +24,7 @@ public:
     const std::string& boundary() const { return boundary_; }
     std::string contentType() const { return "multipart/form-data; boundary=" + boundary_; }
 
-    // Opens the file at once (EFOpenError when it cannot be); it stays open
+    // Opens the file at once (FileOpenError when it cannot be); it stays open
     // until the form is destroyed. The filename parameter is `fileName`, or
     // when that is empty the path whole, as given. In names and file names
     // '"', CR and LF go out as %22, %0D and %0A, as browsers send them.
@@ -61,7 +61,7 @@ public:
 
     // Copies the next piece of the body (at most `capacity` bytes, file
     // data at most one block) and returns its length; 0 at the end.
-    // Throws EIdNoDataToRead when a file has become shorter than counted.
+    // Throws NoDataToRead when a file has become shorter than counted.
     std::size_t read(char* buffer, std::size_t capacity);
 
 private:

@@ -51,11 +51,11 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EHOSTDOWN, 10064},
     {EHOSTUNREACH, 10065},
     {ENOTEMPTY, 10066},
-    // Writing to a connection the peer has dropped: Winsock reports a reset.
+    // Writing to a connection the peer has dropped: Windows reports a reset.
     {EPIPE, 10054},
 };
 
-constexpr std::pair<int, const char*> kWinsockTexts[] = {
+constexpr std::pair<int, const char*> kSocketErrorTexts[] = {
     {10004, "Interrupted system call."},
     {10009, "Bad file number."},
     {10013, "Access denied."},
@@ -94,37 +94,37 @@ constexpr std::pair<int, const char*> kWinsockTexts[] = {
     {10064, "Host is down."},
     {10065, "No route to host."},
     {10066, "Directory not empty"},
-    {kWinsockHostNotFound, "Host not found."},
+    {kHostNotFoundCode, "Host not found."},
 };
 
 }  // namespace
 
-int WinsockCodeFromErrno(int err)
+int SocketErrorCode(int err)
 {
     for (const auto& e : kErrnoCodes)
         if (e.err == err) return e.code;
     return err;
 }
 
-std::string WinsockErrorText(int winsockCode)
+std::string SocketErrorText(int code)
 {
-    for (const auto& [code, text] : kWinsockTexts)
-        if (code == winsockCode) return text;
+    for (const auto& [known, text] : kSocketErrorTexts)
+        if (known == code) return text;
     return {};
 }
 
-std::string SocketErrorMessage(int winsockCode)
+std::string SocketErrorMessage(int code)
 {
-    return "Socket Error # " + std::to_string(winsockCode) + "\r\n" + WinsockErrorText(winsockCode);
+    return "Socket Error # " + std::to_string(code) + "\r\n" + SocketErrorText(code);
 }
 
 void ThrowSocketError(int err)
 {
-    const int code = WinsockCodeFromErrno(err);
-    throw EIdSocketError(code, SocketErrorMessage(code));
+    const int code = SocketErrorCode(err);
+    throw SocketError(code, SocketErrorMessage(code));
 }
 
 void ThrowHostNotFound()
 {
-    throw EIdSocketError(kWinsockHostNotFound, SocketErrorMessage(kWinsockHostNotFound));
+    throw SocketError(kHostNotFoundCode, SocketErrorMessage(kHostNotFoundCode));
 }

@@ -1,21 +1,22 @@
 #pragma once
-// Socket failures are reported with the Winsock codes and texts users of the
-// original tool know; POSIX errors are mapped onto them here.
+// Socket failures are reported with the Windows Sockets error codes and
+// texts (11001 "Host not found." and so on), which users and their scripts
+// already know; POSIX errors are mapped onto them here.
 
 #include <string>
 
-constexpr int kWinsockHostNotFound = 11001;
+constexpr int kHostNotFoundCode = 11001;
 
-// The Winsock code for a POSIX errno value; an errno without a Winsock
+// The Windows Sockets code for a POSIX errno value; an errno without a Windows Sockets
 // counterpart is returned unchanged.
-int WinsockCodeFromErrno(int err);
+int SocketErrorCode(int err);
 
-// The Winsock text for a code, empty for a code not in the list.
-std::string WinsockErrorText(int winsockCode);
+// The Windows Sockets text for a code, empty for a code not in the list.
+std::string SocketErrorText(int code);
 
 // "Socket Error # <code>\r\n<text>".
-std::string SocketErrorMessage(int winsockCode);
+std::string SocketErrorMessage(int code);
 
-// Throws EIdSocketError for the POSIX error.
+// Throws SocketError for the POSIX error.
 [[noreturn]] void ThrowSocketError(int err);
 [[noreturn]] void ThrowHostNotFound();

@@ -22,7 +22,7 @@ void SpeedMeter::check(Clock::time_point now)
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
     if (static_cast<double>(bytes_) * 1000.0 <
         static_cast<double>(limit_.bytesPerSecond) * static_cast<double>(elapsed))
-        throw ETransferTooSlow(limit_.bytesPerSecond, limit_.window);
+        throw TransferTooSlow(limit_.bytesPerSecond, limit_.window);
     start_ = now;
     bytes_ = 0;
 }

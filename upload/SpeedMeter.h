@@ -4,7 +4,7 @@
 // upload for hours. Sending and receiving are measured apart: a window of
 // the limit's length starts when bytes begin to move in one direction, and
 // each window that ends having moved fewer than the minimum speed on average
-// fails the transfer with ETransferTooSlow. Time in which the client waits
+// fails the transfer with TransferTooSlow. Time in which the client waits
 // for a reply that has not begun is the idle timeout's business, not this.
 
 #include <chrono>
@@ -30,7 +30,7 @@ public:
     bool measuring(Direction direction) const { return enabled() && direction_ == direction; }
     // When the running window ends.
     Clock::time_point windowEnd() const { return start_ + limit_.window; }
-    // Once a window has ended: throws ETransferTooSlow when it moved too
+    // Once a window has ended: throws TransferTooSlow when it moved too
     // little, else starts the next one.
     void check(Clock::time_point now = Clock::now());
 

@@ -61,7 +61,7 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, millis
     try {
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             if (errno != EINPROGRESS) ThrowSocketError(errno);
-            if (!waitFor(POLLOUT, timeLeft())) throw EIdConnectTimeout();
+            if (!waitFor(POLLOUT, timeLeft())) throw ConnectTimeout();
             int err = 0;
             socklen_t len = sizeof err;
             ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
@@ -70,7 +70,7 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, millis
         if (tls) {
             tls_ = std::make_unique<TlsSession>(fd_, host, *tls);
             while (const short events = tls_->handshake())
-                if (!waitFor(events, timeLeft())) throw EIdConnectTimeout();
+                if (!waitFor(events, timeLeft())) throw ConnectTimeout();
         }
     } catch (...) {
         tls_.reset();
@@ -129,7 +129,7 @@ void TcpConnection::sendAll(const char* data, std::size_t size, bool more)
         cancel_.check();
         const IoStep step = sendSome(data, size, more);
         speed_.moved(kSending, step.bytes);
-        if (step.wait && !waitFor(step.wait, idleTimeout_, kSending)) throw EIdWriteTimeout();
+        if (step.wait && !waitFor(step.wait, idleTimeout_, kSending)) throw WriteTimeout();
         data += step.bytes;
         size -= step.bytes;
     }
@@ -186,7 +186,7 @@ bool TcpConnection::fill()
             eof_ = true;
             return false;
         }
-        if (!waitFor(step.wait, idleTimeout_, SpeedMeter::Direction::Receiving)) throw EIdReadTimeout();
+        if (!waitFor(step.wait, idleTimeout_, SpeedMeter::Direction::Receiving)) throw ReadTimeout();
     }
 }
 
@@ -205,13 +205,13 @@ std::string TcpConnection::readLine(std::size_t maxLength)
             std::string line = buffer_.substr(bufferStart_, lf - bufferStart_);
             bufferStart_ = lf + 1;
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.size() > maxLength) throw EIdReadLnMaxLineLengthExceeded();
+            if (line.size() > maxLength) throw LineTooLong();
             return line;
         }
         // A CR may still come before the LF, hence one byte of slack.
-        if (buffer_.size() - bufferStart_ > maxLength + 1) throw EIdReadLnMaxLineLengthExceeded();
+        if (buffer_.size() - bufferStart_ > maxLength + 1) throw LineTooLong();
         scanned = buffer_.size() - bufferStart_;
-        if (!fill()) throw EIdConnClosedGracefully();
+        if (!fill()) throw ConnectionClosedGracefully();
     }
 }
 

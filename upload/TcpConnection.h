@@ -3,8 +3,8 @@
 // socket together with the cancel token, so a stop request ends any wait at
 // once, and the token is also looked at before every receive and send, so a
 // host that never lets a call block cannot hold off a stop either. A wait
-// for the peer longer than the idle timeout fails (EIdReadTimeout when
-// receiving, EIdWriteTimeout when sending). Failures come out as the
+// for the peer longer than the idle timeout fails (ReadTimeout when
+// receiving, WriteTimeout when sending). Failures come out as the
 // upload's exceptions. With TLS settings the connection speaks TLS
 // (TlsSession) over the same socket and the same waits; the connect time
 // limit covers the TCP connect and the handshake together, and the idle
@@ -24,7 +24,7 @@
 class TcpConnection {
 public:
     // Resolves, connects and, with `tls`, completes the handshake;
-    // EIdConnectTimeout after `connectTimeout` (negative: no limit). A zero
+    // ConnectTimeout after `connectTimeout` (negative: no limit). A zero
     // or negative `idleTimeout` lets a receive or send wait without limit.
     TcpConnection(const std::string& host, std::uint16_t port, std::chrono::milliseconds connectTimeout,
                   std::chrono::milliseconds idleTimeout, const CancelToken& cancel, const TlsSettings* tls = nullptr,
@@ -50,8 +50,8 @@ public:
     void flush();
 
     // A line up to LF, without the LF and a CR before it. Throws
-    // EIdConnClosedGracefully at the end of the stream and
-    // EIdReadLnMaxLineLengthExceeded for a line over `maxLength`.
+    // ConnectionClosedGracefully at the end of the stream and
+    // LineTooLong for a line over `maxLength`.
     std::string readLine(std::size_t maxLength);
 
     // Up to `capacity` bytes; 0 at the end of the stream.
@@ -64,7 +64,7 @@ public:
 private:
     // Polls the socket for `events` and the cancel token. Returns false on
     // time-out (a negative one never ends); throws UploadCancelled when
-    // cancelled, ETransferTooSlow when the transfer in `during` falls under
+    // cancelled, TransferTooSlow when the transfer in `during` falls under
     // the speed limit meanwhile.
     bool waitFor(short events, std::chrono::milliseconds timeout,
                  SpeedMeter::Direction during = SpeedMeter::Direction::None);

@@ -178,27 +178,26 @@ short TlsSession::waitOrThrow(int result, bool handshaking)
         case SSL_ERROR_WANT_WRITE:
             return POLLOUT;
         case SSL_ERROR_ZERO_RETURN:
-            if (handshaking) throw ETlsHandshakeFailed("the host closed the connection");
-            throw EIdConnClosedGracefully();
+            if (handshaking) throw TlsHandshakeFailed("the host closed the connection");
+            throw ConnectionClosedGracefully();
         case SSL_ERROR_SYSCALL:
             ERR_clear_error();
             if (lastErrno_ != 0) ThrowSocketError(lastErrno_);
-            if (handshaking) throw ETlsHandshakeFailed("the host closed the connection");
-            throw EIdConnClosedGracefully();
+            if (handshaking) throw TlsHandshakeFailed("the host closed the connection");
+            throw ConnectionClosedGracefully();
         default:
             break;
     }
     const long verified = SSL_get_verify_result(h_->ssl);
     if (handshaking && (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH)) {
         ERR_clear_error();
-        throw ETlsCertificateError("The host's certificate is not for \"" + host_ + "\".");
+        throw TlsCertificateError("The host's certificate is not for \"" + host_ + "\".");
     }
     if (handshaking && verified != X509_V_OK) {
         ERR_clear_error();
-        throw ETlsCertificateError(std::string("Certificate verify failed: ") +
-                                   X509_verify_cert_error_string(verified));
+        throw TlsCertificateError(std::string("Certificate verify failed: ") + X509_verify_cert_error_string(verified));
     }
     const std::string reason = OpenSslReason();
-    if (handshaking) throw ETlsHandshakeFailed(reason);
+    if (handshaking) throw TlsHandshakeFailed(reason);
     throw UploadError("TLS error: " + reason);
 }

@@ -12,74 +12,74 @@ public:
 };
 
 // The image file could not be opened when its part was added.
-class EFOpenError : public UploadError {
+class FileOpenError : public UploadError {
 public:
     using UploadError::UploadError;
 };
 
 // A socket call failed; the message is "Socket Error # <code>\r\n<text>".
-class EIdSocketError : public UploadError {
+class SocketError : public UploadError {
 public:
-    EIdSocketError(int winsockCode, const std::string& message) : UploadError(message), code_(winsockCode) {}
+    SocketError(int code, const std::string& message) : UploadError(message), code_(code) {}
     int code() const { return code_; }
 
 private:
     int code_;
 };
 
-class EIdConnectTimeout : public UploadError {
+class ConnectTimeout : public UploadError {
 public:
-    EIdConnectTimeout() : UploadError("Connect timed out.") {}
+    ConnectTimeout() : UploadError("Connect timed out.") {}
 };
 
-class EIdConnClosedGracefully : public UploadError {
+class ConnectionClosedGracefully : public UploadError {
 public:
-    EIdConnClosedGracefully() : UploadError("Connection Closed Gracefully.") {}
+    ConnectionClosedGracefully() : UploadError("Connection Closed Gracefully.") {}
 };
 
-class EIdReadLnMaxLineLengthExceeded : public UploadError {
+class LineTooLong : public UploadError {
 public:
-    EIdReadLnMaxLineLengthExceeded() : UploadError("Max line length exceeded.") {}
+    LineTooLong() : UploadError("Max line length exceeded.") {}
 };
 
 // An error status; the message is the reply's status line.
-class EIdHTTPProtocolException : public UploadError {
+class HttpStatusError : public UploadError {
 public:
-    EIdHTTPProtocolException(int status, const std::string& statusLine) : UploadError(statusLine), status_(status) {}
+    HttpStatusError(int status, const std::string& statusLine) : UploadError(statusLine), status_(status) {}
     int status() const { return status_; }
 
 private:
     int status_;
 };
 
-class EIdUnknownProtocol : public UploadError {
+class UnknownProtocol : public UploadError {
 public:
-    EIdUnknownProtocol() : UploadError("Unknown Protocol") {}
+    UnknownProtocol() : UploadError("Unknown Protocol") {}
 };
 
 // The file got shorter while it was being sent.
-class EIdNoDataToRead : public UploadError {
+class NoDataToRead : public UploadError {
 public:
-    EIdNoDataToRead() : UploadError("No data to read.") {}
+    NoDataToRead() : UploadError("No data to read.") {}
 };
 
 // Nothing arrived from the host for the whole idle time limit.
-class EIdReadTimeout : public UploadError {
+class ReadTimeout : public UploadError {
 public:
-    EIdReadTimeout() : UploadError("Read timed out.") {}
+    ReadTimeout() : UploadError("Read timed out.") {}
 };
 
 // The host took nothing of the request for the whole idle time limit.
-class EIdWriteTimeout : public UploadError {
+class WriteTimeout : public UploadError {
 public:
-    EIdWriteTimeout() : UploadError("Write timed out.") {}
+    WriteTimeout() : UploadError("Write timed out.") {}
 };
 
 // A transfer moved fewer bytes a second than the limit on average over a
 // whole window.
-class ETransferTooSlow : public UploadError {
+class TransferTooSlow : public UploadError {
 public:
-    ETransferTooSlow(std::size_t bytesPerSecond, std::chrono::milliseconds window)
+    TransferTooSlow(std::size_t bytesPerSecond, std::chrono::milliseconds window)
         : UploadError("Transfer too slow: under " + std::to_string(bytesPerSecond) + " bytes a second for " +
                       Seconds(window) + ".")
     {
@@ -98,48 +98,48 @@ private:
 };
 
 // A reply's status and header lines went past their limits.
-class EReplyHeaderTooLarge : public UploadError {
+class ReplyHeaderTooLarge : public UploadError {
 public:
-    EReplyHeaderTooLarge() : UploadError("Reply header too large.") {}
+    ReplyHeaderTooLarge() : UploadError("Reply header too large.") {}
 };
 
 // A reply body (kept or dropped) went past its limit.
-class EReplyTooLarge : public UploadError {
+class ReplyTooLarge : public UploadError {
 public:
-    EReplyTooLarge() : UploadError("Reply too large.") {}
+    ReplyTooLarge() : UploadError("Reply too large.") {}
 };
 
 // More "100 Continue" replies to one request than a host has any reason to send.
-class ETooManyInterimReplies : public UploadError {
+class TooManyInterimReplies : public UploadError {
 public:
-    ETooManyInterimReplies() : UploadError("Too many 100 Continue replies.") {}
+    TooManyInterimReplies() : UploadError("Too many 100 Continue replies.") {}
 };
 
 // The host's certificate was refused: its fault as OpenSSL names it, or a
 // name that is not the host's.
-class ETlsCertificateError : public UploadError {
+class TlsCertificateError : public UploadError {
 public:
     using UploadError::UploadError;
 };
 
 // The TLS handshake failed for another reason (no common protocol version
 // or cipher, a broken or closed connection); the message names it.
-class ETlsHandshakeFailed : public UploadError {
+class TlsHandshakeFailed : public UploadError {
 public:
-    explicit ETlsHandshakeFailed(const std::string& reason) : UploadError("TLS handshake failed: " + reason + ".") {}
+    explicit TlsHandshakeFailed(const std::string& reason) : UploadError("TLS handshake failed: " + reason + ".") {}
 };
 
 // A redirect would send the capture on in the clear.
-class ERedirectToHttpRefused : public UploadError {
+class RedirectToHttpRefused : public UploadError {
 public:
-    ERedirectToHttpRefused() : UploadError("Redirect from HTTPS to HTTP refused.") {}
+    RedirectToHttpRefused() : UploadError("Redirect from HTTPS to HTTP refused.") {}
 };
 
 // A 307 or 308 would resend the request, headers and body, to a scheme,
 // host or port other than the one it was made for.
-class ERedirectToOtherSiteRefused : public UploadError {
+class RedirectToOtherSiteRefused : public UploadError {
 public:
-    ERedirectToOtherSiteRefused(int status, const std::string& origin)
+    RedirectToOtherSiteRefused(int status, const std::string& origin)
         : UploadError("Redirect to another site refused (" + std::to_string(status) + " to " + origin +
                       "): it would resend the upload's headers and body there.")
     {

@@ -10,8 +10,8 @@
 #include "app/BusService.h"
 #include "app/ClientCommand.h"
 #include "app/ErrorBox.h"
+#include "app/GuardedApplication.h"
 #include "app/Shell.h"
-#include "app/TApplication.h"
 #include "app/UploaderCommands.h"
 #include "cli/InstanceLock.h"
 #include "cli/OneShot.h"
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     // The display system's own services (key grabs, captures) follow Qt's
     // platform, so Qt must run on the one chosen here.
     qputenv("QT_QPA_PLATFORM", QtPlatformName(display.kind));
-    TApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
 
     // Two copies would fight over the hotkeys and config.ini: one per user
     // and display, at the path the launcher looks at.
@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     }
 
     ApplicationShell shell(ConfigIniPath());
-    BusService bus(*shell.Form1);
+    BusService bus(*shell.trayProgram);
     bus.Register(display);  // without it the program still runs
     shell.Start();
     return app.exec();

@@ -25,9 +25,9 @@
 
 #include "upload/FileBody.h"
 #include "upload/HostClients.h"
+#include "upload/HostReply.h"
 #include "upload/TcpConnection.h"
 #include "upload/UploadErrors.h"
-#include "upload/custom/ResultTemplate.h"
 
 namespace {
 

@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MultipartForm form(kTime);
     try {
         form.AddFilePart(QStringLiteral("obrazek"), path, QStringLiteral("image/jpeg"));
-    } catch (const EFOpenError&) {  // a name that is not UTF-8 does not come back from QString
+    } catch (const FileOpenError&) {  // a name that is not UTF-8 does not come back from QString
         QFile::remove(path);
         return 0;
     }

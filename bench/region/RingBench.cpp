@@ -12,8 +12,8 @@
 #include <xcb/xcb.h>
 
 #include "platform/DisplaySystem.h"
-#include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
+#include "region/RingWindow.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -75,7 +75,7 @@ public:
 };
 
 // What every tick did in the original: set the ring shape anew, repaint, raise.
-void naiveTick(TFlashingWnd& frame)
+void naiveTick(RingWindow& frame)
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* c = x11->connection();
@@ -101,10 +101,10 @@ int main(int argc, char** argv)
 
     BenchSettings settings;
     const auto display = OpenDisplaySystem();
-    TFlashingWnd frame(*display);
+    RingWindow frame(*display);
     RectTracker tracker(settings, frame, *display);
     if (naive)
-        QObject::connect(&tracker.Timer1, &QTimer::timeout, &frame, [&] {
+        QObject::connect(&tracker.ticker, &QTimer::timeout, &frame, [&] {
             if (frame.isVisible()) naiveTick(frame);
         });
     tracker.setTracking(true);

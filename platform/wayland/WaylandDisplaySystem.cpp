@@ -1,6 +1,6 @@
 #include "platform/wayland/WaylandDisplaySystem.h"
 
-#include "hotkeys/HotKeys.h"
+#include "hotkeys/HotKeyBackend.h"
 #include "platform/QtDisplaySystem.h"
 #include "platform/wayland/GrimShot.h"
 #include "platform/wayland/PortalShot.h"

@@ -10,7 +10,7 @@
 
 namespace {
 
-uint16_t XModifiers(TModifiers m)
+uint16_t XModifiers(ModifierSet m)
 {
     return uint16_t((m & modShift ? XCB_MOD_MASK_SHIFT : 0) | (m & modControl ? XCB_MOD_MASK_CONTROL : 0) |
                     (m & modAlt ? XCB_MOD_MASK_1 : 0) | (m & modWin ? XCB_MOD_MASK_4 : 0));
@@ -91,7 +91,7 @@ std::vector<uint16_t> X11HotKeys::lockVariants()
     return variants;
 }
 
-bool X11HotKeys::grab(int id, TModifiers modifiers, TVirtKey key)
+bool X11HotKeys::grab(int id, ModifierSet modifiers, VirtualKey key)
 {
     refusal_ = GrabRefusal::Unsupported;
     if (!connection_ || xcb_connection_has_error(connection_)) return false;

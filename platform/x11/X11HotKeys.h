@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "hotkeys/HotKeys.h"
+#include "hotkeys/HotKeyBackend.h"
 
 struct xcb_connection_t;
 
@@ -27,7 +27,7 @@ public:
     // another ID of ours holds one of its combinations (X11 would let our
     // own connection grab it twice), or when the X server refuses any
     // variant because another client holds it; then nothing stays grabbed.
-    bool grab(int id, TModifiers modifiers, TVirtKey key) override;
+    bool grab(int id, ModifierSet modifiers, VirtualKey key) override;
     bool ungrab(int id) override;
     GrabRefusal lastRefusal() const override { return refusal_; }
 

@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "app/ErrorBox.h"
-#include "app/MainForm.h"
 #include "app/Shell.h"
-#include "app/Splash.h"
+#include "app/SplashScreen.h"
+#include "app/TrayProgram.h"
 #include "fixtures/ScratchFolder.h"
-#include "hotkeys/HotKeys.h"
-#include "region/FlashingWnd.h"
+#include "hotkeys/HotKeySet.h"
 #include "region/RectTracker.h"
-#include "settings/window/SettingsWindow.h"
+#include "region/RingWindow.h"
+#include "ui/SettingsWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -82,8 +82,8 @@ struct ClickRow {
 TEST_F(ShellMenu, FormatAndUploadClickTable)
 {
     ApplicationShell shell(Ini().string());
-    TForm1& f = *shell.Form1;
-    TrayMenu& m = f.Menu;
+    TrayProgram& f = *shell.trayProgram;
+    TrayMenu& m = f.trayMenu;
     const ClickRow rows[] = {
         {false, false, "upload", false, true, true},
         {false, true, "upload", false, true, false},
@@ -98,52 +98,52 @@ TEST_F(ShellMenu, FormatAndUploadClickTable)
     for (const ClickRow& r : rows) {
         SCOPED_TRACE(std::string(r.click) + (r.bitmap ? " from Bitmap" : " from Jpeg") +
                      (r.upload ? " upload on" : ""));
-        f.Options.markFileType(!r.bitmap);
-        m.UploadScreenShoot1->setChecked(r.upload);
-        QAction* a = std::string(r.click) == "upload"   ? m.UploadScreenShoot1
-                     : std::string(r.click) == "bitmap" ? m.bmp1
-                                                        : m.Jpeg2;
+        f.settings.markFileType(!r.bitmap);
+        m.uploadItem->setChecked(r.upload);
+        QAction* a = std::string(r.click) == "upload"   ? m.uploadItem
+                     : std::string(r.click) == "bitmap" ? m.bitmapItem
+                                                        : m.jpegItem;
         a->trigger();
-        EXPECT_EQ(m.bmp1->isChecked(), r.bitmapAfter);
-        EXPECT_EQ(m.Jpeg2->isChecked(), r.jpegAfter);
-        EXPECT_EQ(m.UploadScreenShoot1->isChecked(), r.uploadAfter);
+        EXPECT_EQ(m.bitmapItem->isChecked(), r.bitmapAfter);
+        EXPECT_EQ(m.jpegItem->isChecked(), r.jpegAfter);
+        EXPECT_EQ(m.uploadItem->isChecked(), r.uploadAfter);
     }
 }
 
 TEST_F(ShellMenu, QualityItemsAndRectCapture)
 {
     ApplicationShell shell(Ini().string());
-    TForm1& f = *shell.Form1;
-    TrayMenu& m = f.Menu;
+    TrayProgram& f = *shell.trayProgram;
+    TrayMenu& m = f.trayMenu;
     EXPECT_EQ(JpegQuality, 80);
-    EXPECT_TRUE(m.Quality[7]->isChecked());  // loaded default
-    EXPECT_EQ(m.Quality[0]->objectName(), "N101");
-    EXPECT_EQ(m.Quality[7]->objectName(), "N801");
-    EXPECT_EQ(m.Quality[9]->objectName(), "N1001");
+    EXPECT_TRUE(m.qualityItems[7]->isChecked());  // loaded default
+    EXPECT_EQ(m.qualityItems[0]->objectName(), "quality10");
+    EXPECT_EQ(m.qualityItems[7]->objectName(), "quality80");
+    EXPECT_EQ(m.qualityItems[9]->objectName(), "quality100");
 
-    m.Quality[2]->trigger();
+    m.qualityItems[2]->trigger();
     EXPECT_EQ(JpegQuality, 30);
-    EXPECT_TRUE(m.Quality[2]->isChecked());
-    EXPECT_FALSE(m.Quality[7]->isChecked());
+    EXPECT_TRUE(m.qualityItems[2]->isChecked());
+    EXPECT_FALSE(m.qualityItems[7]->isChecked());
     // Clicking the marked item clears every mark and keeps the quality,
     // which is still what a save writes.
-    m.Quality[2]->trigger();
+    m.qualityItems[2]->trigger();
     EXPECT_EQ(JpegQuality, 30);
-    for (QAction* q : m.Quality) EXPECT_FALSE(q->isChecked());
+    for (QAction* q : m.qualityItems) EXPECT_FALSE(q->isChecked());
     f.SaveSettings();
     EXPECT_NE(IniText().find("compression=3\n"), std::string::npos) << IniText();
 
     // Rect Capture runs the tracking timer exactly while marked; the window
     // hotkey's start ends it.
-    m.RectCapture1->trigger();
-    EXPECT_TRUE(m.RectCapture1->isChecked());
-    EXPECT_TRUE(f.Tracker->tracking());
-    m.RectCapture1->trigger();
-    EXPECT_FALSE(f.Tracker->tracking());
-    m.RectCapture1->trigger();
+    m.rectCaptureItem->trigger();
+    EXPECT_TRUE(m.rectCaptureItem->isChecked());
+    EXPECT_TRUE(f.tracker->tracking());
+    m.rectCaptureItem->trigger();
+    EXPECT_FALSE(f.tracker->tracking());
+    m.rectCaptureItem->trigger();
     f.EndRectCapture();
-    EXPECT_FALSE(m.RectCapture1->isChecked());
-    EXPECT_FALSE(f.Tracker->tracking());
+    EXPECT_FALSE(m.rectCaptureItem->isChecked());
+    EXPECT_FALSE(f.tracker->tracking());
 }
 
 using ShellOptions = ShellFixture;
@@ -171,27 +171,27 @@ TEST_F(ShellOptions, LoadIntoControlsThenSaveKeepsForeignLines)
                             "[mine]\n"
                             "keep=this\n";
     ApplicationShell shell(Ini().string());
-    TForm1& f = *shell.Form1;
-    TForm3& w = *shell.Form3;
-    EXPECT_EQ(w.Edit2->text(), "/tmp/shots/");
-    EXPECT_EQ(w.ComboBox1->currentIndex(), 1);
-    EXPECT_EQ(w.ComboBox1->itemText(1), "127.0.0.1:9999");
-    EXPECT_TRUE(w.CheckBox1->isChecked());
-    EXPECT_TRUE(w.CheckBox2->isChecked());  // default on
-    EXPECT_EQ(w.ComboBox2->currentIndex(), -1);
-    EXPECT_EQ(w.ComboBox3->currentIndex(), 20);
-    EXPECT_FALSE(w.CheckBox5->isChecked());
+    TrayProgram& f = *shell.trayProgram;
+    SettingsWindow& w = *shell.settingsWindow;
+    EXPECT_EQ(w.screenFolderEdit->text(), "/tmp/shots/");
+    EXPECT_EQ(w.serverList->currentIndex(), 1);
+    EXPECT_EQ(w.serverList->itemText(1), "127.0.0.1:9999");
+    EXPECT_TRUE(w.copyLinkBox->isChecked());
+    EXPECT_TRUE(w.showWindowBox->isChecked());  // default on
+    EXPECT_EQ(w.screenKeyList->currentIndex(), -1);
+    EXPECT_EQ(w.windowKeyList->currentIndex(), 20);
+    EXPECT_FALSE(w.autostartBox->isChecked());
     EXPECT_FALSE(fs::exists(dir / "config/autostart/Tarnwick.desktop"));
     EXPECT_EQ(JpegQuality, 100);
-    EXPECT_TRUE(f.Menu.Quality[9]->isChecked());
-    EXPECT_TRUE(f.Menu.bmp1->isChecked());
-    EXPECT_TRUE(f.Menu.UploadScreenShoot1->isChecked());  // loading keeps both marks
-    EXPECT_EQ(w.Edit4->text(), "32");
-    EXPECT_EQ(w.Edit1->text(), "7");
-    EXPECT_FALSE(w.CheckBox7->isChecked());
+    EXPECT_TRUE(f.trayMenu.qualityItems[9]->isChecked());
+    EXPECT_TRUE(f.trayMenu.bitmapItem->isChecked());
+    EXPECT_TRUE(f.trayMenu.uploadItem->isChecked());  // loading keeps both marks
+    EXPECT_EQ(w.rectXEdit->text(), "32");
+    EXPECT_EQ(w.rectWidthEdit->text(), "7");
+    EXPECT_FALSE(w.drawBorderBox->isChecked());
     // The screen hotkey has no key; the window hotkey took Print Screen.
-    EXPECT_EQ(f.AMHotKeys1->Item(0).VirtKey(), vkNone);
-    EXPECT_EQ(f.AMHotKeys1->Item(1).VirtKey(), vkSnapshot);
+    EXPECT_EQ(f.hotKeys->Item(0).VirtKey(), vkNone);
+    EXPECT_EQ(f.hotKeys->Item(1).VirtKey(), vkSnapshot);
 
     f.SaveSettings();
     std::string text = IniText();
@@ -217,43 +217,43 @@ TEST_F(ShellOptions, TheUploaderPickIsKeptByFileNameWhateverComesAndGoes)
     WriteFile(uploaders / "other.sxcu", UploaderText("Other"));
     WriteFile(uploaders / "broken.sxcu", "{ not json");
     ApplicationShell shell(Ini().string());
-    TForm1& f = *shell.Form1;
-    TForm3& w = *shell.Form3;
+    TrayProgram& f = *shell.trayProgram;
+    SettingsWindow& w = *shell.settingsWindow;
     const auto items = [&w] {
         QStringList texts;
-        for (int i = 0; i < w.ComboBox1->count(); ++i) texts << w.ComboBox1->itemText(i);
+        for (int i = 0; i < w.serverList->count(); ++i) texts << w.serverList->itemText(i);
         return texts;
     };
     EXPECT_EQ(items(), QStringList({"upload.example.com", "localhost:8080", "Mine", "Other"}));
-    EXPECT_EQ(w.ComboBox1->currentText(), "Mine");
-    EXPECT_EQ(f.Options.server(), kUploaderServer);
-    EXPECT_EQ(f.Options.uploader(), "mine.sxcu");
+    EXPECT_EQ(w.serverList->currentText(), "Mine");
+    EXPECT_EQ(f.settings.server(), kUploaderServer);
+    EXPECT_EQ(f.settings.uploader(), "mine.sxcu");
 
     // Files come and go while the window is hidden; showing it lists them anew.
     WriteFile(uploaders / "aaa.sxcu", UploaderText("Aardvark"));
     fs::remove(uploaders / "other.sxcu");
     w.show();
     EXPECT_EQ(items(), QStringList({"upload.example.com", "localhost:8080", "Aardvark", "Mine"}));
-    EXPECT_EQ(w.ComboBox1->currentText(), "Mine");
+    EXPECT_EQ(w.serverList->currentText(), "Mine");
 
     // The chosen file itself gone: still the choice, marked, and saved as it was.
     w.hide();
     fs::remove(uploaders / "mine.sxcu");
     w.show();
-    EXPECT_EQ(w.ComboBox1->currentText(), "mine.sxcu (missing)");
-    EXPECT_EQ(f.Options.uploader(), "mine.sxcu");
+    EXPECT_EQ(w.serverList->currentText(), "mine.sxcu (missing)");
+    EXPECT_EQ(f.settings.uploader(), "mine.sxcu");
     f.SaveSettings();
     EXPECT_NE(IniText().find("server=2\n"), std::string::npos) << IniText();
     EXPECT_NE(IniText().find("uploader=mine.sxcu\n"), std::string::npos) << IniText();
 
     // The user picks another uploader, then a built-in host.
-    w.ComboBox1->setCurrentIndex(w.ComboBox1->findText("Aardvark"));
-    EXPECT_EQ(f.Options.server(), kUploaderServer);
-    EXPECT_EQ(f.Options.uploader(), "aaa.sxcu");
+    w.serverList->setCurrentIndex(w.serverList->findText("Aardvark"));
+    EXPECT_EQ(f.settings.server(), kUploaderServer);
+    EXPECT_EQ(f.settings.uploader(), "aaa.sxcu");
     f.SaveSettings();
     EXPECT_NE(IniText().find("uploader=aaa.sxcu\n"), std::string::npos) << IniText();
-    w.ComboBox1->setCurrentIndex(1);
-    EXPECT_EQ(f.Options.server(), 1);
+    w.serverList->setCurrentIndex(1);
+    EXPECT_EQ(f.settings.server(), 1);
     f.SaveSettings();
     EXPECT_NE(IniText().find("server=1\n"), std::string::npos) << IniText();
 }
@@ -261,24 +261,24 @@ TEST_F(ShellOptions, TheUploaderPickIsKeptByFileNameWhateverComesAndGoes)
 TEST_F(ShellOptions, FirstStartDefaultsAndFailingSaveKeepsRunning)
 {
     ApplicationShell shell(Ini().string());
-    TForm1& f = *shell.Form1;
-    TForm3& w = *shell.Form3;
-    EXPECT_EQ(w.Edit2->text(), "%program%/screenshots/");
-    EXPECT_EQ(w.ComboBox1->currentIndex(), 0);
-    EXPECT_EQ(w.ComboBox2->currentText(), "vkSnapshot");
-    EXPECT_EQ(w.ComboBox3->currentText(), "vkScrollLock");
-    EXPECT_TRUE(w.CheckBox5->isChecked());
+    TrayProgram& f = *shell.trayProgram;
+    SettingsWindow& w = *shell.settingsWindow;
+    EXPECT_EQ(w.screenFolderEdit->text(), "%program%/screenshots/");
+    EXPECT_EQ(w.serverList->currentIndex(), 0);
+    EXPECT_EQ(w.screenKeyList->currentText(), "vkSnapshot");
+    EXPECT_EQ(w.windowKeyList->currentText(), "vkScrollLock");
+    EXPECT_TRUE(w.autostartBox->isChecked());
     EXPECT_TRUE(fs::exists(dir / "config/autostart/Tarnwick.desktop"));
-    EXPECT_TRUE(f.Menu.Jpeg2->isChecked());
+    EXPECT_TRUE(f.trayMenu.jpegItem->isChecked());
 
-    w.Edit1->clear();
+    w.rectWidthEdit->clear();
     try {
-        f.Exit1Click();
+        f.exitProgram();
         FAIL() << "an empty width must stop the exit";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "'''' is not a valid integer value");
     }
-    EXPECT_NE(f.FlashingWnd, nullptr);  // still resident
+    EXPECT_NE(f.ring, nullptr);  // still resident
     std::string text = IniText();
     EXPECT_NE(text.find("y=0\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("width="), std::string::npos) << text;
@@ -295,12 +295,12 @@ TEST_F(ShellOptions, StartUpErrorBoxOutlastingTheSplash)
     ApplicationShell shell(Ini().string());
     ASSERT_EQ(closer.texts.size(), 1u) << "the autostart failure is shown once";
     shell.Start();
-    EXPECT_TRUE(shell.Form2->isVisible()) << "the splash is shown after the box";
+    EXPECT_TRUE(shell.splash->isVisible()) << "the splash is shown after the box";
     RunEventsFor(200);
-    EXPECT_FALSE(shell.Form1->CoolTrayIcon1->isVisible()) << "the splash's time starts when it is shown";
+    EXPECT_FALSE(shell.trayProgram->trayIcon->isVisible()) << "the splash's time starts when it is shown";
     RunEventsFor(1000);
-    EXPECT_FALSE(shell.Form2->isVisible());
-    EXPECT_TRUE(shell.Form1->CoolTrayIcon1->isVisible());
+    EXPECT_FALSE(shell.splash->isVisible());
+    EXPECT_TRUE(shell.trayProgram->trayIcon->isVisible());
     EXPECT_EQ(closer.texts.size(), 1u);
 }
 

@@ -15,12 +15,12 @@
 #include <X11/keysym.h>
 #include <thread>
 
-#include "app/MainForm.h"
 #include "app/ProcessHarness.h"
 #include "app/Shell.h"
+#include "app/TrayProgram.h"
 #include "fixtures/ScratchFolder.h"
 #include "fixtures/X11Probe.h"
-#include "settings/window/SettingsWindow.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -53,18 +53,18 @@ TEST(ShellX11, ChoosingAKeyInScreenHotkeyListRebindsAtOnce)
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     std::ofstream(dir / "config.ini") << "[settings]\nstartwindows=0\nscreendir=" << (dir / "shots").string() << "/\n";
     ApplicationShell shell((dir / "config.ini").string());
-    TForm3& w = *shell.Form3;
-    shell.Form1->Uploadscreenshotsettings1Click();
+    SettingsWindow& w = *shell.settingsWindow;
+    shell.trayProgram->showSettings();
     ASSERT_TRUE(WaitServing([&] { return w.isVisible(); }));
     WaitServing([] { return false; }, 300);  // let the window manager place it
 
-    QPoint combo = w.ComboBox2->mapToGlobal(w.ComboBox2->rect().center());
+    QPoint combo = w.screenKeyList->mapToGlobal(w.screenKeyList->rect().center());
     RunServing("xdotool mousemove " + std::to_string(combo.x()) + " " + std::to_string(combo.y()) + " click 1");
-    ASSERT_TRUE(WaitServing([&] { return w.ComboBox2->view()->isVisible(); }));
+    ASSERT_TRUE(WaitServing([&] { return w.screenKeyList->view()->isVisible(); }));
     // From vkSnapshot (20) down to vkF5 (80).
     RunServing("xdotool key --delay 5 --repeat 60 Down key Return");
-    ASSERT_TRUE(WaitServing([&] { return !w.ComboBox2->view()->isVisible(); }));
-    EXPECT_EQ(w.ComboBox2->currentText(), "vkF5");
+    ASSERT_TRUE(WaitServing([&] { return !w.screenKeyList->view()->isVisible(); }));
+    EXPECT_EQ(w.screenKeyList->currentText(), "vkF5");
 
     RunServing("xdotool key Print");
     WaitServing([] { return false; }, 300);
@@ -94,8 +94,8 @@ TEST(ShellX11, KeyHeldByAnotherProgramIsToldOnceAndTriedAgainWhenSettingsChange)
     std::ofstream(dir / "config.ini") << "[settings]\nstartwindows=0\nscreendir=" << (dir / "shots").string() << "/\n";
     ApplicationShell shell((dir / "config.ini").string());
     QStringList told;
-    QObject::connect(shell.Form1.get(), &TForm1::hotKeyNotice, [&](const QString& text) { told << text; });
-    TForm3& w = *shell.Form3;
+    QObject::connect(shell.trayProgram.get(), &TrayProgram::hotKeyNotice, [&](const QString& text) { told << text; });
+    SettingsWindow& w = *shell.settingsWindow;
     shell.Start();  // the splash, then the tray icon
 
     ASSERT_TRUE(WaitServing([&] { return !told.isEmpty(); }));
@@ -105,13 +105,13 @@ TEST(ShellX11, KeyHeldByAnotherProgramIsToldOnceAndTriedAgainWhenSettingsChange)
     QWidget* balloon = nullptr;
     ASSERT_TRUE(WaitServing([&] { return (balloon = BalloonShowing("Print Screen does not work")) != nullptr; }));
     // It points at the icon, which the notification area placed after it was shown.
-    const QPoint icon = shell.Form1->CoolTrayIcon1->geometry().center();
+    const QPoint icon = shell.trayProgram->trayIcon->geometry().center();
     EXPECT_TRUE(balloon->frameGeometry().adjusted(-30, -30, 30, 30).contains(icon))
         << balloon->frameGeometry().x() << "," << balloon->frameGeometry().y() << " icon " << icon.x() << ","
         << icon.y();
 
     // Settings change while the key is still held: tried, not told again.
-    emit w.ComboBox2->activated(w.ComboBox2->currentIndex());  // the same entry picked again
+    emit w.screenKeyList->activated(w.screenKeyList->currentIndex());  // the same entry picked again
     RunServing("xdotool key Print");
     WaitServing([] { return false; }, 300);
     EXPECT_TRUE(FilesIn(dir / "shots").empty());
@@ -119,7 +119,7 @@ TEST(ShellX11, KeyHeldByAnotherProgramIsToldOnceAndTriedAgainWhenSettingsChange)
 
     // The other program lets go; the next change in the settings takes the key.
     other.ungrabKey(XK_Print);
-    w.Button3->click();  // Close
+    w.closeButton->click();  // Close
     RunServing("xdotool key Print");
     EXPECT_TRUE(WaitServing([&] { return FilesIn(dir / "shots").size() == 1; }));
     EXPECT_EQ(told.size(), 1);

@@ -132,7 +132,7 @@ TEST_F(X11CaptureTest, RectCaptureCutsTheRectangleOutOfTheScreen)
     settings.RectCapture = true;
     const int w = x->width(), h = x->height();
     struct Case {
-        TCaptureRect rect;
+        ScreenRect rect;
     };
     const Case cases[] = {{{100, 50, 64, 32}}, {{0, 0, 1, 1}}, {{w - 20, h - 10, 40, 20}}, {{w + 5, 0, 10, 10}}};
     for (const Case& c : cases) {
@@ -155,7 +155,7 @@ TEST_F(X11CaptureTest, EmptyRectangleGivesEmptyFileInEitherFormat)
 {
     settings.RectCapture = true;
     for (bool jpeg : {false, true}) {
-        for (TCaptureRect r : {TCaptureRect{10, 10, 0, 50}, TCaptureRect{10, 10, 50, 0}}) {
+        for (ScreenRect r : {ScreenRect{10, 10, 0, 50}, ScreenRect{10, 10, 50, 0}}) {
             settings.markFileType(jpeg);
             CaptureRect = r;
             const std::string name = capture();
@@ -181,7 +181,7 @@ TEST_F(X11CaptureTest, CursorIsDrawnAtItsPlaceOnlyWhenAsked)
         const char* what;
         int cx, cy;
         bool rect;
-        TCaptureRect r;
+        ScreenRect r;
         bool on;
         int topPanel;
     };

@@ -123,6 +123,16 @@ TEST(RequestPlan, FileTypeFollowsTheExtension)
     for (const auto& c : cases) EXPECT_EQ(ContentTypeForFile(QString::fromUtf8(c.path)), c.type) << c.path;
 }
 
+// What cannot stand in a URL is encoded; what is already encoded stays.
+TEST(RequestPlan, UrlEncodesOnlyWhatCannotStandInIt)
+{
+    const QByteArray file = R"({"Version": "14.0.0", "Body": "Binary", "URL": "{response}", )"
+                            R"("RequestURL": "https://h/a b/\"q\"<x>|z\\^`/%20é?x=1#frag"})";
+    const PlanResult r = PlanRequest(ReadUploaderFile(file), QStringLiteral("/a.jpg"));
+    ASSERT_TRUE(r.plan.has_value()) << r.problems.join(u'\n').toStdString();
+    EXPECT_EQ(r.plan->url, "https://h/a%20b/%22q%22%3Cx%3E%7Cz%5C%5E%60/%20%C3%A9?x=1");
+}
+
 struct RefusedPlan {
     QByteArray file;
     const char* capture;

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "hotkeys/HotKeys.h"
+#include "hotkeys/HotKeySet.h"
 
 namespace {
 
 // Claims combinations the way the operating system does: one holder per
 // combination, keys held by "other programs" refused, presses by key.
 struct FakeBackend : HotKeyBackend {
-    std::map<int, std::pair<TModifiers, TVirtKey>> held;
-    std::set<TVirtKey> otherPrograms;
+    std::map<int, std::pair<ModifierSet, VirtualKey>> held;
+    std::set<VirtualKey> otherPrograms;
     bool refuseRelease = false;
     std::vector<std::string> calls;
 
-    bool grab(int id, TModifiers m, TVirtKey k) override
+    bool grab(int id, ModifierSet m, VirtualKey k) override
     {
         calls.push_back("grab " + std::to_string(id) + " " + VirtKeyName(k));
         if (otherPrograms.count(k)) return false;
@@ -32,14 +32,14 @@ struct FakeBackend : HotKeyBackend {
         if (refuseRelease || !held.erase(id)) return false;
         return true;
     }
-    void press(TVirtKey k)
+    void press(VirtualKey k)
     {
         for (auto& [id, combo] : std::map(held))
             if (combo.second == k) pressed(id);
     }
 };
 
-std::string State(THotKeyItem& item)
+std::string State(HotKeyItem& item)
 {
     if (!item.Enabled()) return item.Registered() ? "off, still registered" : "off";
     return item.Registered() ? "armed" : "dead";
@@ -47,7 +47,7 @@ std::string State(THotKeyItem& item)
 
 struct Component {
     FakeBackend backend;
-    TAMHotKeys hotKeys{backend};
+    HotKeySet hotKeys{backend};
     std::string fired;  // IDs of the handlers run, in order
 
     Component()
@@ -63,10 +63,10 @@ struct Component {
         RebindHotKey(hotKeys, 0, desktopKey);
         RebindHotKey(hotKeys, 1, windowKey);
     }
-    std::string pressAll(std::initializer_list<TVirtKey> keys)
+    std::string pressAll(std::initializer_list<VirtualKey> keys)
     {
         fired.clear();
-        for (TVirtKey k : keys) backend.press(k);
+        for (VirtualKey k : keys) backend.press(k);
         return fired;
     }
 };
@@ -143,7 +143,7 @@ TEST(HotKeyItems, PropertySetters)
 {
     Component c;
     c.start(20, 101);
-    THotKeyItem& item = c.hotKeys.Item(0);
+    HotKeyItem& item = c.hotKeys.Item(0);
     c.backend.calls.clear();
 
     item.SetVirtKey(vkF5);  // stored, but the old key stays registered
@@ -155,7 +155,7 @@ TEST(HotKeyItems, PropertySetters)
 
     item.SetEnabled(false);
     item.SetEnabled(true);  // now the new key and modifiers count
-    EXPECT_EQ(c.backend.held.at(0), std::pair(TModifiers(modControl), vkF5));
+    EXPECT_EQ(c.backend.held.at(0), std::pair(ModifierSet(modControl), vkF5));
 
     item.SetVirtKey(vkNone);  // also disables, which releases
     EXPECT_EQ(State(item), "off");
@@ -190,7 +190,7 @@ TEST(HotKeyItems, DispatchAndRelease)
     c.hotKeys.Dispatch(0);
 
     // A further item (an ID of its own) that is dead is not released.
-    THotKeyItem& extra = c.hotKeys.Add(true, vkF5);
+    HotKeyItem& extra = c.hotKeys.Add(true, vkF5);
     EXPECT_EQ(extra.ID(), 2);
     c.backend.otherPrograms = {vkF6};
     RebindHotKey(c.hotKeys, 2, 81);
@@ -205,7 +205,7 @@ TEST(HotKeyItems, DestructionReleasesTheRegistrations)
 {
     FakeBackend backend;
     {
-        TAMHotKeys hotKeys(backend);
+        HotKeySet hotKeys(backend);
         hotKeys.RegisterAll();
         EXPECT_EQ(backend.held.size(), 2u);
     }

@@ -13,12 +13,12 @@ namespace {
 
 // Claims keys like a display server and says why it refused one.
 struct ReasonBackend : HotKeyBackend {
-    std::map<int, TVirtKey> held;
-    std::set<TVirtKey> otherPrograms, missing;
+    std::map<int, VirtualKey> held;
+    std::set<VirtualKey> otherPrograms, missing;
     bool noHotKeys = false;
     GrabRefusal why = GrabRefusal::None;
 
-    bool grab(int id, TModifiers, TVirtKey k) override
+    bool grab(int id, ModifierSet, VirtualKey k) override
     {
         why = noHotKeys                ? GrabRefusal::Unsupported
               : missing.count(k)       ? GrabRefusal::NoSuchKey
@@ -36,7 +36,7 @@ struct ReasonBackend : HotKeyBackend {
 
 struct Tray {
     ReasonBackend backend;
-    TAMHotKeys hotKeys{backend};
+    HotKeySet hotKeys{backend};
     HotKeyNotices notices;
 
     void start(int desktopKey, int windowKey)

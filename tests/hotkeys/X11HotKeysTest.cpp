@@ -8,16 +8,16 @@
 #include <xcb/xcb.h>
 
 #include "fixtures/X11Probe.h"
-#include "hotkeys/HotKeys.h"
+#include "hotkeys/HotKeySet.h"
 #include "platform/x11/X11HotKeys.h"
 
 namespace {
 
-// The main form's component on real grabs, with a third item on F12 that
+// The hotkey set on real grabs, with a third item on F12 that
 // marks the end of a series of presses.
 struct Component {
     X11HotKeys backend;
-    TAMHotKeys hotKeys{backend};
+    HotKeySet hotKeys{backend};
     std::string fired;
 
     Component()
@@ -46,7 +46,7 @@ struct Component {
     }
 };
 
-bool Armed(THotKeyItem& item)
+bool Armed(HotKeyItem& item)
 {
     return item.Enabled() && item.Registered();
 }
@@ -129,12 +129,12 @@ TEST(X11HotKeys, KeyMissingFromTheKeyboardMapIsDead)
     X11Probe keyboard;
     int missing = -1;
     for (int i = 1; i < kVirtKeyCount && missing < 0; ++i)
-        if (!keyboard.keycode(VirtKeyKeysym(TVirtKey(i)))) missing = i;
+        if (!keyboard.keycode(VirtKeyKeysym(VirtualKey(i)))) missing = i;
     ASSERT_GE(missing, 0) << "every key has a keycode in this map";
     Component c;
     c.start(missing, 101);
     EXPECT_TRUE(c.hotKeys.Item(0).Enabled());
-    EXPECT_FALSE(c.hotKeys.Item(0).Registered()) << VirtKeyName(TVirtKey(missing));
+    EXPECT_FALSE(c.hotKeys.Item(0).Registered()) << VirtKeyName(VirtualKey(missing));
     EXPECT_EQ(c.hotKeys.Item(0).Refusal(), GrabRefusal::NoSuchKey);
 }
 

@@ -5,13 +5,13 @@
 #include <QSignalSpy>
 
 #include "fixtures/TestDisplay.h"
-#include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
+#include "region/RingWindow.h"
 #include "settings/MemorySettings.h"
 
 namespace {
 
-bool sameRect(const TCaptureRect& a, const TCaptureRect& b)
+bool sameRect(const ScreenRect& a, const ScreenRect& b)
 {
     return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
 }
@@ -33,18 +33,18 @@ protected:
         CaptureRect = {};
     }
     MemorySettings settings;
-    TFlashingWnd frame{TestDisplay()};
+    RingWindow frame{TestDisplay()};
     RectTracker tracker{settings, frame, TestDisplay()};
 };
 
 TEST_F(RectTrackerTest, TickWritesTheRectangleAndPlacesTheRing)
 {
     EXPECT_FALSE(tracker.tracking());
-    EXPECT_EQ(tracker.Timer1.interval(), 10);
+    EXPECT_EQ(tracker.ticker.interval(), 10);
     EXPECT_EQ(frame.geometry(), QRect(0, 16, 300, 300)) << "created hidden at its design bounds";
     EXPECT_FALSE(frame.isVisible());
 
-    tracker.Timer1Timer();
+    tracker.tick();
     EXPECT_TRUE(sameRect(CaptureRect, {10, 20, 100, 50}));
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(frame.geometry(), QRect(8, 18, 103, 53));
@@ -54,14 +54,14 @@ TEST_F(RectTrackerTest, TickWritesTheRectangleAndPlacesTheRing)
 
 TEST_F(RectTrackerTest, ReshapesOnlyWhenTheSizeChanges)
 {
-    for (int i = 0; i < 5; ++i) tracker.Timer1Timer();
+    for (int i = 0; i < 5; ++i) tracker.tick();
     EXPECT_EQ(frame.shapeChanges(), 1);
     settings.X = "300";  // a move keeps the shape
-    tracker.Timer1Timer();
+    tracker.tick();
     EXPECT_EQ(frame.geometry().topLeft(), QPoint(298, 18));
     EXPECT_EQ(frame.shapeChanges(), 1);
     settings.Width = "40";
-    tracker.Timer1Timer();
+    tracker.tick();
     EXPECT_EQ(frame.shapeChanges(), 2);
     EXPECT_EQ(frame.mask(), ring(43, 53));
 }
@@ -70,12 +70,12 @@ TEST_F(RectTrackerTest, BadTextKeepsTheLastRectangleAndIsReportedOnce)
 {
     QSignalSpy bad(&tracker, &RectTracker::badRectText);
     QSignalSpy valid(&tracker, &RectTracker::rectTextsValid);
-    tracker.Timer1Timer();
+    tracker.tick();
     const QRect placed = frame.geometry();
 
     settings.Height = "";
     settings.X = "500";  // read after the failing field: must not count
-    for (int i = 0; i < 5; ++i) tracker.Timer1Timer();
+    for (int i = 0; i < 5; ++i) tracker.tick();
     ASSERT_EQ(bad.count(), 1);
     EXPECT_EQ(bad[0][0].toString(), "Height");
     EXPECT_EQ(bad[0][1].toString(), "");
@@ -83,20 +83,20 @@ TEST_F(RectTrackerTest, BadTextKeepsTheLastRectangleAndIsReportedOnce)
     EXPECT_EQ(frame.geometry(), placed);
 
     settings.Height = "5x";  // another bad text is told again
-    tracker.Timer1Timer();
-    tracker.Timer1Timer();
+    tracker.tick();
+    tracker.tick();
     ASSERT_EQ(bad.count(), 2);
     EXPECT_EQ(bad[1][1].toString(), "5x");
     EXPECT_EQ(valid.count(), 0);
 
     settings.Height = "60";  // recovers by itself
-    tracker.Timer1Timer();
-    tracker.Timer1Timer();
+    tracker.tick();
+    tracker.tick();
     EXPECT_EQ(valid.count(), 1);
     EXPECT_TRUE(sameRect(CaptureRect, {500, 20, 100, 60}));
 
     settings.Height = "";  // bad again after a good tick: told again
-    tracker.Timer1Timer();
+    tracker.tick();
     EXPECT_EQ(bad.count(), 3);
 }
 
@@ -105,25 +105,25 @@ TEST_F(RectTrackerTest, SwitchingOnAgainTellsAgain)
     QSignalSpy bad(&tracker, &RectTracker::badRectText);
     settings.Width = "";
     tracker.setTracking(true);
-    tracker.Timer1Timer();
+    tracker.tick();
     tracker.setTracking(false);
     tracker.setTracking(true);
-    tracker.Timer1Timer();
+    tracker.tick();
     EXPECT_EQ(bad.count(), 2);
     tracker.setTracking(false);
 }
 
 TEST_F(RectTrackerTest, UntickedBorderHidesTheRingWhileTrackingGoesOn)
 {
-    tracker.Timer1Timer();
+    tracker.tick();
     ASSERT_TRUE(frame.isVisible());
     settings.DrawBorder = false;
     settings.X = "30";
-    tracker.Timer1Timer();
+    tracker.tick();
     EXPECT_FALSE(frame.isVisible());
     EXPECT_EQ(CaptureRect.left, 30);
     settings.DrawBorder = true;
-    tracker.Timer1Timer();
+    tracker.tick();
     EXPECT_TRUE(frame.isVisible());
 }
 
@@ -131,7 +131,7 @@ TEST_F(RectTrackerTest, StoppingStopsTheTimerAndHidesTheRing)
 {
     tracker.setTracking(true);
     EXPECT_TRUE(tracker.tracking());
-    tracker.Timer1Timer();
+    tracker.tick();
     tracker.setTracking(false);
     EXPECT_FALSE(tracker.tracking());
     EXPECT_FALSE(frame.isVisible());
@@ -150,7 +150,7 @@ class PlaceFrameTest : public ::testing::TestWithParam<PlaceCase> {};
 TEST_P(PlaceFrameTest, GivesTheWindowAndShape)
 {
     const PlaceCase& c = GetParam();
-    TFlashingWnd frame(TestDisplay());
+    RingWindow frame(TestDisplay());
     frame.PlaceFrame(c.l, c.t, c.w, c.h);
     frame.PaintFrame();
     frame.ShowOnTop();

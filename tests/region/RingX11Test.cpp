@@ -10,8 +10,8 @@
 
 #include "fixtures/TestDisplay.h"
 #include "fixtures/X11Probe.h"
-#include "region/FlashingWnd.h"
 #include "region/RectTracker.h"
+#include "region/RingWindow.h"
 #include "settings/MemorySettings.h"
 
 namespace {
@@ -45,7 +45,7 @@ struct RingCase {
     const char* name;
     std::string width, height;
     int px, py;
-    TCaptureRect expected;
+    ScreenRect expected;
 };
 
 class RingX11Test : public ::testing::TestWithParam<RingCase> {
@@ -64,14 +64,14 @@ TEST_P(RingX11Test, RedLinesLieJustOutsideTheRectangle)
     MemorySettings settings;
     settings.Width = c.width;
     settings.Height = c.height;
-    TFlashingWnd frame(TestDisplay());
+    RingWindow frame(TestDisplay());
     RectTracker tracker(settings, frame, TestDisplay());
 
     probe().movePointer(c.px, c.py);
     tracker.setTracking(true);
     spin(150);
 
-    const TCaptureRect r = CaptureRect;
+    const ScreenRect r = CaptureRect;
     EXPECT_EQ(r.left, c.expected.left);
     EXPECT_EQ(r.top, c.expected.top);
     EXPECT_EQ(r.width, c.expected.width);
@@ -139,7 +139,7 @@ TEST(RingInput, ClicksOnTheRingReachTheWindowBelow)
 
     MemorySettings settings;
     fixRect(settings, "300", "300", "100", "100");
-    TFlashingWnd frame(TestDisplay());
+    RingWindow frame(TestDisplay());
     RectTracker tracker(settings, frame, TestDisplay());
     tracker.setTracking(true);
     spin(100);
@@ -159,7 +159,7 @@ TEST(RingStacking, ComesBackOnTopWhenAnotherWindowCoversIt)
     X11Probe probe;
     MemorySettings settings;
     fixRect(settings, "700", "300", "100", "100");
-    TFlashingWnd frame(TestDisplay());
+    RingWindow frame(TestDisplay());
     RectTracker tracker(settings, frame, TestDisplay());
     tracker.setTracking(true);
     spin(100);

@@ -11,17 +11,17 @@
 namespace {
 
 struct FakeTarget : SelectionTarget {
-    std::optional<TSelection> taken;
+    std::optional<ScreenRect> taken;
     int shown = 0;
-    void TakeSelection(int x, int y, int w, int h) override { taken = TSelection{x, y, w, h}; }
+    void TakeSelection(int x, int y, int w, int h) override { taken = ScreenRect{x, y, w, h}; }
     void ShowAgain() override { ++shown; }
 };
 
 struct ReleaseCase {
     const char* name;
-    TSelPoint start;
+    SelectionPoint start;
     int x, y;
-    std::optional<TSelection> expected;
+    std::optional<ScreenRect> expected;
 };
 
 class ReleaseTest : public ::testing::TestWithParam<ReleaseCase> {};
@@ -30,16 +30,16 @@ TEST_P(ReleaseTest, WritesOnlyStrictlyRightOfAndBelowTheStart)
 {
     const ReleaseCase& c = GetParam();
     FakeTarget target;
-    TFormSelect form(&target, TestDisplay().windows());
-    form.Image1MouseDown(c.start.x, c.start.y);
+    SelectionScreen form(&target, TestDisplay().windows());
+    form.pressAt(c.start.x, c.start.y);
     EXPECT_TRUE(Dragging);
-    form.Image1MouseMove(c.x, c.y);
-    form.Image1MouseUp(c.x, c.y);
+    form.dragTo(c.x, c.y);
+    form.releaseAt(c.x, c.y);
     EXPECT_FALSE(Dragging);
     ASSERT_EQ(target.taken.has_value(), c.expected.has_value());
     if (c.expected) {
-        EXPECT_EQ(target.taken->x, c.expected->x);
-        EXPECT_EQ(target.taken->y, c.expected->y);
+        EXPECT_EQ(target.taken->left, c.expected->left);
+        EXPECT_EQ(target.taken->top, c.expected->top);
         EXPECT_EQ(target.taken->width, c.expected->width);
         EXPECT_EQ(target.taken->height, c.expected->height);
     }
@@ -47,8 +47,8 @@ TEST_P(ReleaseTest, WritesOnlyStrictlyRightOfAndBelowTheStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReleaseTest,
-                         ::testing::Values(ReleaseCase{"Drag", {100, 50}, 400, 250, TSelection{100, 50, 300, 200}},
-                                           ReleaseCase{"OnePixel", {7, 9}, 8, 10, TSelection{7, 9, 1, 1}},
+                         ::testing::Values(ReleaseCase{"Drag", {100, 50}, 400, 250, ScreenRect{100, 50, 300, 200}},
+                                           ReleaseCase{"OnePixel", {7, 9}, 8, 10, ScreenRect{7, 9, 1, 1}},
                                            ReleaseCase{"ClickWithoutMoving", {300, 300}, 300, 300, std::nullopt},
                                            ReleaseCase{"TowardUpperLeft", {500, 500}, 300, 300, std::nullopt},
                                            ReleaseCase{"SameRow", {100, 100}, 400, 100, std::nullopt},
@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReleaseTest,
 TEST(SelectionScreen, CloseButtonReturnsWithoutAChange)
 {
     FakeTarget target;
-    TFormSelect form(&target, TestDisplay().windows());
-    form.Button1->click();
+    SelectionScreen form(&target, TestDisplay().windows());
+    form.closeButton->click();
     EXPECT_FALSE(target.taken);
     EXPECT_EQ(target.shown, 1);
 }
@@ -68,14 +68,14 @@ TEST(SelectionScreen, CloseButtonReturnsWithoutAChange)
 TEST(SelectionScreen, MovesCountOnlyWhileDragging)
 {
     FakeTarget target;
-    TFormSelect form(&target, TestDisplay().windows());
+    SelectionScreen form(&target, TestDisplay().windows());
     Dragging = false;
     DragPos = {1, 2};
-    form.Image1MouseMove(50, 60);
+    form.dragTo(50, 60);
     EXPECT_EQ(DragPos.x, 1);
-    form.Image1MouseDown(10, 10);
+    form.pressAt(10, 10);
     EXPECT_EQ(DragPos.x, 1) << "a press leaves DragPos as it was";
-    form.Image1MouseMove(50, 60);
+    form.dragTo(50, 60);
     EXPECT_EQ(DragPos.y, 60);
     Dragging = false;
 }
@@ -97,17 +97,17 @@ protected:
         form.hide();
         Dragging = false;
     }
-    QRgb at(int x, int y) const { return form.Image1->Picture.pixel(x, y) & 0xFFFFFF; }
+    QRgb at(int x, int y) const { return form.view->Picture.pixel(x, y) & 0xFFFFFF; }
     int countNot(QRgb colour) const
     {
         int n = 0;
-        const QImage& p = form.Image1->Picture;
+        const QImage& p = form.view->Picture;
         for (int y = 0; y < p.height(); ++y)
             for (int x = 0; x < p.width(); ++x) n += (p.pixel(x, y) & 0xFFFFFF) != colour;
         return n;
     }
     FakeTarget target;
-    TFormSelect form{&target, TestDisplay().windows()};
+    SelectionScreen form{&target, TestDisplay().windows()};
 };
 
 TEST_F(RedrawTest, DrawsOutlineAndNumberBox)
@@ -115,7 +115,7 @@ TEST_F(RedrawTest, DrawsOutlineAndNumberBox)
     DragStart = {100, 50};
     DragPos = {400, 250};
     Dragging = true;
-    form.Timer1Timer();
+    form.redraw();
     // Outline: the four lines, each without its end pixel (400, 250).
     for (auto [x, y] : {std::pair{100, 50}, {399, 50}, {400, 50}, {400, 249}, {100, 249}, {100, 250}, {399, 250}})
         EXPECT_EQ(at(x, y), 0xFF0000u) << x << "," << y;
@@ -129,7 +129,7 @@ TEST_F(RedrawTest, DrawsOutlineAndNumberBox)
     // Some text pixels in the number lines ("X:100" at (410, 260), "H:200" at (463, 273)).
     int dark = 0;
     for (int y = 260; y < 285; ++y)
-        for (int x = 410; x < 505; ++x) dark += qGray(form.Image1->Picture.pixel(x, y)) < 100;
+        for (int x = 410; x < 505; ++x) dark += qGray(form.view->Picture.pixel(x, y)) < 100;
     EXPECT_GT(dark, 40);
 }
 
@@ -138,15 +138,15 @@ TEST_F(RedrawTest, DrawsNothingTowardUpperLeftAndWipesTheOldDrawing)
     DragStart = {100, 50};
     DragPos = {400, 250};
     Dragging = true;
-    form.Timer1Timer();
+    form.redraw();
     ASSERT_GT(countNot(kGrey), 0);
     DragPos = {90, 250};  // left of the start
-    form.Timer1Timer();
+    form.redraw();
     EXPECT_EQ(countNot(kGrey), 0);
     DragPos = {400, 250};
-    form.Timer1Timer();
+    form.redraw();
     Dragging = false;
-    form.Timer1Timer();
+    form.redraw();
     EXPECT_EQ(countNot(kGrey), 0) << "a release wipes the drawing";
 }
 
@@ -156,16 +156,16 @@ TEST_F(RedrawTest, FollowsThePointerWithoutLeavingTraces)
     Dragging = true;
     for (int x = 100; x < 400; x += 37) {
         DragPos = {x, x};
-        form.Timer1Timer();
+        form.redraw();
     }
     QImage expected(800, 600, QImage::Format_RGB32);
     expected.fill(QColor(kGrey));
-    TFormSelect fresh{&target, TestDisplay().windows()};
+    SelectionScreen fresh{&target, TestDisplay().windows()};
     fresh.SetPicture(expected);
     fresh.resize(800, 600);
     fresh.show();
-    fresh.Timer1Timer();  // the last state drawn on a fresh copy
-    EXPECT_EQ(form.Image1->Picture, fresh.Image1->Picture);
+    fresh.redraw();  // the last state drawn on a fresh copy
+    EXPECT_EQ(form.view->Picture, fresh.view->Picture);
 }
 
 }  // namespace

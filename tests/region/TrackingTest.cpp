@@ -10,7 +10,7 @@ struct TrackCase {
     std::string width, height, x, y;
     bool follow;
     int px, py;
-    TCaptureRect expected;
+    ScreenRect expected;
 };
 
 class TrackRectTest : public ::testing::TestWithParam<TrackCase> {};

@@ -53,8 +53,8 @@ struct Loaded {
         s.UploadTimeout = -1;
         s.UploadConnectTimeout = -1;
         s.UploadCaFile = "unset";
-        s.onCheckBox5Click = [this](bool on) { autostart("click5", on); };
-        s.onCheckBox7Click = [this](bool on) { events.push_back(std::string("click7:") + (on ? "1" : "0")); };
+        s.onAutostartToggled = [this](bool on) { autostart("click5", on); };
+        s.onDrawBorderToggled = [this](bool on) { events.push_back(std::string("click7:") + (on ? "1" : "0")); };
     }
     void autostart(const char* who, bool on)
     {

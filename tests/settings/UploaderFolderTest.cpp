@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "fixtures/ScratchFolder.h"
-#include "settings/UploaderFolder.h"
 #include "upload/custom/UploaderFile.h"
+#include "upload/custom/UploaderFolder.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "settings/window/SettingsWindowHost.h"
+#include "ui/SettingsWindowHost.h"
 
 struct FakeHost : SettingsWindowHost {
     std::vector<std::string> calls;  // in order, e.g. "load", "rebind 0 20", "autostart 1"
     std::vector<QString> errors;
     bool autostartFails = false;
-    TFormSelect* selectionScreen = nullptr;
+    SelectionScreen* selection = nullptr;
     std::function<void()> onLoad;
 
     void LoadSettings() override
@@ -31,6 +31,6 @@ struct FakeHost : SettingsWindowHost {
     }
     void EndRectCapture() override { calls.push_back("end rect capture"); }
     void HideRing() override { calls.push_back("hide ring"); }
-    TFormSelect* SelectionScreen() override { return selectionScreen; }
+    SelectionScreen* selectionScreen() override { return selection; }
     void ShowError(const QString& message) override { errors.push_back(message); }
 };

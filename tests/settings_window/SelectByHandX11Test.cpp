@@ -21,8 +21,8 @@
 #include "fixtures/X11Probe.h"
 #include "region/Selection.h"
 #include "region/SelectionScreen.h"
-#include "settings/window/SettingsWindow.h"
 #include "settings_window/FakeHost.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ protected:
     }
     void SetUp() override
     {
-        host.selectionScreen = &select;
+        host.selection = &select;
         form.show();
         ASSERT_TRUE(waitFor([&] { return form.isVisible() && !form.visibleRegion().isEmpty(); }));
         spin(200);
@@ -97,7 +97,7 @@ protected:
             if (select.isVisible()) select.close();  // never leave the test stuck in the modal loop
         });
         poll.start();
-        form.Button2->click();
+        form.selectByHandButton->click();
         EXPECT_TRUE(ran);
         EXPECT_FALSE(select.isVisible());
     }
@@ -116,7 +116,7 @@ protected:
     void drag(QPoint from, QPoint to, const std::function<void()>& beforeRelease = {},
               const std::function<bool()>& drawn = {})
     {
-        pointAt(select.Image1, from);
+        pointAt(select.view, from);
         probe.press();
         spin(60);
         const QPoint mid = (from + to) / 2;
@@ -141,12 +141,13 @@ protected:
 
     QStringList rectTexts() const
     {
-        return {form.Edit4->text(), form.Edit5->text(), form.Edit1->text(), form.Edit3->text()};
+        return {form.rectXEdit->text(), form.rectYEdit->text(), form.rectWidthEdit->text(),
+                form.rectHeightEdit->text()};
     }
 
     FakeHost host;
-    TForm3 form{host, TestDisplay()};
-    TFormSelect select{&form, TestDisplay().windows()};
+    SettingsWindow form{host, TestDisplay()};
+    SelectionScreen select{&form, TestDisplay().windows()};
     X11Probe probe;
 };
 
@@ -183,10 +184,10 @@ TEST_F(SelectByHandTest, SettingsPagesAreReadable)
         EXPECT_LE(textStart + b->fontMetrics().horizontalAdvance(b->text()), b->width() - (textStart == 4 ? 4 : 0));
     }
 
-    form.PageControl1->setCurrentIndex(0);
+    form.pages->setCurrentIndex(0);
     spin(100);
     EXPECT_TRUE(form.grab().save(artifact("settings-main.png")));
-    form.PageControl1->setCurrentIndex(1);
+    form.pages->setCurrentIndex(1);
     spin(100);
     EXPECT_TRUE(form.grab().save(artifact("settings-rect-capture.png")));
 }
@@ -197,7 +198,7 @@ TEST_F(SelectByHandTest, DragWritesTheRectangleOnAFaithfulFrozenScreen)
     selectByHand([&] {
         EXPECT_FALSE(form.isVisible()) << "the settings window is hidden while selecting";
         EXPECT_EQ(px(select.geometry()), QRect(0, 0, probe.width(), probe.height()));
-        EXPECT_EQ(select.Image1->mapToGlobal(QPoint(0, 0)), QPoint(0, 0));
+        EXPECT_EQ(select.view->mapToGlobal(QPoint(0, 0)), QPoint(0, 0));
         const auto outlined = [&] {
             const QImage corner = probe.grab(QRect(395, 245, 12, 12));
             return rgbAt(corner, 5, 4) == 0xFF0000u && rgbAt(corner, 11, 11) == 0xFFFFFFu;
@@ -218,7 +219,7 @@ TEST_F(SelectByHandTest, DragWritesTheRectangleOnAFaithfulFrozenScreen)
                 for (int y = 0; y < screen.height(); y += 7)
                     for (int x = 0; x < screen.width(); x += 13) {
                         const bool drawn = QRect(100, 50, 420, 250).contains(x, y);
-                        const bool button = px(select.Button1->geometry().adjusted(-4, -4, 4, 4)).contains(x, y);
+                        const bool button = px(select.closeButton->geometry().adjusted(-4, -4, 4, 4)).contains(x, y);
                         if (drawn || button) continue;
                         ASSERT_EQ(rgbAt(screen, x, y), PatternPixel(x, y) & 0xFFFFFF) << x << "," << y;
                         ++checked;
@@ -250,7 +251,7 @@ TEST_F(SelectByHandTest, DragTowardUpperLeftAndPlainClickWriteNothing)
     EXPECT_TRUE(form.isVisible());
 
     selectByHand([&] {
-        pointAt(select.Image1, {600, 600});
+        pointAt(select.view, {600, 600});
         probe.press();
         probe.release();
         spin(100);
@@ -265,10 +266,10 @@ TEST_F(SelectByHandTest, CloseButtonReturnsWithoutAChange)
 {
     form.TakeSelection(5, 6, 7, 8);
     selectByHand([&] {
-        const QPoint c = px(select.Button1->mapToGlobal(select.Button1->rect().center()));
-        EXPECT_EQ(px(select.Button1->mapToGlobal(QPoint(75, 25))),
+        const QPoint c = px(select.closeButton->mapToGlobal(select.closeButton->rect().center()));
+        EXPECT_EQ(px(select.closeButton->mapToGlobal(QPoint(75, 25))),
                   px(QPoint(4, 4)) * -1 + QPoint(probe.width(), probe.height()));
-        pointAt(select.Button1, c);
+        pointAt(select.closeButton, c);
         probe.press();
         probe.release();
         spin(100);

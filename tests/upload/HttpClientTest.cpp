@@ -176,7 +176,7 @@ TEST_F(HttpTest, StatusesDecideBetweenTextAndFailure)
         try {
             EXPECT_EQ(http.PostForm(server.url(), form).toStdString(), c.text) << c.statusLine;
             EXPECT_EQ(c.error, "") << c.statusLine;
-        } catch (const EIdHTTPProtocolException& e) {
+        } catch (const HttpStatusError& e) {
             EXPECT_EQ(e.what(), c.error);
         }
     }
@@ -295,7 +295,7 @@ TEST_F(HttpTest, BrokenRepliesFailWithTheirMessages)
     EXPECT_EQ(post(), "fits");
 }
 
-TEST_F(HttpTest, UnreachableHostsGiveTheWinsockCodes)
+TEST_F(HttpTest, UnreachableHostsGiveTheSocketErrorCodes)
 {
     EXPECT_EQ(postError(QStringLiteral("http://127.0.0.1:%1/").arg(UnusedPort())),
               "Socket Error # 10061\r\nConnection refused.");

@@ -3,7 +3,7 @@
 // would resend its body there is refused. Within the origin everything goes.
 
 #include "HttpFixture.h"
-#include "upload/custom/ResultTemplate.h"
+#include "upload/HostReply.h"
 
 namespace {
 

@@ -151,10 +151,10 @@ TEST_F(FormTest, MissingFileFailsWhenItsPartIsAdded)
     try {
         form.AddFilePart("obrazek", path, "image/jpeg");
         FAIL() << "no error";
-    } catch (const EFOpenError& e) {
+    } catch (const FileOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path.toStdString() + "\". No such file or directory");
     }
-    EXPECT_THROW(form.AddFilePart("obrazek", dir.path(), "image/jpeg"), EFOpenError);
+    EXPECT_THROW(form.AddFilePart("obrazek", dir.path(), "image/jpeg"), FileOpenError);
 }
 
 TEST_F(FormTest, FileThatShrinksWhileSentEndsWithNoDataToRead)
@@ -167,7 +167,7 @@ TEST_F(FormTest, FileThatShrinksWhileSentEndsWithNoDataToRead)
     body->read(buf, sizeof buf);  // the part head
     body->read(buf, sizeof buf);  // the first block of the file
     ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 32768), 0);
-    EXPECT_THROW(while (body->read(buf, sizeof buf)){}, EIdNoDataToRead);
+    EXPECT_THROW(while (body->read(buf, sizeof buf)){}, NoDataToRead);
 }
 
 }  // namespace

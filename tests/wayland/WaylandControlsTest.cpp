@@ -9,8 +9,8 @@
 #include <QLabel>
 
 #include "fixtures/TestDisplay.h"
-#include "settings/window/SettingsWindow.h"
 #include "settings_window/FakeHost.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -18,25 +18,25 @@ TEST(WaylandControls, WhatWaylandCannotDoIsDisabledWithTheReason)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     FakeHost host;
-    TForm3 form{host, TestDisplay()};
+    SettingsWindow form{host, TestDisplay()};
     struct Control {
         QWidget* widget;
         const char* reason;
     };
     const Control controls[] = {
-        {form.CheckBox6, "pointer"},                  // Follow Mouse
-        {form.CheckBox7, "ring"},                     // Draw Rect Border
-        {form.ComboBox2, "tarnwick capture screen"},  // Screen HKey
-        {form.ComboBox3, "tarnwick capture window"},  // Window HKey
+        {form.followMouseBox, "pointer"},                 // Follow Mouse
+        {form.drawBorderBox, "ring"},                     // Draw Rect Border
+        {form.screenKeyList, "tarnwick capture screen"},  // Screen HKey
+        {form.windowKeyList, "tarnwick capture window"},  // Window HKey
     };
     for (const Control& c : controls) {
         EXPECT_FALSE(c.widget->isEnabled()) << c.reason;
         EXPECT_TRUE(c.widget->toolTip().contains(QLatin1String(c.reason))) << c.widget->toolTip().toStdString();
     }
-    ASSERT_NE(form.HotKeyNote, nullptr);
-    EXPECT_TRUE(form.HotKeyNote->text().contains(QLatin1String("keyboard settings")));
+    ASSERT_NE(form.hotKeyNote, nullptr);
+    EXPECT_TRUE(form.hotKeyNote->text().contains(QLatin1String("keyboard settings")));
     // Everything else stays usable.
-    for (QWidget* w : std::initializer_list<QWidget*>{form.CheckBox3, form.CheckBox4, form.ComboBox1})
+    for (QWidget* w : std::initializer_list<QWidget*>{form.showCursorBox, form.showTaskbarBox, form.serverList})
         EXPECT_TRUE(w->isEnabled());
 }
 

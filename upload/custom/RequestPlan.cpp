@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "common/PercentEncoding.h"
+
 namespace {
 
 class PlanBuilder {
@@ -41,17 +43,7 @@ private:
 // own delimiters and '%' stay as written, so an encoded URL stays the same.
 QString EncodedUrlText(const QString& text)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    static const QByteArray kUnsafe = "\"<>\\^`{|}";
-    QByteArray out;
-    for (const char byte : text.toUtf8()) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c <= 0x20 || c >= 0x7F || kUnsafe.contains(byte))
-            out.append('%').append(kHex[c >> 4]).append(kHex[c & 15]);
-        else
-            out.append(byte);
-    }
-    return QString::fromLatin1(out);
+    return QString::fromStdString(PercentEncoded(text.toStdString(), "\"<>\\^`{|}"));
 }
 
 // RequestURL checked and joined with the encoded Parameters.

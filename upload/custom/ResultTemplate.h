@@ -30,14 +30,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "upload/HostReply.h"
 #include "upload/custom/TemplateSyntax.h"
-
-struct HostReply {
-    int status = 0;
-    QList<QPair<QByteArray, QByteArray>> headers;  // as received, in order
-    QByteArray body;
-    QString url;  // the address that answered
-};
 
 // What the older ResponseType field makes {response} mean.
 enum class ResponseKind { Text, RedirectionUrl, Headers, LocationHeader };

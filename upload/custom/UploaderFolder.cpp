@@ -1,4 +1,4 @@
-#include "settings/UploaderFolder.h"
+#include "upload/custom/UploaderFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/RegularFile.h"
+#include "common/ReplaceFile.h"
 #include "settings/Locations.h"
 #include "settings/SettingsFile.h"
 #include "upload/custom/Masking.h"

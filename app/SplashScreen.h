@@ -10,17 +10,17 @@
 // start-up message box that outlasts it cannot leave a dangling window).
 // The count starts when the splash is first shown, so a box shown while
 // the windows are being created does not use up the splash's time.
-class TForm2 : public QWidget {
+class SplashScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm2(std::function<void()> showTrayIcon, QWidget* parent = nullptr);
+    explicit SplashScreen(std::function<void()> showTrayIcon, QWidget* parent = nullptr);
 
-    QLabel* Image1;
-    QProgressBar* ProgressBar1;  // never visible: the tick counter
-    QTimer Timer1;
+    QLabel* picture;
+    QProgressBar* tickCounter;  // never visible: the tick counter
+    QTimer ticker;
 
 public slots:
-    void Timer1Timer();
+    void tick();
 
 protected:
     void showEvent(QShowEvent* event) override;

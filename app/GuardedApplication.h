@@ -3,8 +3,8 @@
 
 // The application object. Any exception that leaves an event handler is
 // shown in the error box, and the program carries on.
-class TApplication : public QApplication {
+class GuardedApplication : public QApplication {
 public:
-    TApplication(int& argc, char** argv);
+    GuardedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

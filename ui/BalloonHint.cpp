@@ -1,18 +1,18 @@
-#include "settings/window/BalloonHint.h"
+#include "ui/BalloonHint.h"
 
 #include <QCursor>
 #include <QEvent>
 #include <QToolTip>
 #include <QWidget>
 
-TBalloonHint::TBalloonHint(int delayMs, QObject* parent) : QObject(parent)
+BalloonHint::BalloonHint(int delayMs, QObject* parent) : QObject(parent)
 {
     Delay.setSingleShot(true);
     Delay.setInterval(delayMs);
-    connect(&Delay, &QTimer::timeout, this, &TBalloonHint::showBalloon);
+    connect(&Delay, &QTimer::timeout, this, &BalloonHint::showBalloon);
 }
 
-void TBalloonHint::Attach(QWidget* control, const QString& hint)
+void BalloonHint::Attach(QWidget* control, const QString& hint)
 {
     control_ = control;
     hint_ = hint;
@@ -20,14 +20,14 @@ void TBalloonHint::Attach(QWidget* control, const QString& hint)
     control->installEventFilter(this);
 }
 
-QString TBalloonHint::BalloonText(const QString& hint)
+QString BalloonHint::BalloonText(const QString& hint)
 {
     const qsizetype bar = hint.indexOf(u'|');
     if (bar < 0) return hint.toHtmlEscaped();
     return QStringLiteral("<b>%1</b><br>%2").arg(hint.left(bar).toHtmlEscaped(), hint.mid(bar + 1).toHtmlEscaped());
 }
 
-bool TBalloonHint::eventFilter(QObject* watched, QEvent* event)
+bool BalloonHint::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == control_) {
         switch (event->type()) {
@@ -47,7 +47,7 @@ bool TBalloonHint::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void TBalloonHint::showBalloon()
+void BalloonHint::showBalloon()
 {
     if (control_ && control_->isVisible())  // a Leave stops the delay
         QToolTip::showText(QCursor::pos(), BalloonText(hint_), control_);

@@ -1,4 +1,4 @@
-#include "settings/window/HotKeyListTexts.h"
+#include "ui/HotKeyListTexts.h"
 
 #include "hotkeys/VirtKeys.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-// What the settings window asks of the main form.
+// What the settings window asks of the program that shows it.
 #include <QString>
 
-class TFormSelect;
+class SelectionScreen;
 
 class SettingsWindowHost {
 public:
@@ -10,8 +10,8 @@ public:
     virtual void LoadSettings() = 0;                         // fills the holders from config.ini
     virtual void SetAutostart(bool enabled) = 0;             // may throw std::runtime_error
     virtual void RebindHotKey(int item, int listIndex) = 0;  // the three-step rebinding
-    virtual void EndRectCapture() = 0;                       // hide FlashingWnd, clear RectCapture1, stop Timer1
-    virtual void HideRing() = 0;                             // hide FlashingWnd until the next tracking tick
-    virtual TFormSelect* SelectionScreen() = 0;              // FormSelect
+    virtual void EndRectCapture() = 0;                       // hide the ring, untick Rect Capture, stop the tick
+    virtual void HideRing() = 0;                             // hide the ring until the next tracking tick
+    virtual SelectionScreen* selectionScreen() = 0;          // null until it exists
     virtual void ShowError(const QString& message) = 0;      // the application-wide error box
 };

@@ -8,10 +8,10 @@
 
 class QWidget;
 
-class TBalloonHint : public QObject {
+class BalloonHint : public QObject {
     Q_OBJECT
 public:
-    explicit TBalloonHint(int delayMs, QObject* parent = nullptr);
+    explicit BalloonHint(int delayMs, QObject* parent = nullptr);
 
     // Serve this control with this hint text.
     void Attach(QWidget* control, const QString& hint);

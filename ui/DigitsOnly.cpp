@@ -1,4 +1,4 @@
-#include "settings/window/DigitsOnly.h"
+#include "ui/DigitsOnly.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "region/FlashingWnd.h"
+#include "region/RingWindow.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,7 +11,7 @@ const QColor kRingColor(255, 0, 0);
 
 }  // namespace
 
-TFlashingWnd::TFlashingWnd(DisplaySystem& display, QWidget* owner)
+RingWindow::RingWindow(DisplaySystem& display, QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput),
       display_(display)
@@ -24,9 +24,9 @@ TFlashingWnd::TFlashingWnd(DisplaySystem& display, QWidget* owner)
     setGeometry(0, 16, 300, 300);
 }
 
-TFlashingWnd::~TFlashingWnd() = default;
+RingWindow::~RingWindow() = default;
 
-void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t height)
+void RingWindow::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t height)
 {
     ScreenSource& screen = display_.screen();
     const ScreenRect primary = screen.primaryScreen();
@@ -74,14 +74,14 @@ void TFlashingWnd::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t 
     windows.flush();
 }
 
-void TFlashingWnd::PaintFrame()
+void RingWindow::PaintFrame()
 {
     if (FrameRect.isEmpty() || !needsPaint_) return;
     needsPaint_ = false;
     update();
 }
 
-void TFlashingWnd::ShowOnTop()
+void RingWindow::ShowOnTop()
 {
     if (FrameRect.isEmpty()) {
         hide();
@@ -100,7 +100,7 @@ void TFlashingWnd::ShowOnTop()
     windows.flush();
 }
 
-void TFlashingWnd::paintEvent(QPaintEvent* event)
+void RingWindow::paintEvent(QPaintEvent* event)
 {
     // Also serves the window system's repaint requests, so an uncovered ring is
     // red again at once instead of waiting for the next change.

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "region/SelectionScreen.h"
-#include "settings/UploaderFolder.h"
-#include "settings/window/SettingsWindowHost.h"
+#include "region/SelectionTarget.h"
+#include "ui/SettingsWindowHost.h"
+#include "upload/custom/UploaderFolder.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,37 +18,39 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class TBalloonHint;
+class BalloonHint;
 class DisplaySystem;
 
-class TForm3 : public QWidget, public SelectionTarget {
+class SettingsWindow : public QWidget, public SelectionTarget {
     Q_OBJECT
 public:
     // The screen picture for "Select by hand" and the window hints come from `display`.
-    TForm3(SettingsWindowHost& host, DisplaySystem& display, QWidget* parent = nullptr);
+    SettingsWindow(SettingsWindowHost& host, DisplaySystem& display, QWidget* parent = nullptr);
 
-    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5;
-    QTabWidget* PageControl1;
-    QWidget *TabSheet1, *TabSheet2;
-    QGroupBox *GroupBox1, *GroupBox2;
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
-    QComboBox *ComboBox1, *ComboBox2, *ComboBox3;
+    QPushButton *browseButton, *selectByHandButton, *closeButton, *defaultRectButton, *updatesButton;
+    QTabWidget* pages;
+    QWidget *mainPage, *rectPage;
+    QGroupBox *mainGroup, *rectGroup;
+    QLabel *serverLabel, *screenKeyLabel, *screenFolderLabel, *settingsLabel, *windowKeyLabel, *rectXLabel, *rectYLabel,
+        *rectWidthLabel, *rectHeightLabel, *rectSettingsLabel;
+    QComboBox *serverList, *screenKeyList, *windowKeyList;
     // Where the display system has no global hotkeys: how to bind them
     // instead (null elsewhere).
-    QLabel* HotKeyNote = nullptr;
-    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5;
-    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7;
-    TBalloonHint* BalloonHint1;
+    QLabel* hotKeyNote = nullptr;
+    QLineEdit *rectWidthEdit, *screenFolderEdit, *rectHeightEdit, *rectXEdit, *rectYEdit;
+    QCheckBox *copyLinkBox, *showWindowBox, *showCursorBox, *showTaskbarBox, *autostartBox, *followMouseBox,
+        *drawBorderBox;
+    BalloonHint* updatesHint;
 
     // The ring window that an unticked "Draw Rect Border" hides. Set it before
-    // FormCreate, which may untick the box while loading the options.
+    // loadOptions, which may untick the box while loading the options.
 
     // Load the options, then bind the screen and the window hotkey.
-    void FormCreate();
-    // The texts of ComboBox1's two entries; the selected index stays.
+    void loadOptions();
+    // The texts of serverList's two entries; the selected index stays.
     void setServerHosts(const QString& server0, const QString& server1);
 
-    // After the two built-in hosts ComboBox1 lists each usable uploader by
+    // After the two built-in hosts serverList lists each usable uploader by
     // its Name (with its file name when two share one); an item's data is
     // its file name, which is what the pick is kept by. A picked uploader
     // whose file is gone or unusable stays listed, marked so: the user's
@@ -58,25 +60,25 @@ public:
     QString selectedUploader() const;              // empty unless an uploader is selected
     // The uploaders to list, read again each time the window is shown
     // (files may come and go meanwhile); unset: none.
-    std::function<std::vector<UploaderEntry>()> ListUploaders;
+    std::function<std::vector<UploaderEntry>()> listUploaders;
 
     // The folder browser: title, initial folder (empty: none) -> chosen
     // folder, empty when cancelled. Replaceable for tests.
-    std::function<QString(const QString& title, const QString& initial)> BrowseForFolder;
+    std::function<QString(const QString& title, const QString& initial)> browseForFolder;
 
     // SelectionTarget: the rectangle dragged out by hand, and back on screen.
     void TakeSelection(int x, int y, int width, int height) override;
     void ShowAgain() override;
 
 public slots:
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void CheckBox5Click();
-    void CheckBox7Click();
-    void ComboBox2Change(int index);
-    void ComboBox3Change(int index);
+    void browseScreenFolder();
+    void selectByHand();
+    void closeClicked();
+    void restoreDefaultRect();
+    void autostartToggled();
+    void drawBorderToggled();
+    void screenKeyPicked(int index);
+    void windowKeyPicked(int index);
     // Mark the rectangle field ("Width", "Height", "X", "Y") whose text the
     // tracking cannot read; only one field is marked at a time.
     void MarkBadRectField(const QString& fieldName);

@@ -11,43 +11,43 @@
 #include "app/TrayMenu.h"
 #include "capture/CaptureAction.h"
 #include "hotkeys/HotKeyNotices.h"
-#include "settings/window/SettingsWindowHost.h"
+#include "ui/SettingsWindowHost.h"
 
 class DisplaySystem;
 class HotKeyBackend;
-class TAMHotKeys;
+class HotKeySet;
 class UploadQueue;
-class TFlashingWnd;
+class RingWindow;
 class RectTracker;
-class TForm3;
-class TForm4;
-class TFormSelect;
+class SettingsWindow;
+class LinkWindow;
+class SelectionScreen;
 
 inline constexpr const char* kHomePage = TARNWICK_HOME_PAGE;  // set by the build
 
-// The hidden main form. Owns the tray icon and menu, the hotkeys, the upload
+// The tray program: a hidden window that owns the tray icon and menu, the hotkeys, the upload
 // queue, the tracking timer and the ring window; serves the two capture
 // requests and delivers their links.
-class TForm1 : public QWidget, public SettingsWindowHost {
+class TrayProgram : public QWidget, public SettingsWindowHost {
     Q_OBJECT
 public:
     // Captures, the ring and the key grabs go through `display`.
-    TForm1(std::string iniPath, DisplaySystem& display, QWidget* parent = nullptr);
-    ~TForm1() override;
+    TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* parent = nullptr);
+    ~TrayProgram() override;
 
-    TrayMenu Menu;
-    QSystemTrayIcon* CoolTrayIcon1;
-    std::unique_ptr<HotKeyBackend> KeyGrabs;  // the display system's, under AMHotKeys1
-    std::unique_ptr<TAMHotKeys> AMHotKeys1;
-    UploadQueue* IdHTTP1;
-    TFlashingWnd* FlashingWnd;
-    RectTracker* Tracker;  // owns Timer1, the 10 ms tracking tick
-    SettingsHolders Options;
+    TrayMenu trayMenu;
+    QSystemTrayIcon* trayIcon;
+    std::unique_ptr<HotKeyBackend> keyGrabs;  // the display system's, under hotKeys
+    std::unique_ptr<HotKeySet> hotKeys;
+    UploadQueue* uploads;
+    RingWindow* ring;
+    RectTracker* tracker;  // owns the 10 ms tracking tick
+    SettingsHolders settings;
 
-    // Windows created after this one, known to the main form.
-    TForm3* Form3 = nullptr;
-    TForm4* Form4 = nullptr;
-    TFormSelect* FormSelect = nullptr;
+    // Windows created after this one, known to the tray program.
+    SettingsWindow* settingsWindow = nullptr;
+    LinkWindow* linkWindow = nullptr;
+    SelectionScreen* selection = nullptr;
 
     // SettingsWindowHost
     void LoadSettings() override;
@@ -55,7 +55,7 @@ public:
     void RebindHotKey(int item, int listIndex) override;
     void EndRectCapture() override;
     void HideRing() override;
-    TFormSelect* SelectionScreen() override { return FormSelect; }
+    SelectionScreen* selectionScreen() override { return selection; }
     void ShowError(const QString& message) override;
 
     void SaveSettings();
@@ -77,16 +77,16 @@ public:
     const std::string& IniPath() const { return iniPath_; }
 
 public slots:
-    void QualityClick(int index);  // N101Click ... N1001Click
-    void bmp1Click();
-    void Jpeg2Click();
-    void UploadScreenShoot1Click();
-    void RectCapture1Click();
-    void Uploadscreenshotsettings1Click();
-    void TitleItemClick();
-    void Exit1Click();
-    void AMHotKeys1HotKeys0HotKey();
-    void AMHotKeys1HotKeys1HotKey();
+    void chooseQuality(int index);  // a click on the item of 10% ... 100%
+    void chooseBitmap();
+    void chooseJpeg();
+    void toggleUpload();
+    void toggleRectCapture();
+    void showSettings();
+    void openHomePage();
+    void exitProgram();
+    void screenHotKeyPressed();
+    void windowHotKeyPressed();
 
 signals:
     // A link (or an empty text after a failed upload) has been delivered.

@@ -10,12 +10,12 @@
 
 class DisplaySystem;
 
-class TFlashingWnd : public QWidget {
+class RingWindow : public QWidget {
     Q_OBJECT
 public:
     // Placed, shaped and watched through `display`, in its pixels.
-    explicit TFlashingWnd(DisplaySystem& display, QWidget* owner = nullptr);
-    ~TFlashingWnd() override;
+    explicit RingWindow(DisplaySystem& display, QWidget* owner = nullptr);
+    ~RingWindow() override;
 
     // Surround the rectangle (screen pixels of the primary screen): the ring's
     // lines lie on columns left-2 and left+width, rows top-2 and top+height.

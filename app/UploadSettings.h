@@ -1,0 +1,12 @@
+#pragma once
+// The upload options the tray program and the upload command both take
+// from the option set, so that the two upload the same way.
+
+#include <QString>
+
+#include "settings/Settings.h"
+#include "upload/UploadQueue.h"
+
+// The time limits, the speed limit and the extra trusted certificates of
+// the options; `uploaderPath` is the custom uploader file for server 2.
+UploadOptions UploadOptionsFrom(const Settings& s, const QString& uploaderPath = {});
