@@ -13,7 +13,7 @@
 #include "capture/Image.h"
 #include "capture/JpegEncoder.h"
 #include "capture/ScreenGrab.h"
-#include "fixtures/TestScreen.h"
+#include "tests/fixtures/TestScreen.h"
 #include "settings/MemorySettings.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sys/wait.h>
 
-#include "ProcessHarness.h"
+#include "tests/app/ProcessHarness.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "fixtures/Commands.h"
-#include "fixtures/ScratchFolder.h"
-#include "fixtures/WaitFor.h"
+#include "tests/fixtures/Commands.h"
+#include "tests/fixtures/ScratchFolder.h"
+#include "tests/fixtures/WaitFor.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "app/ProcessHarness.h"
-#include "fixtures/X11Probe.h"
+#include "tests/app/ProcessHarness.h"
+#include "tests/fixtures/X11Probe.h"
 
 namespace {
 

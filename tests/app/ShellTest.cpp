@@ -22,7 +22,7 @@
 #include "app/Shell.h"
 #include "app/SplashScreen.h"
 #include "app/TrayProgram.h"
-#include "fixtures/ScratchFolder.h"
+#include "tests/fixtures/ScratchFolder.h"
 #include "hotkeys/HotKeySet.h"
 #include "region/RectTracker.h"
 #include "region/RingWindow.h"

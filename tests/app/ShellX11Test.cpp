@@ -15,11 +15,11 @@
 #include <X11/keysym.h>
 #include <thread>
 
-#include "app/ProcessHarness.h"
+#include "tests/app/ProcessHarness.h"
 #include "app/Shell.h"
 #include "app/TrayProgram.h"
-#include "fixtures/ScratchFolder.h"
-#include "fixtures/X11Probe.h"
+#include "tests/fixtures/ScratchFolder.h"
+#include "tests/fixtures/X11Probe.h"
 #include "ui/SettingsWindow.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "app/ProcessHarness.h"
+#include "tests/app/ProcessHarness.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/FileSupport.h"
-#include "fixtures/ScratchFolder.h"
+#include "tests/capture/FileSupport.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 // A BMP capture as 0x00RRGGBB pixels, top row first (the fourth byte is
 // left out: it carries no colour).

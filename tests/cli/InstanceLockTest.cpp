@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "cli/InstanceLock.h"
-#include "fixtures/ScratchFolder.h"
+#include "tests/fixtures/ScratchFolder.h"
 #include "platform/InstanceLockPath.h"
 
 namespace {

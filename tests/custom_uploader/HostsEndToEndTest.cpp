@@ -8,9 +8,9 @@
 
 #include <optional>
 
-#include "app/ProcessHarness.h"
-#include "custom_uploader/hosts/HostTable.h"
-#include "custom_uploader/hosts/ScriptedHost.h"
+#include "tests/app/ProcessHarness.h"
+#include "tests/custom_uploader/hosts/HostTable.h"
+#include "tests/custom_uploader/hosts/ScriptedHost.h"
 
 namespace {
 

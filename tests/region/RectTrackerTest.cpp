@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 
-#include "fixtures/TestDisplay.h"
+#include "tests/fixtures/TestDisplay.h"
 #include "region/RectTracker.h"
 #include "region/RingWindow.h"
 #include "settings/MemorySettings.h"

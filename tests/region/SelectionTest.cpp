@@ -4,7 +4,7 @@
 
 #include <QPushButton>
 
-#include "fixtures/TestDisplay.h"
+#include "tests/fixtures/TestDisplay.h"
 #include "region/Selection.h"
 #include "region/SelectionScreen.h"
 

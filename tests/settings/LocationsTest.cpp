@@ -6,7 +6,7 @@
 #include <optional>
 #include <sys/stat.h>
 
-#include "fixtures/ScratchFolder.h"
+#include "tests/fixtures/ScratchFolder.h"
 #include "settings/Autostart.h"
 #include "settings/Locations.h"
 #include "settings/MemorySettings.h"

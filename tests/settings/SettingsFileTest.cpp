@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "fixtures/ScratchFolder.h"
+#include "tests/fixtures/ScratchFolder.h"
 #include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
 

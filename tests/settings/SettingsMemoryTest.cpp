@@ -9,7 +9,7 @@
 #include <malloc.h>
 #include <new>
 
-#include "fixtures/ScratchFolder.h"
+#include "tests/fixtures/ScratchFolder.h"
 #include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
 

@@ -1,4 +1,4 @@
-#include "ReceiverProcess.h"
+#include "tests/upload/ReceiverProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <map>
 
-#include "TestServer.h"
+#include "tests/upload/TestServer.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "fixtures/ScratchFolder.h"
+#include "tests/fixtures/ScratchFolder.h"
 #include "platform/wayland/PortalShot.h"
 
 namespace {

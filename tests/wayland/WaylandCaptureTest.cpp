@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 
-#include "wayland/WaylandHarness.h"
+#include "tests/wayland/WaylandHarness.h"
 
 namespace {
 

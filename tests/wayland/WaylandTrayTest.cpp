@@ -9,7 +9,7 @@
 #include <regex>
 #include <thread>
 
-#include "wayland/WaylandHarness.h"
+#include "tests/wayland/WaylandHarness.h"
 
 namespace {
 
