@@ -15,9 +15,9 @@
 #include <X11/keysym.h>
 #include <thread>
 
-#include "tests/app/ProcessHarness.h"
 #include "app/Shell.h"
 #include "app/TrayProgram.h"
+#include "tests/app/ProcessHarness.h"
 #include "tests/fixtures/ScratchFolder.h"
 #include "tests/fixtures/X11Probe.h"
 #include "ui/SettingsWindow.h"

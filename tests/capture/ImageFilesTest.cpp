@@ -11,10 +11,10 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "tests/capture/FileSupport.h"
 #include "capture/Image.h"
 #include "capture/ImageFiles.h"
 #include "capture/JpegEncoder.h"
+#include "tests/capture/FileSupport.h"
 #include "tests/fixtures/ScratchFolder.h"
 
 namespace {

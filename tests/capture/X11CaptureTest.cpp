@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "capture/CaptureAction.h"
-#include "tests/capture/CaptureChecks.h"
 #include "capture/ScreenGrab.h"
+#include "platform/ProgramFolder.h"
+#include "settings/MemorySettings.h"
+#include "tests/capture/CaptureChecks.h"
 #include "tests/fixtures/ScratchFolder.h"
 #include "tests/fixtures/TestScreen.h"
 #include "tests/fixtures/X11Probe.h"
-#include "platform/ProgramFolder.h"
-#include "settings/MemorySettings.h"
 
 namespace {
 

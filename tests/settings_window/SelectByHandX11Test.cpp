@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <functional>
 
-#include "tests/fixtures/TestDisplay.h"
-#include "tests/fixtures/X11Probe.h"
 #include "region/Selection.h"
 #include "region/SelectionScreen.h"
+#include "tests/fixtures/TestDisplay.h"
+#include "tests/fixtures/X11Probe.h"
 #include "tests/settings_window/FakeHost.h"
 #include "ui/SettingsWindow.h"
 

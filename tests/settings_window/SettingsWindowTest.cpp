@@ -14,8 +14,8 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "tests/fixtures/TestDisplay.h"
 #include "platform/ProgramFolder.h"
+#include "tests/fixtures/TestDisplay.h"
 #include "tests/settings_window/FakeHost.h"
 #include "ui/BalloonHint.h"
 #include "ui/SettingsWindow.h"
