@@ -13,8 +13,8 @@
 #include "capture/Image.h"
 #include "capture/JpegEncoder.h"
 #include "capture/ScreenGrab.h"
-#include "fixtures/TestScreen.h"
 #include "settings/MemorySettings.h"
+#include "tests/fixtures/TestScreen.h"
 
 namespace {
 

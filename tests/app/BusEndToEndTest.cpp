@@ -4,58 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
-#include <cstring>
-#include <sys/wait.h>
+#include <fstream>
+#include <thread>
 
-#include "ProcessHarness.h"
+#include "tests/capture/CaptureChecks.h"
+#include "tests/driver/ProgramDriver.h"
+#include "tests/driver/X11Desktop.h"
+#include "tests/fixtures/Commands.h"
+#include "tests/fixtures/WaitFor.h"
 
 namespace {
 
-struct ClientRun {
-    int code = -1;
-    std::string out, err;
-};
+using Command = ProgramDriver::Command;
 
-// Runs the program's copy in `app.dir` (or another executable there) with
-// `args`, as a user's shell would, after `wrap` (a command that runs it).
-ClientRun RunClient(const TarnwickProcess& app, const std::string& args, const std::string& env = "",
-                    const std::string& program = "tarnwick", const std::string& wrap = "")
+// The running program's own executable started as a client, as a user's
+// shell would, with `env` for env(1).
+Command RunClient(const ProgramDriver& app, const std::string& args, const std::string& env = "")
 {
-    const fs::path errFile = app.dir / "client.err";
-    const std::string cmd = wrap + " env " + env + " XDG_RUNTIME_DIR='" + (app.dir / "run").string() + "' '" +
-                            (app.dir / program).string() + "' " + args + " 2>'" + errFile.string() + "'";
-    ClientRun r;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        const int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    r.err = ReadFile(errFile);
-    return r;
-}
-
-std::string BusName()
-{
-    std::string display = getenv("DISPLAY");
-    return "org.tarnwick.Tarnwick.x11_" + display.substr(1);  // ":N" on with-xvfb
-}
-
-// A written capture's size: BMP header or JPEG frame header.
-std::pair<int, int> ImageSize(const std::string& bytes)
-{
-    if (bytes.rfind("BM", 0) == 0 && bytes.size() > 26) {
-        int32_t w, h;
-        std::memcpy(&w, bytes.data() + 18, 4);
-        std::memcpy(&h, bytes.data() + 22, 4);
-        return {w, std::abs(h)};
-    }
-    const auto sof = bytes.find("\xFF\xC0");
-    if (sof == std::string::npos || sof + 9 > bytes.size()) return {0, 0};
-    return {(uint8_t(bytes[sof + 7]) << 8) | uint8_t(bytes[sof + 8]),
-            (uint8_t(bytes[sof + 5]) << 8) | uint8_t(bytes[sof + 6])};
+    return app.run(args, {.env = env, .program = "tarnwick-tray", .wrap = ""});
 }
 
 // The JPEG's quality, told by the first entry of its luminance table as
@@ -72,38 +40,24 @@ int JpegQualityOf(const std::string& bytes)
     return 0;
 }
 
-bool OnBus()
-{
-    return Shell(
-               "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
-               "org.freedesktop.DBus.NameHasOwner " +
-               BusName() + " 2>&1")
-               .find("true") != std::string::npos;
-}
-
-bool BoxShown()
-{
-    return !Shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null").empty();
-}
-
 // The capture's path from a successful client run, with its file complete.
-std::string CapturedFile(const TarnwickProcess& app, const ClientRun& r)
+std::string CapturedFile(const ProgramDriver& app, const Command& r)
 {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
     if (r.out.empty() || r.out.back() != '\n') return {};
     const std::string path = r.out.substr(0, r.out.size() - 1);
-    EXPECT_EQ(fs::path(path).parent_path(), app.Shots()) << path;
+    EXPECT_EQ(fs::path(path).parent_path(), app.shots()) << path;
     return path;
 }
 
-struct RunningApp : TarnwickProcess {
+struct RunningApp : ProgramDriver {
     explicit RunningApp(const std::string& config)
     {
-        WriteConfig("startwindows=0\n" + config);
-        Start();
-        EXPECT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
-        EXPECT_TRUE(WaitFor(OnBus));
+        writeConfig("startwindows=0\n" + config);
+        start();
+        EXPECT_TRUE(waitForTrayIcon());
+        EXPECT_TRUE(waitForBus(10000));
     }
 };
 
@@ -130,8 +84,8 @@ TEST(BusEndToEnd, CaptureWritesWithTheProgramsOptionsAndTheOverrideForThisCaptur
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));  // names differ by the millisecond
     }
-    EXPECT_EQ(FilesIn(app.Shots()).size(), std::size(cases));
-    EXPECT_FALSE(BoxShown());
+    EXPECT_EQ(app.captures().size(), std::size(cases));
+    EXPECT_FALSE(app.messageBoxShown());
 }
 
 TEST(BusEndToEnd, RectAndWindowCapturesKeepOrEndRectCaptureModeAsTheHotkeysDo)
@@ -139,11 +93,11 @@ TEST(BusEndToEnd, RectAndWindowCapturesKeepOrEndRectCaptureModeAsTheHotkeysDo)
     RunningApp app("[general]\nfiletype=0\n[rect]\nfollowmouse=0\nx=100\ny=50\nwidth=200\nheight=100\n");
     auto sizeOf = [&](const std::string& args) { return ImageSize(ReadFile(CapturedFile(app, RunClient(app, args)))); };
     auto printSize = [&] {
-        const size_t before = FilesIn(app.Shots()).size();
-        Shell("xdotool key Print");
-        if (!WaitFor([&] { return FilesIn(app.Shots()).size() == before + 1; })) return std::make_pair(0, 0);
+        const size_t before = app.captures().size();
+        app.pressKeys("Print");
+        if (!WaitFor([&] { return app.captures().size() == before + 1; })) return std::make_pair(0, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return ImageSize(ReadFile(FilesIn(app.Shots()).back()));
+        return ImageSize(ReadFile(app.captures().back()));
     };
     const auto screen = std::make_pair(1920, 1080), rect = std::make_pair(200, 100);
 
@@ -153,10 +107,9 @@ TEST(BusEndToEnd, RectAndWindowCapturesKeepOrEndRectCaptureModeAsTheHotkeysDo)
 
     // Mode on (the menu's third item): screen takes the screen, rect the
     // rectangle, and the mode stays on.
-    TreeWindow icon;
-    ASSERT_TRUE(FindDockedIcon(&icon));
-    ASSERT_TRUE(OpenTrayMenu(icon));
-    Shell("xdotool key Down Down Return");
+    ASSERT_TRUE(app.waitForTrayIcon(0));
+    ASSERT_TRUE(X11Desktop::openTrayMenu());
+    app.pressKeys("Down Down Return");
     ASSERT_EQ(printSize(), rect);
     EXPECT_EQ(sizeOf("capture screen"), screen);
     EXPECT_EQ(sizeOf("capture rect"), rect);
@@ -177,47 +130,47 @@ TEST(BusEndToEnd, RectAndWindowCapturesKeepOrEndRectCaptureModeAsTheHotkeysDo)
 
 TEST(BusEndToEnd, FailedCaptureGoesToTheCallerAndNoBoxIsShown)
 {
-    TarnwickProcess app;
-    std::ofstream(app.dir / "afile") << "x";  // the screenshot folder's parent is a file
-    std::ofstream(app.dir / "config.ini")
-        << "[settings]\nstartwindows=0\nscreendir=" << (app.dir / "afile").string() << "/shots/\n";
-    app.Start();
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
-    ASSERT_TRUE(WaitFor(OnBus));
-    const ClientRun r = RunClient(app, "capture screen");
+    ProgramDriver app;
+    std::ofstream(app.dir() / "afile") << "x";  // the screenshot folder's parent is a file
+    std::ofstream(app.dir() / "config.ini")
+        << "[settings]\nstartwindows=0\nscreendir=" << (app.dir() / "afile").string() << "/shots/\n";
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
+    ASSERT_TRUE(app.waitForBus(10000));
+    const Command r = RunClient(app, "capture screen");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find((app.dir / "afile").string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find((app.dir() / "afile").string()), std::string::npos) << r.err;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(BoxShown());
-    EXPECT_EQ(app.WaitExit(0), -1) << "the program must still run";
+    EXPECT_FALSE(app.messageBoxShown());
+    EXPECT_EQ(app.waitExit(0), -1) << "the program must still run";
 }
 
 TEST(BusEndToEnd, SettingsShowsTheWindowAndQuitSavesAndEnds)
 {
     RunningApp app("[rect]\nwidth=123\n");
     ASSERT_EQ(Shell("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null"), "");
-    const ClientRun shown = RunClient(app, "settings");
+    const Command shown = RunClient(app, "settings");
     EXPECT_EQ(shown.code, 0) << shown.err;
     EXPECT_EQ(shown.out, "");
     EXPECT_TRUE(WaitFor([] { return !Shell("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null").empty(); }));
 
     // A save that fails is returned to the caller; the program stays.
-    fs::rename(app.dir / "config.ini", app.dir / "config.kept");
-    fs::create_directory(app.dir / "config.ini");
-    const ClientRun refused = RunClient(app, "quit");
+    fs::rename(app.dir() / "config.ini", app.dir() / "config.kept");
+    fs::create_directory(app.dir() / "config.ini");
+    const Command refused = RunClient(app, "quit");
     EXPECT_EQ(refused.code, 1);
     EXPECT_NE(refused.err.find("Unable to write to"), std::string::npos) << refused.err;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(BoxShown());
-    EXPECT_EQ(app.WaitExit(0), -1) << "the program must still run";
+    EXPECT_FALSE(app.messageBoxShown());
+    EXPECT_EQ(app.waitExit(0), -1) << "the program must still run";
 
-    fs::remove(app.dir / "config.ini");
-    fs::rename(app.dir / "config.kept", app.dir / "config.ini");
-    const ClientRun quit = RunClient(app, "quit");
+    fs::remove(app.dir() / "config.ini");
+    fs::rename(app.dir() / "config.kept", app.dir() / "config.ini");
+    const Command quit = RunClient(app, "quit");
     EXPECT_EQ(quit.code, 0) << quit.err;
-    EXPECT_EQ(app.WaitExit(10000), 0);
-    const std::string ini = ReadFile(app.dir / "config.ini");
+    EXPECT_EQ(app.waitExit(10000), 0);
+    const std::string ini = ReadFile(app.dir() / "config.ini");
     EXPECT_NE(ini.find("[general]"), std::string::npos) << ini;
     EXPECT_NE(ini.find("width=123"), std::string::npos) << ini;
 }
@@ -225,7 +178,7 @@ TEST(BusEndToEnd, SettingsShowsTheWindowAndQuitSavesAndEnds)
 TEST(BusEndToEnd, OtherCallersSeeTheInterfaceAndGetItsErrors)
 {
     RunningApp app("");
-    const std::string dest = " --session --dest " + BusName() + " --object-path /org/tarnwick/Tarnwick";
+    const std::string dest = " --session --dest " + app.busName() + " --object-path /org/tarnwick/Tarnwick";
     const std::string intro = Shell("gdbus introspect" + dest + " 2>&1");
     for (const char* member : {"interface org.tarnwick.Tarnwick1", "Capture(in  s kind,", "in  s format,",
                                "in  i quality,", "out s ", "ShowSettings();", "Quit();"})
@@ -233,20 +186,18 @@ TEST(BusEndToEnd, OtherCallersSeeTheInterfaceAndGetItsErrors)
 
     const std::string call = "gdbus call" + dest + " --method org.tarnwick.Tarnwick1.Capture ";
     const std::string written = Shell(call + "screen jpeg 0 2>&1");
-    EXPECT_NE(written.find(app.Shots().string()), std::string::npos) << written;
+    EXPECT_NE(written.find(app.shots().string()), std::string::npos) << written;
     for (const char* bad : {"desktop '' 0", "screen png 0", "screen '' 101"}) {
         const std::string answer = Shell(call + bad + " 2>&1");
         EXPECT_NE(answer.find("org.freedesktop.DBus.Error.InvalidArgs"), std::string::npos) << bad << ": " << answer;
     }
-    EXPECT_EQ(FilesIn(app.Shots()).size(), 1u);
+    EXPECT_EQ(app.captures().size(), 1u);
 }
 
 TEST(BusEndToEnd, CaptureIsMadeByTheCommandWhenTheRunningProgramIsOutOfReach)
 {
     RunningApp app("[general]\nfiletype=1\ncompression=3\n");
     // The launcher, as a user types `tarnwick`, with the tray program beside it.
-    fs::copy_file(TARNWICK_LAUNCHER, app.dir / "launcher");
-    fs::copy_file(TARNWICK_EXE, app.dir / "tarnwick-tray");
     struct Case {
         std::string name, env, wrap, why;
     } cases[] = {
@@ -255,31 +206,31 @@ TEST(BusEndToEnd, CaptureIsMadeByTheCommandWhenTheRunningProgramIsOutOfReach)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ClientRun r = RunClient(app, "capture screen", c.env, "launcher", c.wrap);
+        const Command r = app.run("capture screen", {.env = c.env, .program = "tarnwick", .wrap = c.wrap});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.err.find("Tarnwick is running but cannot be reached: " + c.why), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("makes the capture itself"), std::string::npos) << r.err;
         ASSERT_TRUE(r.out.ends_with(".jpg\n")) << r.out;
         const std::string path = r.out.substr(0, r.out.size() - 1);
-        EXPECT_EQ(fs::path(path).parent_path(), app.Shots());
+        EXPECT_EQ(fs::path(path).parent_path(), app.shots());
         const std::string bytes = ReadFile(path);
         EXPECT_EQ(ImageSize(bytes), std::make_pair(1920, 1080));
         EXPECT_EQ(JpegQualityOf(bytes), 30);  // config.ini's options
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(FilesIn(app.Shots()).size(), std::size(cases));
-    EXPECT_FALSE(BoxShown());
-    EXPECT_EQ(app.WaitExit(0), -1) << "the program must still run";
+    EXPECT_EQ(app.captures().size(), std::size(cases));
+    EXPECT_FALSE(app.messageBoxShown());
+    EXPECT_EQ(app.waitExit(0), -1) << "the program must still run";
 
     // A command only the program can carry out still fails.
-    const ClientRun settings = RunClient(app, "settings", cases[0].env, "launcher");
+    const Command settings = app.run("settings", {.env = cases[0].env, .program = "tarnwick", .wrap = ""});
     EXPECT_EQ(settings.code, 1);
     EXPECT_NE(settings.err.find("Tarnwick cannot be reached: no session bus"), std::string::npos) << settings.err;
 }
 
 TEST(BusEndToEnd, CommandsWithoutAProgramOrBusOrWithBadArguments)
 {
-    TarnwickProcess app;  // not started
+    ProgramDriver app;  // not started
     struct Case {
         std::string args, env;
         int code;
@@ -295,12 +246,12 @@ TEST(BusEndToEnd, CommandsWithoutAProgramOrBusOrWithBadArguments)
         {"quit now", "", 2, "usage:"},
     };
     for (const Case& c : cases) {
-        const ClientRun r = RunClient(app, c.args, c.env);
+        const Command r = RunClient(app, c.args, c.env);
         EXPECT_EQ(r.code, c.code) << c.args << " " << c.env;
         EXPECT_EQ(r.out, "") << c.args;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << " " << c.env << ": " << r.err;
     }
-    EXPECT_FALSE(fs::exists(app.Shots()));
+    EXPECT_FALSE(fs::exists(app.shots()));
 }
 
 // The answer is all a command prints: Qt's warnings about its own types
@@ -308,10 +259,10 @@ TEST(BusEndToEnd, CommandsWithoutAProgramOrBusOrWithBadArguments)
 // quarter of the calls here, so a score of them shows it.
 TEST(BusEndToEnd, ACommandPrintsItsAnswerAndNothingElse)
 {
-    TarnwickProcess app;  // not started
+    ProgramDriver app;  // not started
     for (int i = 0; i < 12; ++i)
         for (const char* args : {"quit", "settings"}) {
-            const ClientRun r = RunClient(app, args);
+            const Command r = RunClient(app, args);
             EXPECT_EQ(r.err, "Tarnwick is not running.\n") << args;
         }
 }

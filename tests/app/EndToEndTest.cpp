@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <chrono>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
 #include <xcb/xcb.h>
 
-#include "app/ProcessHarness.h"
-#include "fixtures/X11Probe.h"
+#include "tests/capture/CaptureChecks.h"
+#include "tests/driver/ProgramDriver.h"
+#include "tests/driver/X11Desktop.h"
+#include "tests/fixtures/Commands.h"
+#include "tests/fixtures/WaitFor.h"
+#include "tests/fixtures/X11Probe.h"
 
 namespace {
 
@@ -19,39 +27,34 @@ bool HasFileWithSuffix(const fs::path& dir, const std::string& suffix)
 
 TEST(EndToEnd, TrayIconDocksAfterSplashAndHotkeysWrite)
 {
-    TarnwickProcess app;
-    app.WriteConfig();
-    app.Start();
-    TreeWindow icon;
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(&icon); }, 15000)) << Shell("xwininfo -root -tree");
+    ProgramDriver app;
+    app.writeConfig();
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon()) << Shell("xwininfo -root -tree");
 
     // First start: the autostart entry is written (startwindows defaults on).
-    std::string entry = ReadFile(app.dir / "config/autostart/Tarnwick.desktop");
+    std::string entry = ReadFile(app.dir() / "config/autostart/Tarnwick.desktop");
     EXPECT_NE(entry.find("Exec="), std::string::npos) << entry;
 
-    Shell("xdotool key Print");
-    ASSERT_TRUE(WaitFor([&] { return HasFileWithSuffix(app.Shots(), ".jpg"); }));
+    app.pressKeys("Print");
+    ASSERT_TRUE(WaitFor([&] { return HasFileWithSuffix(app.shots(), ".jpg"); }));
 
     // Scroll Lock captures the active window: a window of its own size.
     Shell(
         "xmessage -geometry 300x120+200+150 -name capturetarget 'window to capture' >/dev/null 2>&1 & sleep 0.5;"
         "xdotool search --name capturetarget windowactivate --sync 2>/dev/null");
-    size_t before = FilesIn(app.Shots()).size();
-    Shell("xdotool key Scroll_Lock");
-    ASSERT_TRUE(WaitFor([&] { return FilesIn(app.Shots()).size() == before + 1; }));
+    size_t before = app.captures().size();
+    app.pressKeys("Scroll_Lock");
+    ASSERT_TRUE(app.waitForCaptures(before + 1));
     // Its size is the 300 x 120 window with the window manager's frame.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::string jpeg = ReadFile(FilesIn(app.Shots()).back());  // names sort by capture time
-    auto sof = jpeg.find("\xFF\xC0");
-    ASSERT_NE(sof, std::string::npos);
-    int h = (uint8_t(jpeg[sof + 5]) << 8) | uint8_t(jpeg[sof + 6]);
-    int w = (uint8_t(jpeg[sof + 7]) << 8) | uint8_t(jpeg[sof + 8]);
+    const auto [w, h] = ImageSize(ReadFile(app.captures().back()));
     EXPECT_GT(w, 300);
     EXPECT_LT(w, 340);
     EXPECT_GT(h, 120);
     EXPECT_LT(h, 180);
     Shell("pkill -f capturetarget");
-    EXPECT_EQ(app.WaitExit(0), -1) << "the program must still run";
+    EXPECT_EQ(app.waitExit(0), -1) << "the program must still run";
 }
 
 // The autostart entry cannot be written (XDG_CONFIG_HOME is a plain file):
@@ -59,39 +62,38 @@ TEST(EndToEnd, TrayIconDocksAfterSplashAndHotkeysWrite)
 // splash's half second to dismiss it. Start-up must go on afterwards.
 TEST(EndToEnd, StartUpErrorBoxKeptOpenPastTheSplash)
 {
-    TarnwickProcess app;
-    app.WriteConfig();
-    app.configHome = app.dir / "config-is-a-file";
-    std::ofstream(app.configHome) << "not a folder";
-    app.Start();
-    ASSERT_TRUE(WaitFor([&] { return VisibleTarnwickWindows() == 1; })) << "the error box";
+    ProgramDriver app;
+    app.writeConfig();
+    const fs::path configHome = app.dir() / "config-is-a-file";
+    std::ofstream(configHome) << "not a folder";
+    app.setEnvironment("XDG_CONFIG_HOME", configHome.string());
+    app.start();
+    ASSERT_TRUE(WaitFor([&] { return X11Desktop::visibleProgramWindows() == 1; })) << "the error box";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Shell("xdotool key Return");  // the window manager gave the box the focus
-    TreeWindow icon;
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(&icon); }, 15000)) << "exit status " << app.WaitExit(0);
-    EXPECT_TRUE(WaitFor([&] { return VisibleTarnwickWindows() == 1; }))
+    app.pressKeys("Return");  // the window manager gave the box the focus
+    ASSERT_TRUE(app.waitForTrayIcon()) << "exit status " << app.waitExit(0);
+    EXPECT_TRUE(WaitFor([&] { return X11Desktop::visibleProgramWindows() == 1; }))
         << "the icon alone: the box was shown once and the splash is gone";
-    Shell("xdotool key Print");
-    EXPECT_TRUE(WaitFor([&] { return HasFileWithSuffix(app.Shots(), ".jpg"); }));
-    EXPECT_EQ(app.WaitExit(0), -1) << "the program must still run";
+    app.pressKeys("Print");
+    EXPECT_TRUE(WaitFor([&] { return HasFileWithSuffix(app.shots(), ".jpg"); }));
+    EXPECT_EQ(app.waitExit(0), -1) << "the program must still run";
 }
 
 TEST(EndToEnd, ExitFromTrayMenuOpenedByClickSavesOptions)
 {
-    TarnwickProcess app;
-    app.WriteConfig("desktopkey=20\n[rect]\nwidth=123\n");
-    app.Start();
-    TreeWindow icon;
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(&icon); }, 15000));
-    ASSERT_FALSE(fs::exists(app.dir / "config.ini.saved"));
+    ProgramDriver app;
+    app.writeConfig("desktopkey=20\n[rect]\nwidth=123\n");
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
+    ASSERT_FALSE(fs::exists(app.dir() / "config.ini.saved"));
 
     // The menu opens at the pointer; Up from no selection picks the last
     // item, Exit.
-    ASSERT_TRUE(OpenTrayMenu(icon));
-    Shell("xdotool key Up Return");
-    ASSERT_EQ(app.WaitExit(10000), 0);
+    ASSERT_TRUE(X11Desktop::openTrayMenu());
+    app.pressKeys("Up Return");
+    ASSERT_EQ(app.waitExit(10000), 0);
 
-    std::string ini = ReadFile(app.dir / "config.ini");
+    std::string ini = ReadFile(app.dir() / "config.ini");
     EXPECT_NE(ini.find("[general]"), std::string::npos) << ini;
     EXPECT_NE(ini.find("compression=8"), std::string::npos) << ini;
     EXPECT_NE(ini.find("width=123"), std::string::npos) << ini;
@@ -104,60 +106,54 @@ TEST(EndToEnd, KeyHeldByAnotherProgramLeavesHotkeyDeadWithoutMessage)
     X11Probe other;
     ASSERT_TRUE(other.grabKey(XK_Print, XCB_MOD_MASK_ANY));
 
-    TarnwickProcess app;
-    app.WriteConfig();
-    app.Start();
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
-    Shell("xdotool key Print");
+    ProgramDriver app;
+    app.writeConfig();
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
+    app.pressKeys("Print");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_TRUE(FilesIn(app.Shots()).empty());
+    EXPECT_TRUE(app.captures().empty());
     // No message box (its caption would be the application's title).
-    EXPECT_EQ(Shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null"), "") << "a box appeared";
+    EXPECT_FALSE(app.messageBoxShown()) << "a box appeared";
     // The window hotkey still works.
-    Shell("xdotool key Scroll_Lock");
-    EXPECT_TRUE(WaitFor([&] { return !FilesIn(app.Shots()).empty(); }));
+    app.pressKeys("Scroll_Lock");
+    EXPECT_TRUE(WaitFor([&] { return !app.captures().empty(); }));
 }
 
 TEST(EndToEnd, CaptureFailureIsShownAndProgramCarriesOn)
 {
-    TarnwickProcess app;
+    ProgramDriver app;
     // The screenshot folder cannot be created: its parent is a file.
-    std::ofstream(app.dir / "afile") << "x";
-    std::ofstream(app.dir / "config.ini")
-        << "[settings]\nstartwindows=0\nscreendir=" << (app.dir / "afile").string() << "/shots/\n";
-    app.Start();
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
-    Shell("xdotool key Print");
-    ASSERT_TRUE(WaitFor([] { return !Shell("xdotool search --onlyvisible --name '^tarnwick$'").empty(); }));
-    Shell("xdotool key Return");
-    EXPECT_TRUE(WaitFor([] { return Shell("xdotool search --onlyvisible --name '^tarnwick$'").empty(); }));
-    EXPECT_EQ(app.WaitExit(300), -1) << "the program must still run";
-    EXPECT_EQ(FilesIn(app.dir).size(), 5u) << "nothing written beside the folder";
+    std::ofstream(app.dir() / "afile") << "x";
+    std::ofstream(app.dir() / "config.ini")
+        << "[settings]\nstartwindows=0\nscreendir=" << (app.dir() / "afile").string() << "/shots/\n";
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
+    const auto beside = FilesIn(app.dir());
+    app.pressKeys("Print");
+    ASSERT_TRUE(WaitFor([&] { return app.messageBoxShown(); }));
+    app.pressKeys("Return");
+    EXPECT_TRUE(WaitFor([&] { return !app.messageBoxShown(); }));
+    EXPECT_EQ(app.waitExit(300), -1) << "the program must still run";
+    EXPECT_EQ(FilesIn(app.dir()), beside) << "nothing written beside the folder";
 }
 
 TEST(EndToEnd, SecondCopyRefusesToStart)
 {
-    TarnwickProcess first;
-    first.WriteConfig();
-    first.Start();
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+    ProgramDriver first;
+    first.writeConfig();
+    first.start();
+    ASSERT_TRUE(first.waitForTrayIcon());
 
     // The second copy shares the first one's runtime folder (same user session).
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("XDG_CONFIG_HOME", (first.dir / "config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (first.dir / "run").c_str(), 1);
-        std::string exe = (first.dir / "tarnwick").string();
-        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
-        _exit(127);
-    }
+    const pid_t pid = first.launch();
     // It says so in a box; close the box and it ends with a failure status.
-    ASSERT_TRUE(WaitFor([] { return !Shell("xdotool search --onlyvisible --name '^Tarnwick$|^tarnwick$'").empty(); }));
-    Shell("xdotool key Return");
+    ASSERT_TRUE(WaitFor([&] { return first.messageBoxShown(); }));
+    first.pressKeys("Return");
     int status = 0;
     ASSERT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-    EXPECT_EQ(first.WaitExit(0), -1);
+    EXPECT_EQ(first.waitExit(0), -1);
 }
 
 }  // namespace

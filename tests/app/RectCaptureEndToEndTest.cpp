@@ -3,10 +3,15 @@
 // rectangle, and the window hotkey ends the mode and hides the ring.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <chrono>
+#include <thread>
 
-#include "app/ProcessHarness.h"
-#include "fixtures/X11Probe.h"
+#include "tests/capture/CaptureChecks.h"
+#include "tests/driver/ProgramDriver.h"
+#include "tests/driver/X11Desktop.h"
+#include "tests/fixtures/Commands.h"
+#include "tests/fixtures/WaitFor.h"
+#include "tests/fixtures/X11Probe.h"
 
 namespace {
 
@@ -27,16 +32,15 @@ TEST(RectCaptureEndToEnd, TrayMenuRingFollowsPointerAndPrintCapturesRectangle)
 {
     X11Probe scr;
     scr.setRootPicture(PatternAt);  // no ring colour appears in it
-    TarnwickProcess app;
-    app.WriteConfig("startwindows=0\n[general]\nfiletype=0\n[rect]\nwidth=300\nheight=200\n");
-    app.Start();
-    TreeWindow icon;
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(&icon); }, 15000));
+    ProgramDriver app;
+    app.writeConfig("startwindows=0\n[general]\nfiletype=0\n[rect]\nwidth=300\nheight=200\n");
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
 
     // Open the menu with a click on the icon; the third item (after the
     // title and a separator) is Rect Capture.
-    ASSERT_TRUE(OpenTrayMenu(icon));
-    Shell("xdotool key Down Down Return");
+    ASSERT_TRUE(X11Desktop::openTrayMenu());
+    app.pressKeys("Down Down Return");
 
     Shell("xdotool mousemove 500 400");
     EXPECT_TRUE(WaitFor([&] { return RingAt(scr, 350, 300, 300, 200); }, 3000));
@@ -49,27 +53,21 @@ TEST(RectCaptureEndToEnd, TrayMenuRingFollowsPointerAndPrintCapturesRectangle)
 
     Shell("xdotool mousemove 800 600");
     ASSERT_TRUE(WaitFor([&] { return RingAt(scr, 650, 500, 300, 200); }, 3000));
-    Shell("xdotool key Print");
-    ASSERT_TRUE(WaitFor([&] { return FilesIn(app.Shots()).size() == 1; }));
+    app.pressKeys("Print");
+    ASSERT_TRUE(app.waitForCaptures(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::string bmp = ReadFile(FilesIn(app.Shots())[0]);
-    ASSERT_EQ(bmp.size(), 54u + 300 * 200 * 4);
-    int32_t w, h;
-    std::memcpy(&w, bmp.data() + 18, 4);
-    std::memcpy(&h, bmp.data() + 22, 4);
-    EXPECT_EQ(w, 300);
-    EXPECT_EQ(h, 200);
-    int wrong = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x) {
-            uint32_t px;
-            std::memcpy(&px, bmp.data() + 54 + (size_t(199 - y) * 300 + x) * 4, 4);
-            wrong += (px & 0xffffff) != PatternAt(650 + x, 500 + y);
-        }
-    EXPECT_EQ(wrong, 0) << "the rectangle's pixels, without the ring";
+    const std::string bmp = app.captures()[0].string();
+    ASSERT_EQ(fs::file_size(bmp), 54u + 300 * 200 * 4);
+    const Picture shot = ReadBmp(bmp);
+    EXPECT_EQ(shot.width, 300);
+    EXPECT_EQ(shot.height, 200);
+    {
+        SCOPED_TRACE("the rectangle's pixels, without the ring");
+        ExpectPixels(shot, PatternAt, 650, 500);
+    }
 
     // The window hotkey ends the mode: the ring goes and stays away.
-    Shell("xdotool key Scroll_Lock");
+    app.pressKeys("Scroll_Lock");
     EXPECT_TRUE(WaitFor([&] { return scr.pixel(648, 600) == PatternAt(648, 600); }, 3000));
     Shell("xdotool mousemove 500 400");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -22,10 +22,10 @@
 #include "app/Shell.h"
 #include "app/SplashScreen.h"
 #include "app/TrayProgram.h"
-#include "fixtures/ScratchFolder.h"
 #include "hotkeys/HotKeySet.h"
 #include "region/RectTracker.h"
 #include "region/RingWindow.h"
+#include "tests/fixtures/ScratchFolder.h"
 #include "ui/SettingsWindow.h"
 
 namespace fs = std::filesystem;

@@ -13,14 +13,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <X11/keysym.h>
+#include <fstream>
 #include <thread>
 
-#include "app/ProcessHarness.h"
 #include "app/Shell.h"
 #include "app/TrayProgram.h"
-#include "fixtures/ScratchFolder.h"
-#include "fixtures/X11Probe.h"
+#include "tests/fixtures/Commands.h"
+#include "tests/fixtures/ScratchFolder.h"
+#include "tests/fixtures/WaitFor.h"
+#include "tests/fixtures/X11Probe.h"
 #include "ui/SettingsWindow.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 

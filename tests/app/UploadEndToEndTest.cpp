@@ -9,14 +9,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "app/ProcessHarness.h"
+#include "tests/driver/ProgramDriver.h"
+#include "tests/fixtures/Commands.h"
+#include "tests/fixtures/WaitFor.h"
+#include "tests/upload/ReceiverProcess.h"
 
 namespace {
-
-std::string Clipboard()
-{
-    return Shell("xclip -o -selection clipboard 2>/dev/null");
-}
 
 std::string UploadConfig(int port)
 {
@@ -26,28 +24,23 @@ std::string UploadConfig(int port)
            std::to_string(port) + "\n";
 }
 
+// The receiver as its launch script runs it for a user: no echoed fields.
+const ReceiverProcess::Settings kPlainReceiver{{"TARNWICK_RECEIVER_ECHO", ""}};
+
 TEST(UploadEndToEnd, LinkFromReceiverReachesClipboardAndLinkWindow)
 {
-    TarnwickProcess app;
-    int port = FreePort();
-    pid_t php = fork();
-    if (php == 0) {
-        std::string run = std::string(SOURCE_DIR) + "/tools/receiver/run.sh";
-        execl(run.c_str(), run.c_str(), (app.dir / "received").c_str(), std::to_string(port).c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    ASSERT_TRUE(WaitFor([&] {
-        return Shell("curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:" + std::to_string(port) + "/") != "000";
-    }));
-    app.WriteConfig(UploadConfig(port));
-    app.Start();
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+    ProgramDriver app;
+    const ReceiverProcess receiver("run.sh", QString::fromStdString((app.dir() / "received").string()), kPlainReceiver);
+    ASSERT_TRUE(receiver.ready());
+    app.writeConfig(UploadConfig(receiver.port()));
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
 
-    Shell("xdotool key Print");
-    ASSERT_TRUE(WaitFor([] { return Clipboard().starts_with("http://127.0.0.1:"); })) << Clipboard();
-    std::string link = Clipboard();
+    app.pressKeys("Print");
+    ASSERT_TRUE(WaitFor([&] { return app.clipboard().starts_with("http://127.0.0.1:"); })) << app.clipboard();
+    std::string link = app.clipboard();
     // The link serves the very file that was captured.
-    auto shots = FilesIn(app.Shots());
+    auto shots = app.captures();
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(Shell("curl -s '" + link + "'"), ReadFile(shots[0]));
 
@@ -59,59 +52,34 @@ TEST(UploadEndToEnd, LinkFromReceiverReachesClipboardAndLinkWindow)
     Shell("xdotool windowactivate --sync " + win + " key ctrl+a");
     EXPECT_TRUE(WaitFor([&] { return Shell("xclip -o -selection primary 2>/dev/null") == link; }))
         << Shell("xclip -o -selection primary");
-
-    kill(php, SIGTERM);
-    waitpid(php, nullptr, 0);
 }
 
 // The receiver stack with HTTPS from its own local CA, trusted only through
 // cafile=: the link comes back over HTTPS and serves the captured file.
 TEST(UploadEndToEnd, CaptureGoesOverHttpsToTheReceiverStack)
 {
-    TarnwickProcess app;
-    const int port = FreePort();
-    const fs::path printed = app.dir / "serve.out";
-    pid_t stack = fork();
-    if (stack == 0) {
-        setenv("TARNWICK_RECEIVER_TLS", "on", 1);
-        if (!freopen(printed.c_str(), "w", stdout)) _exit(127);
-        std::string serve = std::string(SOURCE_DIR) + "/tools/receiver/serve.sh";
-        execl(serve.c_str(), serve.c_str(), (app.dir / "received").c_str(), std::to_string(port).c_str(),
-              (char*)nullptr);
-        _exit(127);
-    }
-    std::string ca;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const std::string out = ReadFile(printed);
-            const auto at = out.find("CA file: ");
-            if (at != std::string::npos && out.find('\n', at) != std::string::npos)
-                ca = out.substr(at + 9, out.find('\n', at) - at - 9);
-            return !ca.empty();
-        },
-        30000));
-    const std::string base = "https://127.0.0.1:" + std::to_string(port);
-    ASSERT_TRUE(WaitFor(
-        [&] { return Shell("curl -s -o /dev/null -w '%{http_code}' --cacert " + ca + " " + base + "/") == "404"; },
-        30000));
-    app.WriteConfig(
+    ProgramDriver app;
+    ReceiverProcess::Settings tls = kPlainReceiver;
+    tls.emplace_back("TARNWICK_RECEIVER_TLS", "on");
+    const ReceiverProcess stack("serve.sh", QString::fromStdString((app.dir() / "received").string()), tls);
+    ASSERT_TRUE(stack.ready());
+    const std::string ca = stack.caFile().toStdString();
+    const std::string base = stack.base().toStdString();
+    app.writeConfig(
         "server=1\ncopylink=1\nshowwindow=0\nstartwindows=0\n"
         "[general]\nfiletype=1\nuploadscreen=1\n"
         "[upload]\nserver1=" +
         base + "\ncafile=" + ca + "\n");
-    app.Start();
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
 
-    Shell("xdotool key Print");
-    ASSERT_TRUE(WaitFor([&] { return Clipboard().starts_with(base + "/i/"); }, 20000)) << Clipboard();
-    const auto shots = FilesIn(app.Shots());
+    app.pressKeys("Print");
+    ASSERT_TRUE(WaitFor([&] { return app.clipboard().starts_with(base + "/i/"); }, 20000)) << app.clipboard();
+    const auto shots = app.captures();
     ASSERT_EQ(shots.size(), 1u);
-    const std::string served = Shell("curl -s --cacert " + ca + " '" + Clipboard() + "'");
+    const std::string served = Shell("curl -s --cacert " + ca + " '" + app.clipboard() + "'");
     EXPECT_FALSE(served.empty());
     EXPECT_TRUE(served == ReadFile(shots[0])) << served.size() << " bytes served";
-
-    kill(stack, SIGTERM);
-    waitpid(stack, nullptr, 0);
 }
 
 // A host on 127.0.0.1 that hands each connection to `serve`, one at a
@@ -211,10 +179,10 @@ struct SlowHost {
 TEST(UploadEndToEnd, CapturesDuringSlowUploadArriveInOrder)
 {
     SlowHost host;
-    TarnwickProcess app;
-    app.WriteConfig(UploadConfig(host.port));
-    app.Start();
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+    ProgramDriver app;
+    app.writeConfig(UploadConfig(host.port));
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
 
     // Watch the clipboard while three captures are taken, the last two while
     // the first upload still waits for its reply.
@@ -222,23 +190,23 @@ TEST(UploadEndToEnd, CapturesDuringSlowUploadArriveInOrder)
     std::atomic<bool> watching{true};
     std::thread watcher([&] {
         while (watching) {
-            std::string c = Clipboard();
+            std::string c = app.clipboard();
             if (c.starts_with("http://h/link/") && (seen.empty() || seen.back() != c)) seen.push_back(c);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
     for (int i = 0; i < 3; ++i) {
-        Shell("xdotool key Print");
+        app.pressKeys("Print");
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     // Every capture is on disk at once, whatever the uploads do.
-    EXPECT_EQ(FilesIn(app.Shots()).size(), 3u);
+    EXPECT_EQ(app.captures().size(), 3u);
     bool allDelivered = WaitFor([&] { return seen.size() >= 3; }, 10000);
     watching = false;
     watcher.join();
     ASSERT_TRUE(allDelivered) << seen.size();
 
-    auto shots = FilesIn(app.Shots());  // names sort by capture time
+    auto shots = app.captures();
     ASSERT_EQ(shots.size(), 3u);
     std::lock_guard<std::mutex> l(host.m);
     ASSERT_EQ(host.received.size(), 3u);
@@ -259,22 +227,22 @@ TEST(UploadEndToEnd, ARedirectLoopShowsTheNoLinkError)
         ++requests;
         Send(c, "HTTP/1.0 302 Found\r\nLocation: /\r\nContent-Length: 0\r\n\r\n");
     });
-    TarnwickProcess app;
-    app.WriteConfig(UploadConfig(host.port));
-    app.Start();
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+    ProgramDriver app;
+    app.writeConfig(UploadConfig(host.port));
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
 
-    Shell("xdotool key Print");
-    ASSERT_TRUE(WaitFor(MessageBoxShown, 20000)) << "no error box";
-    const std::string text = MessageBoxText();
+    app.pressKeys("Print");
+    ASSERT_TRUE(WaitFor([&] { return app.messageBoxShown(); }, 20000)) << "no error box";
+    const std::string text = app.messageBoxText();
     EXPECT_NE(text.find("The host's reply holds no link."), std::string::npos) << text;
     EXPECT_GE(requests.load(), 2);
-    Shell("xdotool key Return");
-    EXPECT_TRUE(WaitFor([] { return !MessageBoxShown(); }));
-    const auto shots = FilesIn(app.Shots());
+    app.pressKeys("Return");
+    EXPECT_TRUE(WaitFor([&] { return !app.messageBoxShown(); }));
+    const auto shots = app.captures();
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(ReadFile(shots[0]).substr(0, 3), "\xff\xd8\xff") << "the capture is kept whole";
-    EXPECT_EQ(app.WaitExit(300), -1) << "the program must still run";
+    EXPECT_EQ(app.waitExit(300), -1) << "the program must still run";
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "app/UploaderCommands.h"
-#include "fixtures/ScratchFolder.h"
-#include "upload/TestServer.h"
+#include "tests/fixtures/ScratchFolder.h"
+#include "tests/upload/TestServer.h"
 
 namespace fs = std::filesystem;
 

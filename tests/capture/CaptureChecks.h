@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "capture/FileSupport.h"
-#include "fixtures/ScratchFolder.h"
+#include "tests/capture/FileSupport.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 // A BMP capture as 0x00RRGGBB pixels, top row first (the fourth byte is
 // left out: it carries no colour).
@@ -30,6 +32,17 @@ inline Picture ReadBmp(const std::string& name)
         for (int x = 0; x < p.width; ++x)
             p.pixels[size_t(y) * p.width + x] = Le32(b, 54 + (size_t(p.height - 1 - y) * p.width + x) * 4) & 0xFFFFFF;
     return p;
+}
+
+// A written capture's width and height, from its BMP header or its JPEG
+// frame header; {0, 0} for neither.
+inline std::pair<int, int> ImageSize(const std::string& bytes)
+{
+    if (bytes.rfind("BM", 0) == 0 && bytes.size() > 26)
+        return {int32_t(Le32(bytes, 18)), std::abs(int32_t(Le32(bytes, 22)))};
+    const auto sof = bytes.find("\xFF\xC0");
+    if (sof == std::string::npos || sof + 9 > bytes.size()) return {0, 0};
+    return {Byte(bytes, sof + 7) << 8 | Byte(bytes, sof + 8), Byte(bytes, sof + 5) << 8 | Byte(bytes, sof + 6)};
 }
 
 // Expects the picture's pixels at (x, y) to be expected(x + dx, y + dy);

@@ -8,8 +8,8 @@
 #include "capture/CaptureAction.h"
 #include "capture/CaptureName.h"
 #include "capture/CursorOverlay.h"
-#include "capture/FileSupport.h"
-#include "fixtures/ScratchFolder.h"
+#include "tests/capture/FileSupport.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 using namespace std::chrono;
 

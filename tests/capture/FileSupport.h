@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/ScratchFolder.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 

@@ -11,11 +11,11 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "capture/FileSupport.h"
 #include "capture/Image.h"
 #include "capture/ImageFiles.h"
 #include "capture/JpegEncoder.h"
-#include "fixtures/ScratchFolder.h"
+#include "tests/capture/FileSupport.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 namespace {
 

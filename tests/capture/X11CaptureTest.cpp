@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "capture/CaptureAction.h"
-#include "capture/CaptureChecks.h"
 #include "capture/ScreenGrab.h"
-#include "fixtures/ScratchFolder.h"
-#include "fixtures/TestScreen.h"
-#include "fixtures/X11Probe.h"
 #include "platform/ProgramFolder.h"
 #include "settings/MemorySettings.h"
+#include "tests/capture/CaptureChecks.h"
+#include "tests/fixtures/ScratchFolder.h"
+#include "tests/fixtures/TestScreen.h"
+#include "tests/fixtures/X11Probe.h"
 
 namespace {
 

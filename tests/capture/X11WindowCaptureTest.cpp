@@ -5,12 +5,12 @@
 #include <xcb/xcb.h>
 
 #include "capture/CaptureAction.h"
-#include "capture/CaptureChecks.h"
-#include "fixtures/ScratchFolder.h"
-#include "fixtures/TestScreen.h"
-#include "fixtures/WaitFor.h"
-#include "fixtures/X11Probe.h"
 #include "settings/MemorySettings.h"
+#include "tests/capture/CaptureChecks.h"
+#include "tests/fixtures/ScratchFolder.h"
+#include "tests/fixtures/TestScreen.h"
+#include "tests/fixtures/WaitFor.h"
+#include "tests/fixtures/X11Probe.h"
 
 namespace {
 

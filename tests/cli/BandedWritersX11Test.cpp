@@ -9,11 +9,11 @@
 #include "capture/BandedWriters.h"
 #include "capture/ImageFiles.h"
 #include "capture/JpegEncoder.h"
-#include "cli/CliPictures.h"
-#include "fixtures/ScratchFolder.h"
-#include "fixtures/TestScreen.h"
-#include "fixtures/X11Probe.h"
 #include "settings/MemorySettings.h"
+#include "tests/cli/CliPictures.h"
+#include "tests/fixtures/ScratchFolder.h"
+#include "tests/fixtures/TestScreen.h"
+#include "tests/fixtures/X11Probe.h"
 
 namespace {
 

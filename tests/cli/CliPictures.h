@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/ScratchFolder.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 // The root window's pixel at (x, y), 0xRRGGBB.
 inline uint32_t Desktop(int x, int y)

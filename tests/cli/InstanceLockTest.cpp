@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "cli/InstanceLock.h"
-#include "fixtures/ScratchFolder.h"
 #include "platform/InstanceLockPath.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "capture/CaptureChecks.h"
 #include "capture/JpegEncoder.h"
 #include "capture/ScreenGrab.h"
-#include "cli/CliPictures.h"
-#include "fixtures/ScratchFolder.h"
-#include "fixtures/TestScreen.h"
-#include "fixtures/X11Probe.h"
 #include "settings/MemorySettings.h"
+#include "tests/capture/CaptureChecks.h"
+#include "tests/cli/CliPictures.h"
+#include "tests/fixtures/ScratchFolder.h"
+#include "tests/fixtures/TestScreen.h"
+#include "tests/fixtures/X11Probe.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fixtures/Commands.h"
-#include "fixtures/ScratchFolder.h"
-#include "upload/TestServer.h"
+#include "tests/fixtures/Commands.h"
+#include "tests/fixtures/ScratchFolder.h"
+#include "tests/upload/TestServer.h"
 
 namespace fs = std::filesystem;
 

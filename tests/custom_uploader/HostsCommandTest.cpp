@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <optional>
 
-#include "custom_uploader/hosts/HostTable.h"
-#include "custom_uploader/hosts/ScriptedHost.h"
+#include "tests/custom_uploader/hosts/HostTable.h"
+#include "tests/custom_uploader/hosts/ScriptedHost.h"
 
 namespace {
 

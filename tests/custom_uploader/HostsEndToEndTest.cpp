@@ -8,56 +8,52 @@
 
 #include <optional>
 
-#include "app/ProcessHarness.h"
-#include "custom_uploader/hosts/HostTable.h"
-#include "custom_uploader/hosts/ScriptedHost.h"
+#include "tests/custom_uploader/hosts/HostTable.h"
+#include "tests/custom_uploader/hosts/ScriptedHost.h"
+#include "tests/driver/ProgramDriver.h"
+#include "tests/fixtures/WaitFor.h"
 
 namespace {
-
-std::string Clipboard()
-{
-    return Shell("xclip -o -selection clipboard 2>/dev/null");
-}
 
 class HostsEndToEnd : public ::testing::TestWithParam<HostCase> {};
 
 TEST_P(HostsEndToEnd, PrintScreenUploadsThroughTheChosenUploader)
 {
     const HostCase& c = GetParam();
-    TarnwickProcess app;
+    ProgramDriver app;
     std::optional<TestHostCa> ca;
-    if (c.https) ca.emplace(app.dir / "ca");
-    const ScriptedHost host(c.kind, app.dir, c.hostToken, ca ? &*ca : nullptr);
-    fs::create_directories(app.dir / "uploaders");
-    WriteFile(app.dir / "uploaders" / c.uploader, UploaderFor(c.uploader, host.base()));
-    app.WriteConfig(
+    if (c.https) ca.emplace(app.dir() / "ca");
+    const ScriptedHost host(c.kind, app.dir(), c.hostToken, ca ? &*ca : nullptr);
+    fs::create_directories(app.dir() / "uploaders");
+    WriteFile(app.dir() / "uploaders" / c.uploader, UploaderFor(c.uploader, host.base()));
+    app.writeConfig(
         "server=2\ncopylink=1\nshowwindow=0\nstartwindows=0\n"
         "[general]\nfiletype=1\nuploadscreen=1\n"
         "[upload]\nuploader=" +
         std::string(c.uploader) + "\n" + (ca ? "cafile=" + ca->caFile() + "\n" : ""));
-    app.Start();
-    ASSERT_TRUE(WaitFor([&] { return FindDockedIcon(nullptr); }, 15000));
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
 
-    Shell("xdotool key Print");
+    app.pressKeys("Print");
     if (c.error) {
-        ASSERT_TRUE(WaitFor(MessageBoxShown, 20000)) << "no error box";
-        const std::string text = MessageBoxText();
+        ASSERT_TRUE(WaitFor([&] { return app.messageBoxShown(); }, 20000)) << "no error box";
+        const std::string text = app.messageBoxText();
         EXPECT_NE(text.find(c.error), std::string::npos) << text;
         EXPECT_EQ(text.find(c.fileToken), std::string::npos) << text;
-        Shell("xdotool key Return");
-        EXPECT_TRUE(WaitFor([] { return !MessageBoxShown(); }));
+        app.pressKeys("Return");
+        EXPECT_TRUE(WaitFor([&] { return !app.messageBoxShown(); }));
         EXPECT_EQ(host.uploads().size(), 1u);
-        const auto shots = FilesIn(app.Shots());
+        const auto shots = app.captures();
         ASSERT_EQ(shots.size(), 1u);
         EXPECT_EQ(ReadFile(shots[0]).substr(0, 3), "\xff\xd8\xff") << "the capture is kept whole";
-        EXPECT_EQ(app.WaitExit(300), -1) << "the program must still run";
+        EXPECT_EQ(app.waitExit(300), -1) << "the program must still run";
         return;
     }
-    ASSERT_TRUE(WaitFor([&] { return Clipboard().starts_with(host.base() + "/f/"); }, 20000))
-        << "clipboard: " << Clipboard();
-    const auto shots = FilesIn(app.Shots());
+    ASSERT_TRUE(WaitFor([&] { return app.clipboard().starts_with(host.base() + "/f/"); }, 20000))
+        << "clipboard: " << app.clipboard();
+    const auto shots = app.captures();
     ASSERT_EQ(shots.size(), 1u);
-    const std::string served = Fetch(Clipboard(), ca ? ca->caFile() : "");
+    const std::string served = Fetch(app.clipboard(), ca ? ca->caFile() : "");
     EXPECT_FALSE(served.empty());
     EXPECT_TRUE(served == ReadFile(shots[0])) << served.size() << " bytes served";
     EXPECT_EQ(host.uploads().size(), 1u);

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "custom_uploader/hosts/HostTable.h"
-#include "custom_uploader/hosts/ScriptedHost.h"
+#include "tests/custom_uploader/hosts/HostTable.h"
+#include "tests/custom_uploader/hosts/ScriptedHost.h"
 #include "upload/CustomUpload.h"
 
 namespace {

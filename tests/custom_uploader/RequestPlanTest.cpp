@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "custom_uploader/Uploaders.h"
+#include "tests/custom_uploader/Uploaders.h"
 #include "upload/custom/RequestPlan.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "custom_uploader/Uploaders.h"
+#include "tests/custom_uploader/Uploaders.h"
 
 namespace {
 

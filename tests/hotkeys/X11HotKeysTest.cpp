@@ -7,9 +7,9 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
-#include "fixtures/X11Probe.h"
 #include "hotkeys/HotKeySet.h"
 #include "platform/x11/X11HotKeys.h"
+#include "tests/fixtures/X11Probe.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <QSignalSpy>
 
-#include "fixtures/TestDisplay.h"
 #include "region/RectTracker.h"
 #include "region/RingWindow.h"
 #include "settings/MemorySettings.h"
+#include "tests/fixtures/TestDisplay.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "fixtures/TestDisplay.h"
-#include "fixtures/X11Probe.h"
 #include "region/RectTracker.h"
 #include "region/RingWindow.h"
 #include "settings/MemorySettings.h"
+#include "tests/fixtures/TestDisplay.h"
+#include "tests/fixtures/X11Probe.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <QPushButton>
 
-#include "fixtures/TestDisplay.h"
 #include "region/Selection.h"
 #include "region/SelectionScreen.h"
+#include "tests/fixtures/TestDisplay.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fixtures/ScratchFolder.h"
 #include "settings/Autostart.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 namespace {
 

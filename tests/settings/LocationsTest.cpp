@@ -6,11 +6,11 @@
 #include <optional>
 #include <sys/stat.h>
 
-#include "fixtures/ScratchFolder.h"
 #include "settings/Autostart.h"
 #include "settings/Locations.h"
 #include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "fixtures/ScratchFolder.h"
 #include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 namespace {
 

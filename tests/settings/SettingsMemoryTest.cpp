@@ -9,9 +9,9 @@
 #include <malloc.h>
 #include <new>
 
-#include "fixtures/ScratchFolder.h"
 #include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 namespace {
 

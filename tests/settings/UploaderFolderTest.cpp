@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fixtures/ScratchFolder.h"
+#include "tests/fixtures/ScratchFolder.h"
 #include "upload/custom/UploaderFile.h"
 #include "upload/custom/UploaderFolder.h"
 

@@ -17,11 +17,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "fixtures/TestDisplay.h"
-#include "fixtures/X11Probe.h"
 #include "region/Selection.h"
 #include "region/SelectionScreen.h"
-#include "settings_window/FakeHost.h"
+#include "tests/fixtures/TestDisplay.h"
+#include "tests/fixtures/X11Probe.h"
+#include "tests/settings_window/FakeHost.h"
 #include "ui/SettingsWindow.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "fixtures/TestDisplay.h"
 #include "platform/ProgramFolder.h"
-#include "settings_window/FakeHost.h"
+#include "tests/fixtures/TestDisplay.h"
+#include "tests/settings_window/FakeHost.h"
 #include "ui/BalloonHint.h"
 #include "ui/SettingsWindow.h"
 

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <functional>
 
-#include "HttpFixture.h"
+#include "tests/upload/HttpFixture.h"
 #include "upload/CustomUpload.h"
 
 namespace {

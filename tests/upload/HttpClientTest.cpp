@@ -5,7 +5,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "HttpFixture.h"
+#include "tests/upload/HttpFixture.h"
 #include "upload/HostClients.h"
 #include "upload/HttpUrl.h"
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "TestServer.h"
+#include "tests/upload/TestServer.h"
 #include "upload/HttpClient.h"
 #include "upload/UploadErrors.h"
 

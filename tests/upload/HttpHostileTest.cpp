@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "HttpFixture.h"
+#include "tests/upload/HttpFixture.h"
 #include "upload/TcpConnection.h"
 
 namespace {

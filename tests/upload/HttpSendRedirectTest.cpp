@@ -2,7 +2,7 @@
 // port): its own headers (the tokens) never go along, and a 307 or 308 that
 // would resend its body there is refused. Within the origin everything goes.
 
-#include "HttpFixture.h"
+#include "tests/upload/HttpFixture.h"
 #include "upload/HostReply.h"
 
 namespace {

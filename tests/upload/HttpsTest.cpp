@@ -8,8 +8,8 @@
 #include <openssl/ssl.h>
 #include <unistd.h>
 
-#include "HttpFixture.h"
-#include "TlsTestServer.h"
+#include "tests/upload/HttpFixture.h"
+#include "tests/upload/TlsTestServer.h"
 #include "upload/HostClients.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ReceiverProcess.h"
+#include "tests/upload/ReceiverProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <map>
 
-#include "TestServer.h"
+#include "tests/upload/TestServer.h"
 
 namespace {
 
@@ -34,10 +34,13 @@ ReceiverProcess::ReceiverProcess(const QString& script, const QString& storageFo
     env.insert("TARNWICK_RECEIVER_ECHO", "1");
     env.insert("TARNWICK_RECEIVER_TLS", "off");
     for (const auto& [name, value] : settings) env.insert(name, value);
-    tls_ = script == QLatin1String("serve.sh") && env.value("TARNWICK_RECEIVER_TLS") == QLatin1String("on");
+    // A bare name is a script of this tree's receiver; a path is a copy
+    // elsewhere (staged where the test's user can run it).
+    const QString path = script.contains('/') ? script : TW_SOURCE_DIR "/tools/receiver/" + script;
+    tls_ = script.endsWith(QLatin1String("serve.sh")) && env.value("TARNWICK_RECEIVER_TLS") == QLatin1String("on");
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(TW_SOURCE_DIR "/tools/receiver/" + script, {storageFolder, QString::number(port_)});
+    process_.start(path, {storageFolder, QString::number(port_)});
     if (!process_.waitForStarted()) return;
     // The script names the CA file once the server is up.
     while (tls_ && caFile_.isEmpty() && process_.waitForReadyRead(30000))

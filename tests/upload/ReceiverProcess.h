@@ -1,7 +1,7 @@
 #pragma once
 // Runs one of the receiver's launch scripts from tools/receiver (run.sh:
-// PHP's built-in server; serve.sh: nginx with PHP-FPM) on 127.0.0.1 at a
-// free port for a test, and stops it again. The constructor returns once the
+// PHP's built-in server; serve.sh: nginx with PHP-FPM), or the copy a path
+// names, on 127.0.0.1 at a free port for a test, and stops it again. The constructor returns once the
 // receiver itself answers (not just a listener), or after a generous wait;
 // ready() tells which. The destructor stops whatever still runs. serve.sh
 // runs with plain HTTP, so that tests can talk to it over raw sockets,

@@ -18,8 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "ReceiverProcess.h"
-#include "TestServer.h"
+#include "tests/upload/ReceiverProcess.h"
+#include "tests/upload/TestServer.h"
 #include "upload/HostClients.h"
 #include "upload/UploadErrors.h"
 

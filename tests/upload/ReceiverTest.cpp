@@ -14,8 +14,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "ReceiverProcess.h"
-#include "TestServer.h"
+#include "tests/upload/ReceiverProcess.h"
+#include "tests/upload/TestServer.h"
 #include "upload/HostClients.h"
 #include "upload/TextBetween.h"
 

@@ -1,4 +1,4 @@
-#include "TestServer.h"
+#include "tests/upload/TestServer.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

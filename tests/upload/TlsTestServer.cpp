@@ -1,4 +1,4 @@
-#include "TlsTestServer.h"
+#include "tests/upload/TlsTestServer.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "TestServer.h"
+#include "tests/upload/TestServer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <unistd.h>
 
-#include "TestServer.h"
-#include "TlsTestServer.h"
+#include "tests/upload/TestServer.h"
+#include "tests/upload/TlsTestServer.h"
 #include "upload/UploadQueue.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "fixtures/ScratchFolder.h"
 #include "platform/wayland/PortalShot.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 namespace {
 

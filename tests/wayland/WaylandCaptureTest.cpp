@@ -6,8 +6,14 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include "wayland/WaylandHarness.h"
+#include "tests/driver/ProgramDriver.h"
+#include "tests/driver/WaylandDesktop.h"
+#include "tests/fixtures/Commands.h"
+#include "tests/fixtures/WaitFor.h"
 
 namespace {
 
@@ -41,12 +47,12 @@ const char* const kRect = "[rect]\nfollowmouse=1\nx=100\ny=50\nwidth=200\nheight
 
 void CheckScreenCaptures(const std::string& env)
 {
-    Program app;
-    const QImage screen = ScreenNow();
+    ProgramDriver app;
+    const QImage screen = WaylandDesktop::screenNow();
     ASSERT_FALSE(screen.isNull());
     const QImage pattern = Pattern(screen.width(), screen.height());
-    ASSERT_TRUE(ShowBackground(pattern, app.dir / "background.png"));
-    app.WriteConfig(kRect);
+    ASSERT_TRUE(WaylandDesktop::showBackground(pattern, app.dir() / "background.png"));
+    app.writeConfig(kRect);
 
     const QRect rect(100, 50, 200, 120);
     const Case cases[] = {
@@ -60,20 +66,21 @@ void CheckScreenCaptures(const std::string& env)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.throughTray && app.tray < 0) {
-            app.StartTray();
-            ASSERT_TRUE(WaitFor([] { return Shell(BusOwnerQuery()).find("true") != std::string::npos; }, 15000));
+        if (c.throughTray && app.pid() < 0) {
+            app.start();
+            ASSERT_TRUE(app.waitForBus());
             // The splash comes and goes first.
-            WaitFor([&] { return ScreenNow() != pattern; }, 5000);
+            WaitFor([&] { return WaylandDesktop::screenNow() != pattern; }, 5000);
         }
         // Only the background: the splash has gone again.
-        ASSERT_TRUE(WaitFor([&] { return ScreenNow() == pattern; }));
-        int status = -1;
-        std::string out = app.Run(std::string("capture ") + c.args, status, env);
-        ASSERT_EQ(status, 0) << app.Errors() << ReadFile(app.dir / "tray-stderr");
+        ASSERT_TRUE(WaitFor([&] { return WaylandDesktop::screenNow() == pattern; }));
+        const ProgramDriver::Command r =
+            app.run(std::string("capture ") + c.args, {.env = env, .program = "tarnwick", .wrap = ""});
+        ASSERT_EQ(r.code, 0) << r.err << app.trayErrors();
+        std::string out = r.out;
         while (!out.empty() && out.back() == '\n') out.pop_back();
         const std::string path =
-            out.empty() ? (app.dir / std::string(c.args).substr(std::string(c.args).rfind(' ') + 1)).string() : out;
+            out.empty() ? (app.dir() / std::string(c.args).substr(std::string(c.args).rfind(' ') + 1)).string() : out;
         const QImage shot = Load(path);
         const QImage expected = c.area.isNull() ? pattern : pattern.copy(c.area);
         ASSERT_EQ(shot.size(), expected.size()) << path;
@@ -84,7 +91,7 @@ void CheckScreenCaptures(const std::string& env)
         fs::remove(path);
     }
     // No notification-area host runs here: said once, and the program ran on.
-    const std::string said = ReadFile(app.dir / "tray-stderr");
+    const std::string said = app.trayErrors();
     const std::string line = "no notification-area host";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line), said.rfind(line));
@@ -105,25 +112,28 @@ TEST(WaylandPortalCapture, ScreenCapturesAreTheBackgroundPicture)
 
 TEST(WaylandCapture, WindowCaptureIsTheFocusedWindow)
 {
-    Program app;
-    app.WriteConfig();
+    ProgramDriver app;
+    app.writeConfig();
     Shell("swaymsg 'for_window [app_id=\"tw-color-window\"] floating enable, resize set 400 300' >/dev/null");
     const pid_t window = fork();
     if (window == 0) {
-        const std::string exe = Staged("tw-color-window").string();
+        const std::string exe = WaylandDesktop::staged("tw-color-window").string();
         execl(exe.c_str(), exe.c_str(), "3060c0", (char*)nullptr);
         _exit(127);
     }
     // Floating in the middle, then moved off it: the capture follows.
     const QRgb colour = qRgb(0x30, 0x60, 0xc0);
-    const QImage first = ScreenNow();
-    ASSERT_TRUE(WaitFor([&] { return ScreenNow().pixel(first.width() / 2, first.height() / 2) == colour; }, 15000));
+    const QImage first = WaylandDesktop::screenNow();
+    ASSERT_TRUE(WaitFor(
+        [&] { return WaylandDesktop::screenNow().pixel(first.width() / 2, first.height() / 2) == colour; }, 15000));
     Shell("swaymsg '[app_id=\"tw-color-window\"] move position 100 120' >/dev/null");
-    ASSERT_TRUE(WaitFor([&] { return ScreenNow().pixel(101, 121) == colour && ScreenNow().pixel(99, 119) != colour; }));
-    int status = -1;
-    app.Run("capture window --bmp --output window.bmp", status);
-    ASSERT_EQ(status, 0) << app.Errors();
-    const QImage shot = Load((app.dir / "window.bmp").string());
+    ASSERT_TRUE(WaitFor([&] {
+        return WaylandDesktop::screenNow().pixel(101, 121) == colour &&
+               WaylandDesktop::screenNow().pixel(99, 119) != colour;
+    }));
+    ProgramDriver::Command r = app.run("capture window --bmp --output window.bmp");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QImage shot = Load((app.dir() / "window.bmp").string());
     ASSERT_EQ(shot.size(), QSize(400, 300));
     QImage solid(400, 300, QImage::Format_RGB32);
     solid.fill(colour);
@@ -133,10 +143,13 @@ TEST(WaylandCapture, WindowCaptureIsTheFocusedWindow)
     // device pixels; the capture is the window's device pixels.
     Shell("swaymsg output '*' scale 2 >/dev/null");
     Shell("swaymsg '[app_id=\"tw-color-window\"] move position 10 20' >/dev/null");
-    ASSERT_TRUE(WaitFor([&] { return ScreenNow().pixel(21, 41) == colour && ScreenNow().pixel(19, 39) != colour; }));
-    app.Run("capture window --bmp --output scaled.bmp", status);
-    ASSERT_EQ(status, 0) << app.Errors();
-    const QImage scaled = Load((app.dir / "scaled.bmp").string());
+    ASSERT_TRUE(WaitFor([&] {
+        return WaylandDesktop::screenNow().pixel(21, 41) == colour &&
+               WaylandDesktop::screenNow().pixel(19, 39) != colour;
+    }));
+    r = app.run("capture window --bmp --output scaled.bmp");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QImage scaled = Load((app.dir() / "scaled.bmp").string());
     ASSERT_EQ(scaled.size(), QSize(800, 600));
     solid = solid.scaled(800, 600);
     EXPECT_TRUE(scaled == solid);

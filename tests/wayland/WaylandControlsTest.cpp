@@ -8,8 +8,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 
-#include "fixtures/TestDisplay.h"
-#include "settings_window/FakeHost.h"
+#include "tests/fixtures/TestDisplay.h"
+#include "tests/settings_window/FakeHost.h"
 #include "ui/SettingsWindow.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "fixtures/Commands.h"
-#include "fixtures/ScratchFolder.h"
+#include "tests/fixtures/Commands.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 // The interpreter of the Debian package tools/setup installs: a shim that
 // another Python manager puts first on PATH may start slowly or not at all.

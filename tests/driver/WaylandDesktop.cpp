@@ -1,0 +1,88 @@
+#include "tests/driver/WaylandDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <regex>
+
+#include "tests/fixtures/Commands.h"
+#include "tests/fixtures/WaitFor.h"
+
+namespace fs = std::filesystem;
+
+std::string WaylandDesktop::busName() const
+{
+    std::string name = std::getenv("WAYLAND_DISPLAY");
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return "org.tarnwick.Tarnwick.wl_" + name;
+}
+
+std::string WaylandDesktop::clipboard() const
+{
+    return Shell("wl-paste --no-newline 2>/dev/null");
+}
+
+void WaylandDesktop::pressKeys(const std::string& keys) const
+{
+    ADD_FAILURE() << "no key presses in the Wayland session (asked for: " << keys << ")";
+}
+
+bool WaylandDesktop::messageBoxShown() const
+{
+    ADD_FAILURE() << "message boxes are not looked for in the Wayland session";
+    return false;
+}
+
+std::string WaylandDesktop::messageBoxText() const
+{
+    ADD_FAILURE() << "a message box's text cannot be read in the Wayland session";
+    return {};
+}
+
+fs::path WaylandDesktop::staged(const std::string& name)
+{
+    const char* stage = std::getenv("TW_STAGE");
+    return fs::path(stage ? stage : ".") / name;
+}
+
+std::string WaylandDesktop::registeredItem()
+{
+    const std::string items = Shell(
+        "gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher "
+        "--method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "
+        "RegisteredStatusNotifierItems 2>/dev/null");
+    std::smatch m;
+    if (!std::regex_search(items, m, std::regex("'([^'/]+)/"))) return {};
+    return m[1];
+}
+
+QImage WaylandDesktop::screenNow()
+{
+    const std::string ppm = Shell("grim -t ppm - 2>/dev/null");
+    return QImage::fromData(reinterpret_cast<const uchar*>(ppm.data()), int(ppm.size()), "PPM")
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+bool WaylandDesktop::showBackground(const QImage& picture, const fs::path& file)
+{
+    picture.save(QString::fromStdString(file.string()), "PNG");
+    Shell("swaymsg output '*' bg '" + file.string() + "' center >/dev/null");
+    return WaitFor([&] { return screenNow() == picture.convertToFormat(QImage::Format_RGB32); }, 15000);
+}
+
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                   std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
