@@ -13,7 +13,7 @@
 #include "fixtures/ScratchFolder.h"
 #include "fixtures/TestScreen.h"
 #include "fixtures/X11Probe.h"
-#include "settings/MemorySettings.h"
+#include "settings/Options.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ TEST(BandedWritersX11Test, SameBytesAsTheWholeImage)
     x.setRootPicture(Desktop);
     x.setRootCursor(16, 3, 5, 0xFFFF, 0, 0);
     const int w = x.width(), h = x.height();
-    MemorySettings settings;
-    settings.DrawCursor = true;
+    Options settings;
+    settings.drawCursor = true;
 
     struct Case {
         const char* name;
@@ -91,7 +91,7 @@ TEST(BandedWritersX11Test, SameBytesAsTheWholeImage)
 TEST(BandedWritersX11Test, PictureTooLargeIsRefusedBeforeAnyByte)
 {
     X11Probe x;
-    MemorySettings settings;
+    Options settings;
     const GrabPlan plan = PlanRect(0, 0, 100000, 100000, settings, TestScreen());
     for (bool bmp : {true, false}) {
         bool wrote = false;

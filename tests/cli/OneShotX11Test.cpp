@@ -18,7 +18,7 @@
 #include "fixtures/ScratchFolder.h"
 #include "fixtures/TestScreen.h"
 #include "fixtures/X11Probe.h"
-#include "settings/MemorySettings.h"
+#include "settings/Options.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ protected:
     // The JPEG the resident program writes for the same screen.
     static std::vector<uint8_t> ResidentJpeg(int quality)
     {
-        MemorySettings settings;
+        Options settings;
         Image image;
         GrabScreen(false, settings, TestScreen(), image);
         std::vector<uint8_t> bytes;

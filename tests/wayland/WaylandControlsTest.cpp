@@ -10,6 +10,7 @@
 
 #include "fixtures/TestDisplay.h"
 #include "settings_window/FakeHost.h"
+#include "settings/Options.h"
 #include "ui/SettingsWindow.h"
 
 namespace {
@@ -18,7 +19,8 @@ TEST(WaylandControls, WhatWaylandCannotDoIsDisabledWithTheReason)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     FakeHost host;
-    SettingsWindow form{host, TestDisplay()};
+    Options options;
+    SettingsWindow form{host, options, TestDisplay()};
     struct Control {
         QWidget* widget;
         const char* reason;
