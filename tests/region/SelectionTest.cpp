@@ -164,6 +164,7 @@ TEST_F(RedrawTest, FollowsThePointerWithoutLeavingTraces)
     fresh.SetPicture(expected);
     fresh.resize(800, 600);
     fresh.show();
+    fresh.drag = form.drag;
     fresh.redraw();  // the last state drawn on a fresh copy
     EXPECT_EQ(form.view->Picture, fresh.view->Picture);
 }
