@@ -142,7 +142,7 @@ SettingsWindow::SettingsWindow(SettingsWindowHost& host, Options& options, Displ
 void SettingsWindow::bindControls()
 {
     // Before the controls' own actions, so that those see the edited options.
-    const auto text = [this](QLineEdit* field, std::string Options::* key) {
+    const auto text = [this](QLineEdit* field, std::string Options::*key) {
         connect(field, &QLineEdit::textChanged, this,
                 [this, key](const QString& t) { options_.*key = t.toStdString(); });
     };
@@ -151,7 +151,7 @@ void SettingsWindow::bindControls()
     text(rectYEdit, &Options::rectY);
     text(rectWidthEdit, &Options::rectWidth);
     text(rectHeightEdit, &Options::rectHeight);
-    const auto box = [this](QCheckBox* b, bool Options::* key) {
+    const auto box = [this](QCheckBox* b, bool Options::*key) {
         connect(b, &QCheckBox::toggled, this, [this, key](bool on) { options_.*key = on; });
     };
     box(showWindowBox, &Options::showWindow);

@@ -21,8 +21,8 @@
 #include "fixtures/X11Probe.h"
 #include "region/Selection.h"
 #include "region/SelectionScreen.h"
-#include "settings_window/FakeHost.h"
 #include "settings/Options.h"
+#include "settings_window/FakeHost.h"
 #include "ui/SettingsWindow.h"
 
 namespace {

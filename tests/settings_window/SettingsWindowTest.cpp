@@ -16,9 +16,9 @@
 
 #include "fixtures/TestDisplay.h"
 #include "platform/ProgramFolder.h"
+#include "settings/Options.h"
 #include "settings_window/FakeHost.h"
 #include "ui/BalloonHint.h"
-#include "settings/Options.h"
 #include "ui/SettingsWindow.h"
 
 namespace {

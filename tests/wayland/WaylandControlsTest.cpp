@@ -9,8 +9,8 @@
 #include <QLabel>
 
 #include "fixtures/TestDisplay.h"
-#include "settings_window/FakeHost.h"
 #include "settings/Options.h"
+#include "settings_window/FakeHost.h"
 #include "ui/SettingsWindow.h"
 
 namespace {
