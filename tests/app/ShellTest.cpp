@@ -291,9 +291,14 @@ TEST_F(ShellOptions, StartUpErrorBoxOutlastingTheSplash)
     const fs::path plainFile = dir / "not-a-folder";
     std::ofstream(plainFile) << "x";
     setenv("XDG_CONFIG_HOME", plainFile.c_str(), 1);
+    std::ofstream(Ini()) << "[rect]\ndrawborder=0\n[general]\ncompression=3\n";
     BoxCloser closer(800);
     ApplicationShell shell(Ini().string());
     ASSERT_EQ(closer.texts.size(), 1u) << "the autostart failure is shown once";
+    // Loading went on past the failure.
+    EXPECT_FALSE(shell.settingsWindow->drawBorderBox->isChecked());
+    EXPECT_EQ(shell.trayProgram->options.jpegQuality, 30);
+    EXPECT_TRUE(shell.trayProgram->trayMenu.qualityItems[2]->isChecked());
     shell.Start();
     EXPECT_TRUE(shell.splash->isVisible()) << "the splash is shown after the box";
     RunEventsFor(200);
