@@ -8,6 +8,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # The library graph must be the one docs/architecture.md draws.
 tools/check-architecture build
 cmake --build build
+# No mutable global or static state in the product's libraries.
+tools/check-globals build
 (cd build && ctest --output-on-failure --timeout 600 -j2 "$@")
 # Every benchmark script briefly, so that none stops running unnoticed;
 # among them every fuzz target over its seeds, then a few seconds of fuzzing.

@@ -17,7 +17,7 @@ ApplicationShell::ApplicationShell(const std::string& iniPath)
     TrayProgram* main = trayProgram.get();
     splash = std::make_unique<SplashScreen>([main] { main->ShowTrayIcon(); });
 
-    settingsWindow = std::make_unique<SettingsWindow>(*trayProgram, *display);
+    settingsWindow = std::make_unique<SettingsWindow>(*trayProgram, trayProgram->options, *display);
     trayProgram->settingsWindow = settingsWindow.get();
     QObject::connect(trayProgram->tracker, &RectTracker::badRectText, settingsWindow.get(),
                      &SettingsWindow::MarkBadRectField);
@@ -27,8 +27,6 @@ ApplicationShell::ApplicationShell(const std::string& iniPath)
     // settings window tries the hotkeys that hold none again.
     QObject::connect(settingsWindow.get(), &SettingsWindow::optionsChanged, trayProgram.get(),
                      &TrayProgram::RetryHotKeys);
-    settingsWindow->setServerHosts(QString::fromStdString(trayProgram->settings.serverHost(0)),
-                                   QString::fromStdString(trayProgram->settings.serverHost(1)));
     const UploaderFolder uploaders = UploaderFolder::BesideConfig(iniPath);
     settingsWindow->listUploaders = [uploaders] { return uploaders.list(); };
     // A failure while the settings window is created is shown and start-up

@@ -1,6 +1,7 @@
 #include "app/TrayMenu.h"
 
 #include "app/Artwork.h"
+#include "settings/Options.h"
 
 static QAction* Item(QMenu* menu, const char* name, const QString& caption, bool checkable)
 {
@@ -47,6 +48,20 @@ TrayMenu::TrayMenu(QObject* parent) : QObject(parent)
 TrayMenu::~TrayMenu()
 {
     delete popup;
+}
+
+void TrayMenu::bindOptions(Options& options)
+{
+    connect(jpegItem, &QAction::toggled, this, [&options](bool on) { options.jpeg = on; });
+    connect(uploadItem, &QAction::toggled, this, [&options](bool on) { options.uploadScreen = on; });
+}
+
+void TrayMenu::showOptions(const Options& options)
+{
+    const Options shown = options;  // bound marks write back as they change
+    MarkQuality(shown.jpegQuality);
+    (shown.jpeg ? jpegItem : bitmapItem)->setChecked(true);
+    uploadItem->setChecked(shown.uploadScreen);
 }
 
 void TrayMenu::MarkQuality(int quality)

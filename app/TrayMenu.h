@@ -4,9 +4,11 @@
 #include <QMenu>
 #include <array>
 
+struct Options;
+
 // The tray icon's menu, popup, with its items and mark groups. Marks set
 // from code follow the radio rules of the groups; click handlers live on the
-// tray program.
+// tray program. The file type and upload marks write the options they show.
 class TrayMenu : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +26,11 @@ public:
     QAction* settingsItem;
     QAction* exitItem;
 
+    // From now on the Jpeg and Upload marks write their options
+    // (`options` must outlive the menu).
+    void bindOptions(Options& options);
+    // Marks the file type, quality and upload of the options.
+    void showOptions(const Options& options);
     // Marks the quality item of 10..100 (no item for other values).
     void MarkQuality(int quality);
     // The quality item's percent value, for a click handler.

@@ -24,8 +24,9 @@
 #include "upload/custom/UploaderFolder.h"
 
 TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* parent)
-    : QWidget(parent), settings(settingsWindow, trayMenu), display_(display), iniPath_(std::move(iniPath))
+    : QWidget(parent), display_(display), iniPath_(std::move(iniPath))
 {
+    trayMenu.bindOptions(options);
     setObjectName(QStringLiteral("trayProgram"));
     setGeometry(332, 260, 239, 155);
 
@@ -68,7 +69,7 @@ TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* p
 
     // loadOptions: the ring window.
     ring = new RingWindow(display_);
-    tracker = new RectTracker(settings, *ring, display_, this);
+    tracker = new RectTracker(options, *ring, display_, this);
     connect(tracker, &RectTracker::badRectText, this, [this](const QString& field, const QString& text) {
         ShowErrorBox(
             QStringLiteral("''%1'' is not a valid integer value in \"%2\"; the last valid rectangle stays in use")
@@ -147,15 +148,23 @@ void TrayProgram::LoadSettings()
 {
     loading_ = true;
     loadErrorShown_ = false;
-    ::LoadSettings(
-        settings, iniPath_, [this](bool on) { ::SetAutostart(on); },
-        [this](const std::string& message) { ShowError(QString::fromStdString(message)); });
+    options = loadOptions(iniPath_);
+    trayMenu.showOptions(options);
+    // A changed "Run with windows startup" writes the autostart entry here.
+    if (settingsWindow) settingsWindow->showOptions();
+    // The entry is written again whether or not it changed: it may be gone.
+    // Either failure is told once (ShowError) and loading has finished.
+    try {
+        ::SetAutostart(options.startWindows);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromStdString(e.what()));
+    }
     loading_ = false;
 }
 
 void TrayProgram::SaveSettings()
 {
-    ::SaveSettings(settings, iniPath_);
+    saveOptions(options, iniPath_);
 }
 
 void TrayProgram::SetAutostart(bool enabled)
@@ -194,7 +203,7 @@ void TrayProgram::EndRectCapture()
 
 void TrayProgram::chooseQuality(int index)
 {
-    JpegQuality = TrayMenu::QualityOf(index);
+    options.jpegQuality = TrayMenu::QualityOf(index);
 }
 
 void TrayProgram::chooseBitmap()
@@ -210,7 +219,7 @@ void TrayProgram::chooseJpeg()
 
 void TrayProgram::toggleUpload()
 {
-    if (trayMenu.bitmapItem->isChecked()) trayMenu.uploadItem->setChecked(false);
+    if (!options.jpeg) trayMenu.uploadItem->setChecked(false);
 }
 
 void TrayProgram::toggleRectCapture()
@@ -269,17 +278,23 @@ void TrayProgram::windowHotKeyPressed()
     CaptureAndDeliver(true);
 }
 
+std::optional<ScreenRect> TrayProgram::trackedRect() const
+{
+    if (!trayMenu.rectCaptureItem->isChecked()) return std::nullopt;
+    return tracker->rect();
+}
+
 void TrayProgram::CaptureAndDeliver(bool windowOnly)
 {
     if (!ring) return;  // exiting
-    TakeAndDeliver(ShotFromMarks(windowOnly, settings), trayMenu.uploadItem->isChecked());
+    TakeAndDeliver(ShotFromMarks(windowOnly, options, trackedRect()), options.uploadScreen);
 }
 
 QString TrayProgram::CommandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality)
 {
     if (!ring) throw std::runtime_error("Tarnwick is exiting");
     if (area == CaptureShot::Area::Window) EndRectCapture();
-    CaptureShot shot = ShotFromMarks(area == CaptureShot::Area::Window, settings);
+    CaptureShot shot = ShotFromMarks(area == CaptureShot::Area::Window, options, trackedRect());
     shot.area = area;
     if (area == CaptureShot::Area::Rect) {
         display_.pointer().forget();  // a pointer answer kept ready may be old
@@ -292,25 +307,25 @@ QString TrayProgram::CommandCapture(CaptureShot::Area area, std::optional<bool> 
     if (bitmap) shot.bitmap = *bitmap;
     if (quality) shot.quality = *quality;
     // Only JPEG files go to the image hosts (the Bitmap item unticks uploading).
-    return TakeAndDeliver(shot, trayMenu.uploadItem->isChecked() && !shot.bitmap);
+    return TakeAndDeliver(shot, options.uploadScreen && !shot.bitmap);
 }
 
 QString TrayProgram::TakeAndDeliver(const CaptureShot& shot, bool upload)
 {
-    QString path = QString::fromStdString(CaptureRequest(shot, settings, display_.screen()));
+    QString path = QString::fromStdString(CaptureRequest(shot, options, display_.screen()));
     if (!upload) return path;
 
     // The queue answers every capture in capture order; with no server
     // selected the link is the file's path.
-    const int server = settings.server();
+    const int server = options.server;
     // The file is read when its upload starts: one removed meanwhile gives
     // its message then, and the capture stays on disk.
     const QString uploaderPath =
         server == kUploaderServer
-            ? UploaderFolder::BesideConfig(iniPath_).chosenPath(QString::fromStdString(settings.uploader()))
+            ? UploaderFolder::BesideConfig(iniPath_).chosenPath(QString::fromStdString(options.uploader))
             : QString();
-    uploads->enqueue(server, QString::fromStdString(settings.serverHost(server)), path,
-                     UploadOptionsFrom(settings, uploaderPath));
+    uploads->enqueue(server, QString::fromStdString(options.serverHost(server)), path,
+                     UploadOptionsFrom(options, uploaderPath));
     return path;
 }
 
@@ -340,7 +355,7 @@ void TrayProgram::DeliverReady()
 void TrayProgram::DeliverLink(const QString& link)
 {
     // A link that is not known to be on the clipboard is shown instead.
-    const bool copied = !settings.copyLink() || display_.copyText(link);
-    if ((settings.showWindow() || (!copied && !link.isEmpty())) && linkWindow) linkWindow->ShowLink(link);
+    const bool copied = !options.copyLink || display_.copyText(link);
+    if ((options.showWindow || (!copied && !link.isEmpty())) && linkWindow) linkWindow->ShowLink(link);
     emit linkDelivered(link);
 }

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "app/SettingsHolders.h"
 #include "app/TrayMenu.h"
 #include "capture/CaptureAction.h"
 #include "hotkeys/HotKeyNotices.h"
+#include "settings/Options.h"
 #include "ui/SettingsWindowHost.h"
 
 class DisplaySystem;
@@ -25,9 +25,9 @@ class SelectionScreen;
 
 inline constexpr const char* kHomePage = TARNWICK_HOME_PAGE;  // set by the build
 
-// The tray program: a hidden window that owns the tray icon and menu, the hotkeys, the upload
-// queue, the tracking timer and the ring window; serves the two capture
-// requests and delivers their links.
+// The tray program: a hidden window that owns the options, the tray icon and
+// menu, the hotkeys, the upload queue, the tracking timer and the ring window;
+// serves the two capture requests and delivers their links.
 class TrayProgram : public QWidget, public SettingsWindowHost {
     Q_OBJECT
 public:
@@ -35,6 +35,9 @@ public:
     TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* parent = nullptr);
     ~TrayProgram() override;
 
+    // The live options: loaded at start, edited by the settings window and the
+    // tray menu, saved at Exit.
+    Options options;
     TrayMenu trayMenu;
     QSystemTrayIcon* trayIcon;
     std::unique_ptr<HotKeyBackend> keyGrabs;  // the display system's, under hotKeys
@@ -42,7 +45,6 @@ public:
     UploadQueue* uploads;
     RingWindow* ring;
     RectTracker* tracker;  // owns the 10 ms tracking tick
-    SettingsHolders settings;
 
     // Windows created after this one, known to the tray program.
     SettingsWindow* settingsWindow = nullptr;
@@ -95,6 +97,8 @@ signals:
     void hotKeyNotice(const QString& text);
 
 private:
+    // The tracker's rectangle while Rect Capture is marked.
+    std::optional<ScreenRect> trackedRect() const;
     void CaptureAndDeliver(bool windowOnly);
     QString TakeAndDeliver(const CaptureShot& shot, bool upload);
     void Shutdown();

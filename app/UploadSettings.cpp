@@ -2,12 +2,12 @@
 
 #include <chrono>
 
-UploadOptions UploadOptionsFrom(const Settings& s, const QString& uploaderPath)
+UploadOptions UploadOptionsFrom(const Options& s, const QString& uploaderPath)
 {
     return UploadOptions{
-        .readTimeout = std::chrono::seconds(s.uploadTimeout()),
-        .connectTimeout = std::chrono::seconds(s.uploadConnectTimeout()),
-        .speed = {static_cast<std::size_t>(s.uploadMinSpeed()), std::chrono::seconds(s.uploadSpeedWindow())},
-        .tls = {.caFile = s.uploadCaFile()},
+        .readTimeout = std::chrono::seconds(s.uploadTimeout),
+        .connectTimeout = std::chrono::seconds(s.uploadConnectTimeout),
+        .speed = {static_cast<std::size_t>(s.uploadMinSpeed), std::chrono::seconds(s.uploadSpeedWindow)},
+        .tls = {.caFile = s.uploadCaFile},
         .uploaderPath = uploaderPath};
 }

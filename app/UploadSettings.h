@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include "settings/Settings.h"
+#include "settings/Options.h"
 #include "upload/UploadQueue.h"
 
 // The time limits, the speed limit and the extra trusted certificates of
 // the options; `uploaderPath` is the custom uploader file for server 2.
-UploadOptions UploadOptionsFrom(const Settings& s, const QString& uploaderPath = {});
+UploadOptions UploadOptionsFrom(const Options& s, const QString& uploaderPath = {});

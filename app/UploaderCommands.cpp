@@ -8,7 +8,6 @@
 #include "app/UploadSettings.h"
 #include "capture/CaptureName.h"
 #include "common/PrintableText.h"
-#include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
 #include "upload/UploadQueue.h"
 #include "upload/custom/Masking.h"
@@ -37,18 +36,11 @@ void PrintProblems(QTextStream& err, const QString& what, const QStringList& pro
     for (const QString& p : problems) Line(err, QStringLiteral("  ") + p);
 }
 
-MemorySettings LoadedOptions(const std::string& iniPath)
-{
-    MemorySettings s;
-    LoadSettings(s, iniPath, {}, {});  // no autostart entry is touched, no error box
-    return s;
-}
-
 int Upload(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
 {
-    const MemorySettings s = LoadedOptions(iniPath);
+    const Options s = loadOptions(iniPath);
     const UploaderFolder folder = UploaderFolder::BesideConfig(iniPath);
-    int server = s.server();
+    int server = s.server;
     QString uploaderPath;
     if (line.uploader) {
         const UploaderLookup found = folder.find(Q(*line.uploader));
@@ -59,18 +51,18 @@ int Upload(const CommandLine& line, const std::string& iniPath, QTextStream& out
         server = kUploaderServer;
         uploaderPath = found.path;
     } else if (server == kUploaderServer) {
-        uploaderPath = folder.chosenPath(Q(s.uploader()));
+        uploaderPath = folder.chosenPath(Q(s.uploader));
         if (uploaderPath.isEmpty()) {
             Line(err, QStringLiteral("The uploader \"%1\" chosen in the settings is not a file name in %2: choose "
                                      "the uploader again in the settings.")
-                          .arg(Q(s.uploader()), folder.path()));
+                          .arg(Q(s.uploader), folder.path()));
             return 1;
         }
         if (!QFileInfo(uploaderPath).isFile()) {
             Line(err,
                  QStringLiteral("The uploader \"%1\" chosen in the settings is not in %2 any more: add it again or "
                                 "choose another host.")
-                     .arg(Q(s.uploader()), folder.path()));
+                     .arg(Q(s.uploader), folder.path()));
             return 1;
         }
     } else if (server < 0) {
@@ -147,9 +139,9 @@ int Check(const CommandLine& line, const std::string& iniPath, QTextStream& out,
 
 int List(const std::string& iniPath, QTextStream& out)
 {
-    const MemorySettings s = LoadedOptions(iniPath);
+    const Options s = loadOptions(iniPath);
     const UploaderFolder folder = UploaderFolder::BesideConfig(iniPath);
-    const QString chosen = s.server() == kUploaderServer ? Q(s.uploader()) : QString();
+    const QString chosen = s.server == kUploaderServer ? Q(s.uploader) : QString();
     std::vector<UploaderEntry> entries = folder.list();
     const bool chosenGone =
         !chosen.isEmpty() &&

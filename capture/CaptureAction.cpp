@@ -13,10 +13,10 @@ namespace {
 // The file name without its extension. One reading of the clock for both
 // time and date: two readings could straddle midnight and name a capture a
 // day off.
-std::string BaseName(const Settings& settings, const CaptureClock& clock)
+std::string BaseName(const Options& settings, const CaptureClock& clock)
 {
     const auto moment = clock ? clock() : std::chrono::system_clock::now();
-    return ExpandProgramFolder(settings.screenDir() + CaptureTimeText(moment), ProgramFolder());
+    return ExpandProgramFolder(settings.screenDir + CaptureTimeText(moment), ProgramFolder());
 }
 
 }  // namespace
@@ -28,31 +28,31 @@ void ForceDirectories(const std::string& folder)
     std::filesystem::create_directories(folder, ignored);
 }
 
-void ForceScreenshotFolder(const Settings& settings)
+void ForceScreenshotFolder(const Options& settings)
 {
-    ForceDirectories(ExpandProgramFolder(settings.screenDir(), ProgramFolder()));
+    ForceDirectories(ExpandProgramFolder(settings.screenDir, ProgramFolder()));
 }
 
-std::string CaptureFileName(const Settings& settings, const CaptureClock& clock)
+std::string CaptureFileName(const Options& settings, const CaptureClock& clock)
 {
-    return BaseName(settings, clock) + (settings.bitmapMarked() ? ".bmp" : ".jpg");
+    return BaseName(settings, clock) + (!settings.jpeg ? ".bmp" : ".jpg");
 }
 
-CaptureShot ShotFromMarks(bool windowOnly, const Settings& settings)
+CaptureShot ShotFromMarks(bool windowOnly, const Options& settings, const std::optional<ScreenRect>& tracked)
 {
     CaptureShot shot;
-    if (settings.rectCapture()) {
+    if (tracked) {
         shot.area = CaptureShot::Area::Rect;
-        shot.rect = CaptureRect;
+        shot.rect = *tracked;
     } else {
         shot.area = windowOnly ? CaptureShot::Area::Window : CaptureShot::Area::Screen;
     }
-    shot.bitmap = settings.bitmapMarked();
-    shot.quality = JpegQuality;
+    shot.bitmap = !settings.jpeg;
+    shot.quality = settings.jpegQuality;
     return shot;
 }
 
-std::string CaptureToFile(const CaptureShot& shot, const Settings& settings, ScreenSource& screen,
+std::string CaptureToFile(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
                           const CaptureClock& clock)
 {
     const std::string name = BaseName(settings, clock);
@@ -67,14 +67,14 @@ std::string CaptureToFile(const CaptureShot& shot, const Settings& settings, Scr
                        : SaveScreenJpeg(windowOnly, name + ".jpg", settings, screen, shot.quality);
 }
 
-std::string CaptureRequest(const CaptureShot& shot, const Settings& settings, ScreenSource& screen,
+std::string CaptureRequest(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
                            const CaptureClock& clock)
 {
     ForceScreenshotFolder(settings);
     return CaptureToFile(shot, settings, screen, clock);
 }
 
-std::string CaptureRequest(bool windowOnly, const Settings& settings, ScreenSource& screen, const CaptureClock& clock)
+std::string CaptureRequest(bool windowOnly, const Options& settings, ScreenSource& screen, const CaptureClock& clock)
 {
-    return CaptureRequest(ShotFromMarks(windowOnly, settings), settings, screen, clock);
+    return CaptureRequest(ShotFromMarks(windowOnly, settings, std::nullopt), settings, screen, clock);
 }

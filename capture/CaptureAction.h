@@ -4,10 +4,11 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/ScreenSource.h"
-#include "settings/Settings.h"
+#include "settings/Options.h"
 
 // Where the capture's time comes from; tests fix it.
 using CaptureClock = std::function<std::chrono::system_clock::time_point()>;
@@ -26,28 +27,29 @@ struct CaptureShot {
     int quality = 80;  // JPEG quality in percent
 };
 
-// The shot a hotkey takes now: the Rect Capture mark (with CaptureRect, read
-// once) or the request's area, the Bitmap mark and JpegQuality.
-CaptureShot ShotFromMarks(bool windowOnly, const Settings& settings);
+// The shot a hotkey takes now: the tracked rectangle while Rect Capture is on
+// (`tracked`), else the request's area; the file type and JPEG quality of the
+// options.
+CaptureShot ShotFromMarks(bool windowOnly, const Options& settings, const std::optional<ScreenRect>& tracked);
 
 // The screenshot folder (its text expanded) and every missing parent, as
 // ForceDirectories makes them.
-void ForceScreenshotFolder(const Settings& settings);
+void ForceScreenshotFolder(const Options& settings);
 
 // The capture's file: the folder text, the time and date of the request
-// and the Bitmap mark's extension, "%program%" expanded (CaptureToFile
+// and the file type's extension, "%program%" expanded (CaptureToFile
 // names its file the same way, with the shot's format).
-std::string CaptureFileName(const Settings& settings, const CaptureClock& clock = {});
+std::string CaptureFileName(const Options& settings, const CaptureClock& clock = {});
 
 // Names the file from the folder text, the time and date of the request and
 // the format's extension, and runs the grab routine the shot asks for.
 // Returns the written file's path. The pixels come from `screen`.
-std::string CaptureToFile(const CaptureShot& shot, const Settings& settings, ScreenSource& screen,
+std::string CaptureToFile(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
                           const CaptureClock& clock = {});
 
 // The screen (windowOnly false) or window request, or a given shot, up to the
 // written file: expands and creates the screenshot folder, then CaptureToFile.
-std::string CaptureRequest(bool windowOnly, const Settings& settings, ScreenSource& screen,
+std::string CaptureRequest(bool windowOnly, const Options& settings, ScreenSource& screen,
                            const CaptureClock& clock = {});
-std::string CaptureRequest(const CaptureShot& shot, const Settings& settings, ScreenSource& screen,
+std::string CaptureRequest(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
                            const CaptureClock& clock = {});

@@ -42,7 +42,7 @@ void CopyFromRoot(ScreenSource& screen, const ScreenRect& area, const ScreenRect
 
 }  // namespace
 
-GrabPlan PlanScreen(bool windowOnly, const Settings& settings, ScreenSource& screen)
+GrabPlan PlanScreen(bool windowOnly, const Options& settings, ScreenSource& screen)
 {
     // The window first: where the user picks it, its picture is the screen's.
     const std::optional<ScreenRect> window = windowOnly ? screen.activeWindowFrame() : std::nullopt;
@@ -52,7 +52,7 @@ GrabPlan PlanScreen(bool windowOnly, const Settings& settings, ScreenSource& scr
         // With no active window at all, the desktop stands in for it.
         area = window.value_or(primary);
         limit = screen.rootRect();
-    } else if (settings.showTaskbar()) {
+    } else if (settings.showTaskbar) {
         // The work area's rows: panels along the top and bottom edges are
         // left out, while one along a side stays (the width is the screen's).
         const ScreenRect work = screen.workArea();
@@ -63,13 +63,13 @@ GrabPlan PlanScreen(bool windowOnly, const Settings& settings, ScreenSource& scr
     // top panel), not at the screen's: the cursor is placed relative to it.
     return {area,
             limit,
-            settings.drawCursor(),
+            settings.drawCursor,
             int64_t(area.left) - primary.left,
             int64_t(area.top) - primary.top,
             {0, 0, area.width, area.height}};
 }
 
-GrabPlan PlanRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings,
+GrabPlan PlanRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings,
                   ScreenSource& screen)
 {
     const ScreenRect primary = screen.primaryScreen();
@@ -82,7 +82,7 @@ GrabPlan PlanRect(int32_t left, int32_t top, int32_t width, int32_t height, cons
     plan.originY = top;
     // The cursor is clipped by the screen, as if drawn before the cut.
     const ScreenRect onScreen = Intersect({left, top, width, height}, {0, 0, primary.width, primary.height});
-    plan.drawCursor = settings.drawCursor() && !onScreen.empty();
+    plan.drawCursor = settings.drawCursor && !onScreen.empty();
     plan.cursorClip = {onScreen.left - left, onScreen.top - top, onScreen.width, onScreen.height};
     return plan;
 }
@@ -116,20 +116,20 @@ void GrabWhole(const GrabPlan& plan, ScreenSource& screen, Image& image)
 
 }  // namespace
 
-void GrabScreen(bool windowOnly, const Settings& settings, ScreenSource& screen, Image& image)
+void GrabScreen(bool windowOnly, const Options& settings, ScreenSource& screen, Image& image)
 {
     screen.startCapture();
     GrabWhole(PlanScreen(windowOnly, settings, screen), screen, image);
 }
 
-void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Settings& settings, ScreenSource& screen,
+void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings, ScreenSource& screen,
               Image& image)
 {
     screen.startCapture();
     GrabWhole(PlanRect(left, top, width, height, settings, screen), screen, image);
 }
 
-std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Settings& settings, ScreenSource& screen)
+std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen)
 {
     Image& image = CaptureImage();
     GrabScreen(windowOnly, settings, screen, image);
@@ -137,7 +137,7 @@ std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Se
     return fileName;
 }
 
-std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Settings& settings, ScreenSource& screen,
+std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen,
                            int quality)
 {
     Image& image = CaptureImage();
@@ -147,7 +147,7 @@ std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const S
 }
 
 std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
-                        const Settings& settings, ScreenSource& screen)
+                        const Options& settings, ScreenSource& screen)
 {
     Image& image = CaptureImage();
     GrabRect(left, top, width, height, settings, screen, image);
@@ -156,7 +156,7 @@ std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height
 }
 
 std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
-                         const Settings& settings, ScreenSource& screen, int quality)
+                         const Options& settings, ScreenSource& screen, int quality)
 {
     Image& image = CaptureImage();
     GrabRect(left, top, width, height, settings, screen, image);

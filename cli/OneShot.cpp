@@ -10,21 +10,20 @@
 #include "capture/OutputFile.h"
 #include "common/PrintableText.h"
 #include "region/Tracking.h"
-#include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
 
 namespace {
 
 // The rectangle of one tracking tick, with the pointer as the server has it
 // now (relative to the primary screen, as the tray program's tick reads it).
-GrabPlan PlanTrackedRect(const Settings& settings, ScreenSource& screen, const PointerReader& pointer)
+GrabPlan PlanTrackedRect(const Options& settings, ScreenSource& screen, const PointerReader& pointer)
 {
     TrackingInput in;
-    in.width = settings.rectWidth();
-    in.height = settings.rectHeight();
-    in.followMouse = settings.followMouse() && pointer;
-    in.x = settings.rectX();
-    in.y = settings.rectY();
+    in.width = settings.rectWidth;
+    in.height = settings.rectHeight;
+    in.followMouse = settings.followMouse && pointer;
+    in.x = settings.rectX;
+    in.y = settings.rectY;
     const ScreenRect primary = screen.primaryScreen();
     in.screenWidth = primary.width;
     in.screenHeight = primary.height;
@@ -39,7 +38,7 @@ GrabPlan PlanTrackedRect(const Settings& settings, ScreenSource& screen, const P
     return PlanRect(out.rect.left, out.rect.top, out.rect.width, out.rect.height, settings, screen);
 }
 
-GrabPlan PlanFor(CaptureKind kind, const Settings& settings, ScreenSource& screen, const PointerReader& pointer)
+GrabPlan PlanFor(CaptureKind kind, const Options& settings, ScreenSource& screen, const PointerReader& pointer)
 {
     screen.startCapture();
     switch (kind) {
@@ -58,10 +57,9 @@ GrabPlan PlanFor(CaptureKind kind, const Settings& settings, ScreenSource& scree
 std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, ScreenSource& screen,
                            const PointerReader& pointer, const CaptureClock& clock)
 {
-    MemorySettings settings;
-    LoadSettings(settings, iniPath, {}, {});
-    if (line.format != FormatChoice::Configured) settings.markFileType(line.format == FormatChoice::Jpeg);
-    const int quality = line.quality.value_or(JpegQuality);
+    Options settings = loadOptions(iniPath);
+    if (line.format != FormatChoice::Configured) settings.jpeg = line.format == FormatChoice::Jpeg;
+    const int quality = line.quality.value_or(settings.jpegQuality);
     const bool toStdout = line.output && *line.output == "-";
 
     std::string path;
@@ -85,7 +83,7 @@ std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, 
         file->write(pieces);
     };
     try {
-        if (settings.bitmapMarked())
+        if (!settings.jpeg)
             WriteBandedBmp(plan, screen, sink);
         else
             WriteBandedJpeg(plan, quality, screen, sink);

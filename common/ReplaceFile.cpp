@@ -1,11 +1,11 @@
 #include "common/ReplaceFile.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,7 +55,9 @@ void ReplaceFileContents(const std::string& path, const std::string& text, unsig
         Fail("cannot open", target, errno);
     }
 
-    static std::atomic<unsigned> counter{0};
+    // A random suffix, not a counter: two threads or processes saving at once
+    // pick different names without shared state, and O_EXCL settles the rest.
+    std::random_device random;
     fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::string temp;
     int fd = -1;
@@ -63,7 +65,7 @@ void ReplaceFileContents(const std::string& path, const std::string& text, unsig
         // Appended rather than "." + string: GCC 12 gives a false -Wrestrict on that form.
         std::string name = ".";
         name.append(target.filename().string()).append(".new-").append(std::to_string(::getpid()));
-        name.append("-").append(std::to_string(counter++));
+        name.append("-").append(std::to_string(random()));
         temp = (folder / name).string();
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? mode : 0666);
         if (fd < 0 && errno != EEXIST) Fail("cannot create", temp, errno);

@@ -2,10 +2,10 @@
 
 #include "platform/DisplaySystem.h"
 #include "region/RingWindow.h"
-#include "settings/Settings.h"
+#include "settings/Options.h"
 
-RectTracker::RectTracker(Settings& settings, RingWindow& frame, DisplaySystem& display, QObject* parent)
-    : QObject(parent), settings_(settings), frame_(frame), display_(display)
+RectTracker::RectTracker(const Options& options, RingWindow& frame, DisplaySystem& display, QObject* parent)
+    : QObject(parent), options_(options), frame_(frame), display_(display)
 {
     ticker.setInterval(10);
     ticker.setTimerType(Qt::PreciseTimer);
@@ -27,13 +27,13 @@ void RectTracker::setTracking(bool on)
 TrackingOutcome RectTracker::RectNow()
 {
     TrackingInput in;
-    in.width = settings_.rectWidth();
-    in.height = settings_.rectHeight();
+    in.width = options_.rectWidth;
+    in.height = options_.rectHeight;
     // Without the pointer's position (Wayland) the fixed rectangle is used.
-    in.followMouse = settings_.followMouse() && display_.abilities().globalPointer;
+    in.followMouse = options_.followMouse && display_.abilities().globalPointer;
     if (!in.followMouse) {
-        in.x = settings_.rectX();
-        in.y = settings_.rectY();
+        in.x = options_.rectX;
+        in.y = options_.rectY;
     }
     // The screen's pixels, not Qt's scaled units: the capture uses the same.
     const ScreenRect screen = display_.screen().primaryScreen();
@@ -67,9 +67,9 @@ void RectTracker::tick()
         markShown_ = false;
         emit rectTextsValid();
     }
-    CaptureRect = out.rect;
+    rect_ = out.rect;
 
-    if (settings_.drawBorder() && display_.abilities().overlayWindows) {
+    if (options_.drawBorder && display_.abilities().overlayWindows) {
         frame_.PlaceFrame(out.rect.left, out.rect.top, out.rect.width, out.rect.height);
         frame_.PaintFrame();
         frame_.ShowOnTop();

@@ -1,7 +1,7 @@
 #pragma once
 // Rect Capture tracking: while on, a 10 ms tick reads the rectangle options,
-// follows the pointer, keeps the rectangle on the primary screen, writes the
-// global CaptureRect and keeps the red ring around it.
+// follows the pointer, keeps the rectangle on the primary screen, keeps the
+// result for the captures (rect()) and keeps the red ring around it.
 
 #include <QObject>
 #include <QString>
@@ -11,14 +11,14 @@
 #include "region/Tracking.h"
 
 class DisplaySystem;
-class Settings;
+struct Options;
 class RingWindow;
 
 class RectTracker : public QObject {
     Q_OBJECT
 public:
     // The screen and the pointer come from `display`, in its pixels.
-    RectTracker(Settings& settings, RingWindow& frame, DisplaySystem& display, QObject* parent = nullptr);
+    RectTracker(const Options& options, RingWindow& frame, DisplaySystem& display, QObject* parent = nullptr);
 
     QTimer ticker;  // 10 ms, stopped until tracking is switched on
 
@@ -28,8 +28,10 @@ public:
     bool tracking() const { return ticker.isActive(); }
 
     // What a tick would compute now, from the options, pointer and screen,
-    // without writing CaptureRect or touching the ring.
+    // without keeping it or touching the ring.
     TrackingOutcome RectNow();
+    // The rectangle of the last good tick (empty before the first).
+    const ScreenRect& rect() const { return rect_; }
 
 public slots:
     void tick();
@@ -42,7 +44,7 @@ signals:
     void rectTextsValid();
 
 private:
-    Settings& settings_;
+    const Options& options_;  // read at every tick: edits count at once
     RingWindow& frame_;
     DisplaySystem& display_;
     struct BadText {
@@ -52,4 +54,5 @@ private:
     };
     std::optional<BadText> reported_;  // the bad text the user was last told about
     bool markShown_ = false;           // a bad text was reported and not yet cleared
+    ScreenRect rect_;
 };

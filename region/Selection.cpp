@@ -1,9 +1,5 @@
 #include "region/Selection.h"
 
-SelectionPoint DragStart;
-SelectionPoint DragPos;
-bool Dragging = false;
-
 std::optional<ScreenRect> SelectionOnRelease(SelectionPoint start, int32_t x, int32_t y)
 {
     if (x <= start.x || y <= start.y) return std::nullopt;

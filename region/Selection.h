@@ -1,7 +1,6 @@
 #pragma once
 // The state and rules of selecting the capture rectangle by hand, free of any
-// window. The state is program-wide and kept between showings of the
-// selection screen (all zero or false at start).
+// window.
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +12,13 @@ struct SelectionPoint {
     int32_t y = 0;
 };
 
-extern SelectionPoint DragStart;  // where the button went down on the picture
-extern SelectionPoint DragPos;    // the latest pointer position seen while dragging
-extern bool Dragging;             // a button went down on the picture and is still held
+// The drag on the picture, kept between showings of the selection screen
+// (all zero or false at start).
+struct SelectionDrag {
+    SelectionPoint start;   // where the button went down on the picture
+    SelectionPoint pos;     // the latest pointer position seen while dragging
+    bool dragging = false;  // a button went down on the picture and is still held
+};
 
 // The rectangle a release at (x, y) selects: only strictly right of and below
 // the start; the release point itself is not included.

@@ -131,8 +131,8 @@ void SelectionScreen::endShowing()
 
 void SelectionScreen::redraw()
 {
-    const Drawn now{Dragging, DragStart.x, DragStart.y, DragPos.x, DragPos.y};
-    const bool visible = Dragging && OutlineShown(DragStart, DragPos);
+    const Drawn now{drag.dragging, drag.start.x, drag.start.y, drag.pos.x, drag.pos.y};
+    const bool visible = drag.dragging && OutlineShown(drag.start, drag.pos);
     // Same state as the last tick: the fresh copy plus drawing would give the
     // very same picture, so there is nothing to do.
     if (!fresh_ && (now == drawn_ || (!visible && drawnArea_.isEmpty()))) {
@@ -148,7 +148,7 @@ void SelectionScreen::redraw()
         drawnArea_ = QRect();
     }
     if (visible) {
-        drawnArea_ = drawSelection(canvas, DragStart, DragPos);
+        drawnArea_ = drawSelection(canvas, drag.start, drag.pos);
         dirty |= drawnArea_;
     }
     if (!dirty.isEmpty()) view->updatePixels(dirty);
@@ -167,19 +167,19 @@ void SelectionScreen::closeClicked()
 
 void SelectionScreen::pressAt(int x, int y)
 {
-    DragStart = {x, y};
-    Dragging = true;
+    drag.start = {x, y};
+    drag.dragging = true;
 }
 
 void SelectionScreen::dragTo(int x, int y)
 {
-    if (Dragging) DragPos = {x, y};
+    if (drag.dragging) drag.pos = {x, y};
 }
 
 void SelectionScreen::releaseAt(int x, int y)
 {
-    Dragging = false;
-    if (const auto sel = SelectionOnRelease(DragStart, x, y); sel && target_)
+    drag.dragging = false;
+    if (const auto sel = SelectionOnRelease(drag.start, x, y); sel && target_)
         target_->TakeSelection(sel->left, sel->top, sel->width, sel->height);
     showTarget();
     close();

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "region/PictureView.h"
+#include "region/Selection.h"
 #include "region/SelectionTarget.h"
 
 class QPushButton;
@@ -24,6 +25,7 @@ public:
     PictureView* cleanView;    // never visible: the clean frozen picture
     QPushButton* closeButton;  // "Close"
     QTimer redrawTimer;        // 50 ms redraw while shown
+    SelectionDrag drag;
 
     // Give cleanView the frozen picture of the screen.
     void SetPicture(const QImage& picture);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/Settings.h"
+#include "platform/ScreenGeometry.h"
 
 enum class RectField { Width, Height, X, Y };
 // The field's name as its label shows it, without the colon.

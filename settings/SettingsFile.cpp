@@ -1,6 +1,5 @@
 #include "settings/SettingsFile.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 
 #include "common/RegularFile.h"
 #include "common/ReplaceFile.h"
+#include "hotkeys/VirtKeys.h"
 #include "platform/ProgramFolder.h"
 #include "settings/Ini.h"
 #include "settings/Locations.h"
@@ -38,6 +38,12 @@ FileText ReadFileText(const std::string& path)
     return f;
 }
 
+// A list index outside the list's `count` entries is no selection (-1).
+int32_t listIndex(int32_t index, int32_t count)
+{
+    return index >= 0 && index < count ? index : -1;
+}
+
 }  // namespace
 
 std::string ConfigIniPath()
@@ -45,76 +51,58 @@ std::string ConfigIniPath()
     return ConfigIniPathFor(ProgramFolder());
 }
 
-void LoadSettings(Settings& s, const std::string& iniPath, const std::function<void(bool)>& setAutostart,
-                  const std::function<void(const std::string&)>& reportError)
+Options loadOptions(const std::string& iniPath)
 {
-    // 1. Missing or unreadable: every key takes its default.
+    // Missing or unreadable: every key takes its default.
     FileText file = ReadFileText(iniPath);
     const IniFile ini(file.readable ? std::move(file.text) : std::string());
-
-    // The autostart entry may fail twice (click action, then step 6); the
-    // user hears of it once and loading carries on.
-    bool reported = false;
-    auto guarded = [&](const std::function<void()>& step) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            if (!reported && reportError) reportError(e.what());
-            reported = true;
-        }
-    };
+    Options o;
 
     auto host = [&](const char* key, const char* def) {
         std::string h = ini.readString("upload", key, def);
         return h.empty() ? std::string(def) : h;
     };
-    s.setServerHosts(host("server0", kDefaultServer0Host), host("server1", kDefaultServer1Host));
+    o.server0Host = host("server0", kDefaultServer0Host);
+    o.server1Host = host("server1", kDefaultServer1Host);
     const auto nonNegative = [&](const char* key, int32_t def) {
         const int32_t value = ini.readInteger("upload", key, def);
         return value >= 0 ? value : def;
     };
-    s.setUploadTimeout(nonNegative("timeout", kDefaultUploadTimeout));
-    s.setUploadConnectTimeout(nonNegative("connecttimeout", kDefaultUploadConnectTimeout));
-    s.setUploadCaFile(ini.readString("upload", "cafile", ""));
-    s.setUploadMinSpeed(nonNegative("minspeed", kDefaultUploadMinSpeed));
-    s.setUploadSpeedWindow(nonNegative("speedwindow", kDefaultUploadSpeedWindow));
+    o.uploadTimeout = nonNegative("timeout", kDefaultUploadTimeout);
+    o.uploadConnectTimeout = nonNegative("connecttimeout", kDefaultUploadConnectTimeout);
+    o.uploadCaFile = ini.readString("upload", "cafile", "");
+    o.uploadMinSpeed = nonNegative("minspeed", kDefaultUploadMinSpeed);
+    o.uploadSpeedWindow = nonNegative("speedwindow", kDefaultUploadSpeedWindow);
 
-    // 2.
-    s.setScreenDir(ini.readString("settings", "screendir", DefaultScreenDirFor(ProgramFolder())));
+    o.screenDir = ini.readString("settings", "screendir", DefaultScreenDirFor(ProgramFolder()));
     // Server 2 is the uploader named in [upload]; without a name it is none.
     // The other servers leave the name aside.
     const int32_t server = ini.readInteger("settings", "server", 0);
-    const std::string uploader = server == kUploaderServer ? ini.readString("upload", "uploader", "") : "";
-    s.setUploader(uploader);
-    s.setServer(server == kUploaderServer && uploader.empty() ? -1 : server);
-    s.setShowWindow(ini.readBool("settings", "showwindow", true));
-    s.setCopyLink(ini.readBool("settings", "copylink", false));
-    s.setDesktopKey(ini.readInteger("settings", "desktopkey", 20));
-    s.setWindowKey(ini.readInteger("settings", "windowkey", 101));
-    s.setShowTaskbar(ini.readBool("settings", "showtaskbar", false));
-    // 3. A change of the box runs its click action, which sets the entry.
-    bool start = ini.readBool("settings", "startwindows", true);
-    guarded([&] { s.setStartWindows(start); });
-    // 4.
-    s.setDrawCursor(ini.readBool("settings", "drawcursor", false));
-    // 5.
-    s.setFollowMouse(ini.readBool("rect", "followmouse", true));
-    s.setRectX(std::to_string(ini.readInteger("rect", "x", 0)));
-    s.setRectY(std::to_string(ini.readInteger("rect", "y", 0)));
-    s.setRectWidth(std::to_string(ini.readInteger("rect", "width", 300)));
-    s.setRectHeight(std::to_string(ini.readInteger("rect", "height", 300)));
-    s.setDrawBorder(ini.readBool("rect", "drawborder", true));
-    // 6.
-    if (setAutostart) guarded([&] { setAutostart(s.startWindows()); });
-    // 7.
-    int32_t compression = ini.readInteger("general", "compression", 8);
-    JpegQuality = compression >= 1 && compression <= 10 ? compression * 10 : 80;
-    s.markQuality(JpegQuality);
-    s.markFileType(ini.readInteger("general", "filetype", 1) != 0);
-    s.setUploadScreen(ini.readBool("general", "uploadscreen", false));
+    o.uploader = server == kUploaderServer ? ini.readString("upload", "uploader", "") : "";
+    o.server = server == kUploaderServer ? (o.uploader.empty() ? -1 : server) : listIndex(server, kUploaderServer);
+    o.showWindow = ini.readBool("settings", "showwindow", true);
+    o.copyLink = ini.readBool("settings", "copylink", false);
+    o.desktopKey = listIndex(ini.readInteger("settings", "desktopkey", 20), kVirtKeyCount);
+    o.windowKey = listIndex(ini.readInteger("settings", "windowkey", 101), kVirtKeyCount);
+    o.showTaskbar = ini.readBool("settings", "showtaskbar", false);
+    o.startWindows = ini.readBool("settings", "startwindows", true);
+    o.drawCursor = ini.readBool("settings", "drawcursor", false);
+
+    o.followMouse = ini.readBool("rect", "followmouse", true);
+    o.rectX = std::to_string(ini.readInteger("rect", "x", 0));
+    o.rectY = std::to_string(ini.readInteger("rect", "y", 0));
+    o.rectWidth = std::to_string(ini.readInteger("rect", "width", 300));
+    o.rectHeight = std::to_string(ini.readInteger("rect", "height", 300));
+    o.drawBorder = ini.readBool("rect", "drawborder", true);
+
+    const int32_t compression = ini.readInteger("general", "compression", 8);
+    o.jpegQuality = compression >= 1 && compression <= 10 ? compression * 10 : 80;
+    o.jpeg = ini.readInteger("general", "filetype", 1) != 0;
+    o.uploadScreen = ini.readBool("general", "uploadscreen", false);
+    return o;
 }
 
-void SaveSettings(const Settings& s, const std::string& iniPath)
+void saveOptions(const Options& s, const std::string& iniPath)
 {
     const std::string unable = "Unable to write to " + iniPath;
     FileText file = ReadFileText(iniPath);
@@ -126,25 +114,25 @@ void SaveSettings(const Settings& s, const std::string& iniPath)
     // stops there, and what was set before it is still written.
     std::string conversionError;
     try {
-        ini.writeString("settings", "screendir", s.screenDir());
-        ini.writeInteger("settings", "server", s.server());
-        if (s.server() == kUploaderServer) ini.writeString("upload", "uploader", s.uploader());
-        ini.writeBool("settings", "showwindow", s.showWindow());
-        ini.writeBool("settings", "copylink", s.copyLink());
-        ini.writeInteger("settings", "desktopkey", s.desktopKey());
-        ini.writeInteger("settings", "windowkey", s.windowKey());
-        ini.writeBool("settings", "showtaskbar", s.showTaskbar());
-        ini.writeBool("settings", "startwindows", s.startWindows());
-        ini.writeBool("settings", "drawcursor", s.drawCursor());
-        ini.writeInteger("general", "compression", JpegQuality / 10);
-        ini.writeBool("general", "filetype", s.jpegMarked());
-        ini.writeBool("general", "uploadscreen", s.uploadScreen());
-        ini.writeBool("rect", "followmouse", s.followMouse());
-        ini.writeInteger("rect", "x", StrToInt(s.rectX()));
-        ini.writeInteger("rect", "y", StrToInt(s.rectY()));
-        ini.writeInteger("rect", "width", StrToInt(s.rectWidth()));
-        ini.writeInteger("rect", "height", StrToInt(s.rectHeight()));
-        ini.writeBool("rect", "drawborder", s.drawBorder());
+        ini.writeString("settings", "screendir", s.screenDir);
+        ini.writeInteger("settings", "server", s.server);
+        if (s.server == kUploaderServer) ini.writeString("upload", "uploader", s.uploader);
+        ini.writeBool("settings", "showwindow", s.showWindow);
+        ini.writeBool("settings", "copylink", s.copyLink);
+        ini.writeInteger("settings", "desktopkey", s.desktopKey);
+        ini.writeInteger("settings", "windowkey", s.windowKey);
+        ini.writeBool("settings", "showtaskbar", s.showTaskbar);
+        ini.writeBool("settings", "startwindows", s.startWindows);
+        ini.writeBool("settings", "drawcursor", s.drawCursor);
+        ini.writeInteger("general", "compression", s.jpegQuality / 10);
+        ini.writeBool("general", "filetype", s.jpeg);
+        ini.writeBool("general", "uploadscreen", s.uploadScreen);
+        ini.writeBool("rect", "followmouse", s.followMouse);
+        ini.writeInteger("rect", "x", StrToInt(s.rectX));
+        ini.writeInteger("rect", "y", StrToInt(s.rectY));
+        ini.writeInteger("rect", "width", StrToInt(s.rectWidth));
+        ini.writeInteger("rect", "height", StrToInt(s.rectHeight));
+        ini.writeBool("rect", "drawborder", s.drawBorder);
     } catch (const std::runtime_error& e) {
         conversionError = e.what();
     }

@@ -20,7 +20,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ScreenPicture.h"
 #include "region/SelectionScreen.h"
-#include "settings/Settings.h"
+#include "settings/Options.h"
 #include "ui/BalloonHint.h"
 #include "ui/DigitsOnly.h"
 #include "ui/FormFont.h"
@@ -85,9 +85,10 @@ QString expandProgramFolder(const QString& text)
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(SettingsWindowHost& host, DisplaySystem& display, QWidget* parent)
+SettingsWindow::SettingsWindow(SettingsWindowHost& host, Options& options, DisplaySystem& display, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       host_(host),
+      options_(options),
       display_(display)
 {
     setObjectName(QStringLiteral("settingsWindow"));
@@ -118,6 +119,7 @@ SettingsWindow::SettingsWindow(SettingsWindowHost& host, DisplaySystem& display,
                                                  QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
     };
 
+    bindControls();
     connect(browseButton, &QPushButton::clicked, this, &SettingsWindow::browseScreenFolder);
     connect(selectByHandButton, &QPushButton::clicked, this, &SettingsWindow::selectByHand);
     connect(closeButton, &QPushButton::clicked, this, &SettingsWindow::closeClicked);
@@ -135,6 +137,71 @@ SettingsWindow::SettingsWindow(SettingsWindowHost& host, DisplaySystem& display,
         connect(b, &QAbstractButton::clicked, this, &SettingsWindow::optionsChanged);
     for (QLineEdit* field : findChildren<QLineEdit*>())
         connect(field, &QLineEdit::editingFinished, this, &SettingsWindow::optionsChanged);
+}
+
+void SettingsWindow::bindControls()
+{
+    // Before the controls' own actions, so that those see the edited options.
+    const auto text = [this](QLineEdit* field, std::string Options::*key) {
+        connect(field, &QLineEdit::textChanged, this,
+                [this, key](const QString& t) { options_.*key = t.toStdString(); });
+    };
+    text(screenFolderEdit, &Options::screenDir);
+    text(rectXEdit, &Options::rectX);
+    text(rectYEdit, &Options::rectY);
+    text(rectWidthEdit, &Options::rectWidth);
+    text(rectHeightEdit, &Options::rectHeight);
+    const auto box = [this](QCheckBox* b, bool Options::*key) {
+        connect(b, &QCheckBox::toggled, this, [this, key](bool on) { options_.*key = on; });
+    };
+    box(showWindowBox, &Options::showWindow);
+    box(copyLinkBox, &Options::copyLink);
+    box(showTaskbarBox, &Options::showTaskbar);
+    box(autostartBox, &Options::startWindows);
+    box(showCursorBox, &Options::drawCursor);
+    box(followMouseBox, &Options::followMouse);
+    box(drawBorderBox, &Options::drawBorder);
+    connect(screenKeyList, &QComboBox::currentIndexChanged, this, [this](int i) { options_.desktopKey = i; });
+    connect(windowKeyList, &QComboBox::currentIndexChanged, this, [this](int i) { options_.windowKey = i; });
+    connect(serverList, &QComboBox::currentIndexChanged, this, &SettingsWindow::serverPicked);
+}
+
+void SettingsWindow::serverPicked(int index)
+{
+    // Every uploader is server 2; which one is kept by its file name.
+    if (index >= kUploaderServer) {
+        options_.server = kUploaderServer;
+        options_.uploader = serverList->itemData(index).toString().toStdString();
+    } else {
+        options_.server = index;
+    }
+}
+
+void SettingsWindow::showOptions()
+{
+    const Options shown = options_;  // the controls write back as they change
+    const auto set = [](QLineEdit* field, const std::string& t) { field->setText(QString::fromStdString(t)); };
+    setServerHosts(QString::fromStdString(shown.server0Host), QString::fromStdString(shown.server1Host));
+    set(screenFolderEdit, shown.screenDir);
+    if (shown.server == kUploaderServer)
+        selectUploader(QString::fromStdString(shown.uploader));
+    else
+        serverList->setCurrentIndex(shown.server >= 0 && shown.server < kUploaderServer ? shown.server : -1);
+    options_.uploader = shown.uploader;  // kept for a later pick of server 2
+    showWindowBox->setChecked(shown.showWindow);
+    copyLinkBox->setChecked(shown.copyLink);
+    const auto select = [](QComboBox* list, int i) { list->setCurrentIndex(i >= 0 && i < list->count() ? i : -1); };
+    select(screenKeyList, shown.desktopKey);
+    select(windowKeyList, shown.windowKey);
+    showTaskbarBox->setChecked(shown.showTaskbar);
+    autostartBox->setChecked(shown.startWindows);
+    showCursorBox->setChecked(shown.drawCursor);
+    followMouseBox->setChecked(shown.followMouse);
+    set(rectXEdit, shown.rectX);
+    set(rectYEdit, shown.rectY);
+    set(rectWidthEdit, shown.rectWidth);
+    set(rectHeightEdit, shown.rectHeight);
+    drawBorderBox->setChecked(shown.drawBorder);
 }
 
 void SettingsWindow::buildMainPage()

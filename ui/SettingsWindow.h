@@ -1,6 +1,6 @@
 #pragma once
-// The settings window: its controls are the live holders of the options that
-// are not in the tray menu. Every change counts at once; there is no OK.
+// The settings window: shows the options that are not in the tray menu and
+// writes every edit into them at once; there is no OK.
 
 #include <QWidget>
 #include <array>
@@ -20,12 +20,15 @@ class QPushButton;
 class QTabWidget;
 class BalloonHint;
 class DisplaySystem;
+struct Options;
 
 class SettingsWindow : public QWidget, public SelectionTarget {
     Q_OBJECT
 public:
-    // The screen picture for "Select by hand" and the window hints come from `display`.
-    SettingsWindow(SettingsWindowHost& host, DisplaySystem& display, QWidget* parent = nullptr);
+    // Edits `options`, which must outlive the window; its controls show them
+    // from showOptions() on. The screen picture for "Select by hand" and the
+    // window hints come from `display`.
+    SettingsWindow(SettingsWindowHost& host, Options& options, DisplaySystem& display, QWidget* parent = nullptr);
 
     QPushButton *browseButton, *selectByHandButton, *closeButton, *defaultRectButton, *updatesButton;
     QTabWidget* pages;
@@ -42,11 +45,11 @@ public:
         *drawBorderBox;
     BalloonHint* updatesHint;
 
-    // The ring window that an unticked "Draw Rect Border" hides. Set it before
-    // loadOptions, which may untick the box while loading the options.
-
-    // Load the options, then bind the screen and the window hotkey.
+    // Have the host load the options, then bind the screen and the window hotkey.
     void loadOptions();
+    // Puts the options into the controls. A changed "Run with windows startup"
+    // or "Draw Rect Border" runs its action, as a click would.
+    void showOptions();
     // The texts of serverList's two entries; the selected index stays.
     void setServerHosts(const QString& server0, const QString& server1);
 
@@ -100,8 +103,11 @@ private:
     // Disables what the display system cannot do, saying why.
     void markUnavailable();
     void rebind(int item, int index);
+    void bindControls();
+    void serverPicked(int index);
 
     SettingsWindowHost& host_;
+    Options& options_;
     DisplaySystem& display_;
     std::array<int, 2> boundIndex_{-2, -2};  // list index each hotkey was last bound with
     std::vector<UploaderEntry> uploaders_;   // the last listing, for a picked one that is unusable

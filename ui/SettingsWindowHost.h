@@ -7,7 +7,7 @@ class SelectionScreen;
 class SettingsWindowHost {
 public:
     virtual ~SettingsWindowHost() = default;
-    virtual void LoadSettings() = 0;                         // fills the holders from config.ini
+    virtual void LoadSettings() = 0;                         // reads config.ini into the options and shows them
     virtual void SetAutostart(bool enabled) = 0;             // may throw std::runtime_error
     virtual void RebindHotKey(int item, int listIndex) = 0;  // the three-step rebinding
     virtual void EndRectCapture() = 0;                       // hide the ring, untick Rect Capture, stop the tick

@@ -13,7 +13,7 @@
 #include "capture/Image.h"
 #include "capture/JpegEncoder.h"
 #include "capture/ScreenGrab.h"
-#include "settings/MemorySettings.h"
+#include "settings/Options.h"
 #include "tests/fixtures/TestScreen.h"
 
 namespace {
@@ -26,16 +26,16 @@ std::string OutputName(const char* ext)
 
 void CaptureJpegToFile(benchmark::State& state)
 {
-    MemorySettings settings;
-    JpegQuality = 80;
+    Options settings;
+    settings.jpegQuality = 80;
     const std::string name = OutputName(".jpg");
-    for (auto _ : state) SaveScreenJpeg(false, name, settings, TestScreen());
+    for (auto _ : state) SaveScreenJpeg(false, name, settings, TestScreen(), settings.jpegQuality);
     std::remove(name.c_str());
 }
 
 void CaptureBmpToFile(benchmark::State& state)
 {
-    MemorySettings settings;
+    Options settings;
     const std::string name = OutputName(".bmp");
     for (auto _ : state) SaveScreenBmp(false, name, settings, TestScreen());
     std::remove(name.c_str());
@@ -44,7 +44,7 @@ void CaptureBmpToFile(benchmark::State& state)
 // The floor: the same grab into a kept image, encoded into kept memory.
 void GrabEncodeJpegFloor(benchmark::State& state)
 {
-    MemorySettings settings;
+    Options settings;
     Image image;
     std::vector<uint8_t> encoded;
     for (auto _ : state) {
@@ -57,7 +57,7 @@ void GrabEncodeJpegFloor(benchmark::State& state)
 // A BMP needs no encoding: its floor is the grab alone.
 void GrabBmpFloor(benchmark::State& state)
 {
-    MemorySettings settings;
+    Options settings;
     Image image;
     for (auto _ : state) {
         GrabScreen(false, settings, TestScreen(), image);
@@ -69,7 +69,7 @@ void GrabBmpFloor(benchmark::State& state)
 // in one write (in screen order, so without the bottom-up row order).
 void GrabBmpWriteFloor(benchmark::State& state)
 {
-    MemorySettings settings;
+    Options settings;
     Image image;
     const std::string name = OutputName(".raw");
     for (auto _ : state) {

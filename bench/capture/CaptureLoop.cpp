@@ -13,7 +13,7 @@
 
 #include "capture/CaptureAction.h"
 #include "platform/x11/X11Screen.h"
-#include "settings/MemorySettings.h"
+#include "settings/Options.h"
 
 int main(int argc, char** argv)
 {
@@ -23,10 +23,10 @@ int main(int argc, char** argv)
     }
     const std::string format = argv[1];
     const int runs = std::max(2, std::atoi(argv[2]));
-    MemorySettings settings;
-    settings.ScreenDir = std::string(argv[3]) + "/";
-    settings.markFileType(format == "jpeg");
-    JpegQuality = 80;
+    Options settings;
+    settings.screenDir = std::string(argv[3]) + "/";
+    settings.jpeg = format == "jpeg";
+    settings.jpegQuality = 80;
     X11Screen screen;
     std::vector<double> ms;
     try {

@@ -14,65 +14,9 @@
 #include "platform/DisplaySystem.h"
 #include "region/RectTracker.h"
 #include "region/RingWindow.h"
-#include "settings/Settings.h"
+#include "settings/Options.h"
 
 namespace {
-
-// Only the rectangle options matter here.
-class BenchSettings : public Settings {
-public:
-    std::string screenDir() const override { return {}; }
-    void setScreenDir(const std::string&) override {}
-    int server() const override { return -1; }
-    void setServer(int) override {}
-    std::string uploader() const override { return {}; }
-    void setUploader(const std::string&) override {}
-    bool showWindow() const override { return false; }
-    void setShowWindow(bool) override {}
-    bool copyLink() const override { return false; }
-    void setCopyLink(bool) override {}
-    int desktopKey() const override { return 20; }
-    void setDesktopKey(int) override {}
-    int windowKey() const override { return 101; }
-    void setWindowKey(int) override {}
-    bool showTaskbar() const override { return false; }
-    void setShowTaskbar(bool) override {}
-    bool startWindows() const override { return false; }
-    void setStartWindows(bool) override {}
-    bool drawCursor() const override { return false; }
-    void setDrawCursor(bool) override {}
-    bool followMouse() const override { return true; }
-    void setFollowMouse(bool) override {}
-    std::string rectX() const override { return "0"; }
-    void setRectX(const std::string&) override {}
-    std::string rectY() const override { return "0"; }
-    void setRectY(const std::string&) override {}
-    std::string rectWidth() const override { return "300"; }
-    void setRectWidth(const std::string&) override {}
-    std::string rectHeight() const override { return "300"; }
-    void setRectHeight(const std::string&) override {}
-    bool drawBorder() const override { return true; }
-    void setDrawBorder(bool) override {}
-    bool bitmapMarked() const override { return false; }
-    bool jpegMarked() const override { return true; }
-    void markFileType(bool) override {}
-    void markQuality(int) override {}
-    bool uploadScreen() const override { return false; }
-    void setUploadScreen(bool) override {}
-    bool rectCapture() const override { return true; }
-    std::string serverHost(int) const override { return {}; }
-    void setServerHosts(const std::string&, const std::string&) override {}
-    int uploadTimeout() const override { return 0; }
-    void setUploadTimeout(int) override {}
-    int uploadConnectTimeout() const override { return 0; }
-    void setUploadConnectTimeout(int) override {}
-    std::string uploadCaFile() const override { return {}; }
-    void setUploadCaFile(const std::string&) override {}
-    int uploadMinSpeed() const override { return 0; }
-    void setUploadMinSpeed(int) override {}
-    int uploadSpeedWindow() const override { return 0; }
-    void setUploadSpeedWindow(int) override {}
-};
 
 // What every tick did in the original: set the ring shape anew, repaint, raise.
 void naiveTick(RingWindow& frame)
@@ -99,7 +43,7 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     const bool naive = argc > 2 && std::strcmp(argv[2], "--naive") == 0;
 
-    BenchSettings settings;
+    const Options settings;  // follows the mouse with the default rectangle
     const auto display = OpenDisplaySystem();
     RingWindow frame(*display);
     RectTracker tracker(settings, frame, *display);

@@ -98,7 +98,7 @@ TEST_F(ShellMenu, FormatAndUploadClickTable)
     for (const ClickRow& r : rows) {
         SCOPED_TRACE(std::string(r.click) + (r.bitmap ? " from Bitmap" : " from Jpeg") +
                      (r.upload ? " upload on" : ""));
-        f.settings.markFileType(!r.bitmap);
+        (r.bitmap ? m.bitmapItem : m.jpegItem)->setChecked(true);
         m.uploadItem->setChecked(r.upload);
         QAction* a = std::string(r.click) == "upload"   ? m.uploadItem
                      : std::string(r.click) == "bitmap" ? m.bitmapItem
@@ -115,20 +115,20 @@ TEST_F(ShellMenu, QualityItemsAndRectCapture)
     ApplicationShell shell(Ini().string());
     TrayProgram& f = *shell.trayProgram;
     TrayMenu& m = f.trayMenu;
-    EXPECT_EQ(JpegQuality, 80);
+    EXPECT_EQ(f.options.jpegQuality, 80);
     EXPECT_TRUE(m.qualityItems[7]->isChecked());  // loaded default
     EXPECT_EQ(m.qualityItems[0]->objectName(), "quality10");
     EXPECT_EQ(m.qualityItems[7]->objectName(), "quality80");
     EXPECT_EQ(m.qualityItems[9]->objectName(), "quality100");
 
     m.qualityItems[2]->trigger();
-    EXPECT_EQ(JpegQuality, 30);
+    EXPECT_EQ(f.options.jpegQuality, 30);
     EXPECT_TRUE(m.qualityItems[2]->isChecked());
     EXPECT_FALSE(m.qualityItems[7]->isChecked());
     // Clicking the marked item clears every mark and keeps the quality,
     // which is still what a save writes.
     m.qualityItems[2]->trigger();
-    EXPECT_EQ(JpegQuality, 30);
+    EXPECT_EQ(f.options.jpegQuality, 30);
     for (QAction* q : m.qualityItems) EXPECT_FALSE(q->isChecked());
     f.SaveSettings();
     EXPECT_NE(IniText().find("compression=3\n"), std::string::npos) << IniText();
@@ -182,7 +182,7 @@ TEST_F(ShellOptions, LoadIntoControlsThenSaveKeepsForeignLines)
     EXPECT_EQ(w.windowKeyList->currentIndex(), 20);
     EXPECT_FALSE(w.autostartBox->isChecked());
     EXPECT_FALSE(fs::exists(dir / "config/autostart/Tarnwick.desktop"));
-    EXPECT_EQ(JpegQuality, 100);
+    EXPECT_EQ(f.options.jpegQuality, 100);
     EXPECT_TRUE(f.trayMenu.qualityItems[9]->isChecked());
     EXPECT_TRUE(f.trayMenu.bitmapItem->isChecked());
     EXPECT_TRUE(f.trayMenu.uploadItem->isChecked());  // loading keeps both marks
@@ -226,8 +226,8 @@ TEST_F(ShellOptions, TheUploaderPickIsKeptByFileNameWhateverComesAndGoes)
     };
     EXPECT_EQ(items(), QStringList({"upload.example.com", "localhost:8080", "Mine", "Other"}));
     EXPECT_EQ(w.serverList->currentText(), "Mine");
-    EXPECT_EQ(f.settings.server(), kUploaderServer);
-    EXPECT_EQ(f.settings.uploader(), "mine.sxcu");
+    EXPECT_EQ(f.options.server, kUploaderServer);
+    EXPECT_EQ(f.options.uploader, "mine.sxcu");
 
     // Files come and go while the window is hidden; showing it lists them anew.
     WriteFile(uploaders / "aaa.sxcu", UploaderText("Aardvark"));
@@ -241,19 +241,19 @@ TEST_F(ShellOptions, TheUploaderPickIsKeptByFileNameWhateverComesAndGoes)
     fs::remove(uploaders / "mine.sxcu");
     w.show();
     EXPECT_EQ(w.serverList->currentText(), "mine.sxcu (missing)");
-    EXPECT_EQ(f.settings.uploader(), "mine.sxcu");
+    EXPECT_EQ(f.options.uploader, "mine.sxcu");
     f.SaveSettings();
     EXPECT_NE(IniText().find("server=2\n"), std::string::npos) << IniText();
     EXPECT_NE(IniText().find("uploader=mine.sxcu\n"), std::string::npos) << IniText();
 
     // The user picks another uploader, then a built-in host.
     w.serverList->setCurrentIndex(w.serverList->findText("Aardvark"));
-    EXPECT_EQ(f.settings.server(), kUploaderServer);
-    EXPECT_EQ(f.settings.uploader(), "aaa.sxcu");
+    EXPECT_EQ(f.options.server, kUploaderServer);
+    EXPECT_EQ(f.options.uploader, "aaa.sxcu");
     f.SaveSettings();
     EXPECT_NE(IniText().find("uploader=aaa.sxcu\n"), std::string::npos) << IniText();
     w.serverList->setCurrentIndex(1);
-    EXPECT_EQ(f.settings.server(), 1);
+    EXPECT_EQ(f.options.server, 1);
     f.SaveSettings();
     EXPECT_NE(IniText().find("server=1\n"), std::string::npos) << IniText();
 }
@@ -291,9 +291,14 @@ TEST_F(ShellOptions, StartUpErrorBoxOutlastingTheSplash)
     const fs::path plainFile = dir / "not-a-folder";
     std::ofstream(plainFile) << "x";
     setenv("XDG_CONFIG_HOME", plainFile.c_str(), 1);
+    std::ofstream(Ini()) << "[rect]\ndrawborder=0\n[general]\ncompression=3\n";
     BoxCloser closer(800);
     ApplicationShell shell(Ini().string());
     ASSERT_EQ(closer.texts.size(), 1u) << "the autostart failure is shown once";
+    // Loading went on past the failure.
+    EXPECT_FALSE(shell.settingsWindow->drawBorderBox->isChecked());
+    EXPECT_EQ(shell.trayProgram->options.jpegQuality, 30);
+    EXPECT_TRUE(shell.trayProgram->trayMenu.qualityItems[2]->isChecked());
     shell.Start();
     EXPECT_TRUE(shell.splash->isVisible()) << "the splash is shown after the box";
     RunEventsFor(200);

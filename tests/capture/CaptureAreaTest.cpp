@@ -9,7 +9,7 @@
 
 #include "capture/Image.h"
 #include "capture/ScreenGrab.h"
-#include "settings/MemorySettings.h"
+#include "settings/Options.h"
 
 namespace {
 
@@ -85,9 +85,9 @@ TEST_P(CaptureAreaTest, TakesTheRightPixels)
     screen.activeFrame = c.activeFrame;
     screen.refuseGrabs = c.refuse;
     screen.pointer = c.pointer;
-    MemorySettings settings;
-    settings.ShowTaskbar = c.showTaskbar;
-    settings.DrawCursor = c.pointer.has_value();
+    Options settings;
+    settings.showTaskbar = c.showTaskbar;
+    settings.drawCursor = c.pointer.has_value();
     Image image;
     if (c.rect)
         GrabRect(c.rect->left, c.rect->top, c.rect->width, c.rect->height, settings, screen, image);

@@ -12,7 +12,7 @@
 #include "capture/CaptureAction.h"
 #include "capture/ScreenGrab.h"
 #include "platform/ProgramFolder.h"
-#include "settings/MemorySettings.h"
+#include "settings/Options.h"
 #include "tests/capture/CaptureChecks.h"
 #include "tests/fixtures/ScratchFolder.h"
 #include "tests/fixtures/TestScreen.h"
@@ -40,23 +40,27 @@ protected:
 
     void SetUp() override
     {
-        settings.ScreenDir = dir.path().string() + "/";
-        settings.markFileType(false);
-        CaptureRect = {};
-        JpegQuality = 80;
+        settings.screenDir = dir.path().string() + "/";
+        settings.jpeg = false;
+        trackedRect = {};
+        rectCapture = false;
+        settings.jpegQuality = 80;
         x->setWorkArea({});
         x->movePointer(5, 5);
     }
 
     std::string capture(bool windowOnly = false)
     {
-        return CaptureRequest(windowOnly, settings, TestScreen(), FixedMoment);
+        const std::optional<ScreenRect> tracked = rectCapture ? std::optional(trackedRect) : std::nullopt;
+        return CaptureRequest(ShotFromMarks(windowOnly, settings, tracked), settings, TestScreen(), FixedMoment);
     }
-    std::string expectedName(const char* ext) const { return settings.ScreenDir + kFixedName + ext; }
+    std::string expectedName(const char* ext) const { return settings.screenDir + kFixedName + ext; }
 
     static X11Probe* x;
     ScratchFolder dir;
-    MemorySettings settings;
+    Options settings;
+    bool rectCapture = false;  // the Rect Capture mark, with the tracker's rectangle
+    ScreenRect trackedRect;
 };
 X11Probe* X11CaptureTest::x = nullptr;
 
@@ -74,8 +78,8 @@ TEST_F(X11CaptureTest, ScreenBmpIsThePicturePixelForPixel)
 
 TEST_F(X11CaptureTest, ScreenJpegIsThePictureWithinJpegError)
 {
-    settings.markFileType(true);
-    JpegQuality = 100;
+    settings.jpeg = true;
+    settings.jpegQuality = 100;
     const std::string name = capture();
     EXPECT_EQ(name, expectedName(".jpg"));
     const DecodedJpeg d = DecodeJpeg(ReadFile(name));
@@ -115,11 +119,11 @@ TEST_F(X11CaptureTest, TaskbarOptionKeepsTheWorkAreasRowsAtFullScreenWidth)
         {"no work area set", {}, true, 0, int(h)},
         {"second desktop's entry ignored", {0, 0, w, h - 30, 0, 60, w, h - 60}, true, 0, int(h) - 30},
     };
-    settings.markFileType(false);
+    settings.jpeg = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         x->setWorkArea(c.workArea);
-        settings.ShowTaskbar = c.option;
+        settings.showTaskbar = c.option;
         const Picture p = ReadBmp(capture());
         EXPECT_EQ(p.width, x->width());
         ASSERT_EQ(p.height, c.expectedHeight);
@@ -129,7 +133,7 @@ TEST_F(X11CaptureTest, TaskbarOptionKeepsTheWorkAreasRowsAtFullScreenWidth)
 
 TEST_F(X11CaptureTest, RectCaptureCutsTheRectangleOutOfTheScreen)
 {
-    settings.RectCapture = true;
+    rectCapture = true;
     const int w = x->width(), h = x->height();
     struct Case {
         ScreenRect rect;
@@ -137,8 +141,8 @@ TEST_F(X11CaptureTest, RectCaptureCutsTheRectangleOutOfTheScreen)
     const Case cases[] = {{{100, 50, 64, 32}}, {{0, 0, 1, 1}}, {{w - 20, h - 10, 40, 20}}, {{w + 5, 0, 10, 10}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rect.left) + "," + std::to_string(c.rect.top));
-        CaptureRect = c.rect;
-        settings.ShowTaskbar = true;  // no effect on rectangles
+        trackedRect = c.rect;
+        settings.showTaskbar = true;  // no effect on rectangles
         x->setWorkArea({0, 0, uint32_t(w), uint32_t(h) - 40});
         const std::string name = capture(true);  // the window flag plays no part here
         EXPECT_EQ(name, expectedName(".bmp"));
@@ -153,11 +157,11 @@ TEST_F(X11CaptureTest, RectCaptureCutsTheRectangleOutOfTheScreen)
 
 TEST_F(X11CaptureTest, EmptyRectangleGivesEmptyFileInEitherFormat)
 {
-    settings.RectCapture = true;
+    rectCapture = true;
     for (bool jpeg : {false, true}) {
         for (ScreenRect r : {ScreenRect{10, 10, 0, 50}, ScreenRect{10, 10, 50, 0}}) {
-            settings.markFileType(jpeg);
-            CaptureRect = r;
+            settings.jpeg = jpeg;
+            trackedRect = r;
             const std::string name = capture();
             EXPECT_EQ(name, expectedName(jpeg ? ".jpg" : ".bmp"));
             EXPECT_EQ(fs::file_size(name), 0u);
@@ -200,11 +204,11 @@ TEST_F(X11CaptureTest, CursorIsDrawnAtItsPlaceOnlyWhenAsked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         x->movePointer(c.cx, c.cy);
-        settings.DrawCursor = c.on;
-        settings.RectCapture = c.rect;
-        settings.ShowTaskbar = c.topPanel > 0;
+        settings.drawCursor = c.on;
+        rectCapture = c.rect;
+        settings.showTaskbar = c.topPanel > 0;
         x->setWorkArea({0, uint32_t(c.topPanel), uint32_t(w), uint32_t(h - c.topPanel)});
-        CaptureRect = c.r;
+        trackedRect = c.r;
         const Picture p = ReadBmp(capture());
         ASSERT_FALSE(p.pixels.empty());
         const int top = c.rect ? c.r.top : c.topPanel;
@@ -218,7 +222,7 @@ TEST_F(X11CaptureTest, CursorIsDrawnAtItsPlaceOnlyWhenAsked)
 TEST_F(X11CaptureTest, WindowCaptureWithoutAnyActiveWindowTakesTheScreen)
 {
     // No window manager here: nothing sets _NET_ACTIVE_WINDOW.
-    settings.ShowTaskbar = true;  // not applied to window captures
+    settings.showTaskbar = true;  // not applied to window captures
     x->setWorkArea({0, 0, uint32_t(x->width()), uint32_t(x->height()) - 40});
     const Picture p = ReadBmp(capture(true));
     ASSERT_EQ(p.width, x->width());
@@ -228,7 +232,7 @@ TEST_F(X11CaptureTest, WindowCaptureWithoutAnyActiveWindowTakesTheScreen)
 
 TEST_F(X11CaptureTest, FailurePathsGiveTheirMessageAndWriteNothing)
 {
-    settings.markFileType(true);
+    settings.jpeg = true;
     std::ofstream(dir / "plainfile") << "x";
     // Root may write anywhere on a normal disk; /sys takes no new files from
     // anyone, so it stands for a read-only folder. Its system text is
@@ -251,13 +255,13 @@ TEST_F(X11CaptureTest, FailurePathsGiveTheirMessageAndWriteNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
-        settings.ScreenDir = c.folder;
+        settings.screenDir = c.folder;
         EXPECT_EQ(ErrorOf([&] { capture(); }), c.message);
     }
     // A rectangle too large to hold in memory.
-    settings.ScreenDir = dir.path().string() + "/";
-    settings.RectCapture = true;
-    CaptureRect = {0, 0, 100000, 100000};
+    settings.screenDir = dir.path().string() + "/";
+    rectCapture = true;
+    trackedRect = {0, 0, 100000, 100000};
     EXPECT_EQ(ErrorOf([&] { capture(); }), "Out of system resources");
     EXPECT_FALSE(fs::exists(expectedName(".jpg")));
 
@@ -271,7 +275,7 @@ TEST_F(X11CaptureTest, ProgramTokenPutsTheCaptureBesideTheProgram)
 {
     const std::string folder = ProgramFolder() + "/capture-test-shots";
     fs::remove_all(folder);
-    settings.ScreenDir = "%PROGRAM%/capture-test-shots/nested/";
+    settings.screenDir = "%PROGRAM%/capture-test-shots/nested/";
     const std::string name = capture();
     EXPECT_EQ(name, folder + "/nested/" + kFixedName + ".bmp");
     EXPECT_TRUE(fs::exists(name));
@@ -280,7 +284,7 @@ TEST_F(X11CaptureTest, ProgramTokenPutsTheCaptureBesideTheProgram)
 
 TEST_F(X11CaptureTest, FolderTextWithoutTrailingSlashPrefixesTheName)
 {
-    settings.ScreenDir = dir / "shots";
+    settings.screenDir = dir / "shots";
     const std::string name = capture();
     EXPECT_EQ(name, (dir / "shots") + kFixedName + ".bmp");
     EXPECT_TRUE(fs::is_directory(dir.path() / "shots"));  // made, though the file lands beside it
@@ -330,14 +334,14 @@ TEST_F(X11CaptureTest, PlainGetImageGivesTheSamePixels)
 {
     ASSERT_TRUE(TestScreen().usesSharedMemory()) << "Xvfb offers MIT-SHM";
     TestScreen().stopSharedMemory();
-    settings.RectCapture = true;
-    CaptureRect = {x->width() - 300, 7, 400, 90};  // partly off the screen
+    rectCapture = true;
+    trackedRect = {x->width() - 300, 7, 400, 90};  // partly off the screen
     const Picture rect = ReadBmp(capture());
     ASSERT_EQ(rect.width, 400);
     ExpectPixels(
-        rect, [&](int px, int py) { return px < x->width() ? Desktop(px, py) : kWhite; }, CaptureRect.left,
-        CaptureRect.top);
-    settings.RectCapture = false;
+        rect, [&](int px, int py) { return px < x->width() ? Desktop(px, py) : kWhite; }, trackedRect.left,
+        trackedRect.top);
+    rectCapture = false;
     const Picture screen = ReadBmp(capture());
     ASSERT_EQ(screen.width, x->width());
     ASSERT_EQ(screen.height, x->height());

@@ -5,7 +5,7 @@
 #include <xcb/xcb.h>
 
 #include "capture/CaptureAction.h"
-#include "settings/MemorySettings.h"
+#include "settings/Options.h"
 #include "tests/capture/CaptureChecks.h"
 #include "tests/fixtures/ScratchFolder.h"
 #include "tests/fixtures/TestScreen.h"
@@ -22,8 +22,8 @@ protected:
     void SetUp() override
     {
         x.setRootPicture([](int, int) { return 0x203040u; });
-        settings.ScreenDir = dir.path().string() + "/";
-        settings.markFileType(false);
+        settings.screenDir = dir.path().string() + "/";
+        settings.jpeg = false;
         win = xcb_generate_id(x.conn());
         const uint32_t values[] = {kGreen};
         xcb_create_window(x.conn(), XCB_COPY_FROM_PARENT, win, x.root(), 400, 300, kClientW, kClientH, 0,
@@ -90,7 +90,7 @@ protected:
 
     X11Probe x;
     ScratchFolder dir;
-    MemorySettings settings;
+    Options settings;
     xcb_window_t win = XCB_NONE;
 };
 
@@ -157,11 +157,11 @@ TEST_F(X11WindowCaptureTest, CursorIsDrawnAtThePointerRelativeToTheFrame)
         bool steady = false;
         for (int attempt = 0; attempt < 10 && !steady; ++attempt) {
             place = x.cursorPlace();
-            settings.DrawCursor = false;
+            settings.drawCursor = false;
             plain = ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment));
-            settings.DrawCursor = true;
+            settings.drawCursor = true;
             drawn = ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment));
-            settings.DrawCursor = false;
+            settings.drawCursor = false;
             steady = x.cursorPlace() == place &&
                      ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment)).pixels == plain.pixels;
         }

@@ -9,7 +9,7 @@
 #include "capture/BandedWriters.h"
 #include "capture/ImageFiles.h"
 #include "capture/JpegEncoder.h"
-#include "settings/MemorySettings.h"
+#include "settings/Options.h"
 #include "tests/cli/CliPictures.h"
 #include "tests/fixtures/ScratchFolder.h"
 #include "tests/fixtures/TestScreen.h"
@@ -48,8 +48,8 @@ TEST(BandedWritersX11Test, SameBytesAsTheWholeImage)
     x.setRootPicture(Desktop);
     x.setRootCursor(16, 3, 5, 0xFFFF, 0, 0);
     const int w = x.width(), h = x.height();
-    MemorySettings settings;
-    settings.DrawCursor = true;
+    Options settings;
+    settings.drawCursor = true;
 
     struct Case {
         const char* name;
@@ -91,7 +91,7 @@ TEST(BandedWritersX11Test, SameBytesAsTheWholeImage)
 TEST(BandedWritersX11Test, PictureTooLargeIsRefusedBeforeAnyByte)
 {
     X11Probe x;
-    MemorySettings settings;
+    Options settings;
     const GrabPlan plan = PlanRect(0, 0, 100000, 100000, settings, TestScreen());
     for (bool bmp : {true, false}) {
         bool wrote = false;

@@ -13,7 +13,7 @@
 
 #include "capture/JpegEncoder.h"
 #include "capture/ScreenGrab.h"
-#include "settings/MemorySettings.h"
+#include "settings/Options.h"
 #include "tests/capture/CaptureChecks.h"
 #include "tests/cli/CliPictures.h"
 #include "tests/fixtures/ScratchFolder.h"
@@ -79,7 +79,7 @@ protected:
     // The JPEG the resident program writes for the same screen.
     static std::vector<uint8_t> ResidentJpeg(int quality)
     {
-        MemorySettings settings;
+        Options settings;
         Image image;
         GrabScreen(false, settings, TestScreen(), image);
         std::vector<uint8_t> bytes;

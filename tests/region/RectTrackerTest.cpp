@@ -6,7 +6,7 @@
 
 #include "region/RectTracker.h"
 #include "region/RingWindow.h"
-#include "settings/MemorySettings.h"
+#include "settings/Options.h"
 #include "tests/fixtures/TestDisplay.h"
 
 namespace {
@@ -25,14 +25,13 @@ class RectTrackerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        settings.FollowMouse = false;
-        settings.X = "10";
-        settings.Y = "20";
-        settings.Width = "100";
-        settings.Height = "50";
-        CaptureRect = {};
+        settings.followMouse = false;
+        settings.rectX = "10";
+        settings.rectY = "20";
+        settings.rectWidth = "100";
+        settings.rectHeight = "50";
     }
-    MemorySettings settings;
+    Options settings;
     RingWindow frame{TestDisplay()};
     RectTracker tracker{settings, frame, TestDisplay()};
 };
@@ -45,7 +44,7 @@ TEST_F(RectTrackerTest, TickWritesTheRectangleAndPlacesTheRing)
     EXPECT_FALSE(frame.isVisible());
 
     tracker.tick();
-    EXPECT_TRUE(sameRect(CaptureRect, {10, 20, 100, 50}));
+    EXPECT_TRUE(sameRect(tracker.rect(), {10, 20, 100, 50}));
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(frame.geometry(), QRect(8, 18, 103, 53));
     EXPECT_EQ(frame.FrameRect, QRect(0, 0, 103, 53));
@@ -56,11 +55,11 @@ TEST_F(RectTrackerTest, ReshapesOnlyWhenTheSizeChanges)
 {
     for (int i = 0; i < 5; ++i) tracker.tick();
     EXPECT_EQ(frame.shapeChanges(), 1);
-    settings.X = "300";  // a move keeps the shape
+    settings.rectX = "300";  // a move keeps the shape
     tracker.tick();
     EXPECT_EQ(frame.geometry().topLeft(), QPoint(298, 18));
     EXPECT_EQ(frame.shapeChanges(), 1);
-    settings.Width = "40";
+    settings.rectWidth = "40";
     tracker.tick();
     EXPECT_EQ(frame.shapeChanges(), 2);
     EXPECT_EQ(frame.mask(), ring(43, 53));
@@ -73,29 +72,29 @@ TEST_F(RectTrackerTest, BadTextKeepsTheLastRectangleAndIsReportedOnce)
     tracker.tick();
     const QRect placed = frame.geometry();
 
-    settings.Height = "";
-    settings.X = "500";  // read after the failing field: must not count
+    settings.rectHeight = "";
+    settings.rectX = "500";  // read after the failing field: must not count
     for (int i = 0; i < 5; ++i) tracker.tick();
     ASSERT_EQ(bad.count(), 1);
     EXPECT_EQ(bad[0][0].toString(), "Height");
     EXPECT_EQ(bad[0][1].toString(), "");
-    EXPECT_TRUE(sameRect(CaptureRect, {10, 20, 100, 50}));
+    EXPECT_TRUE(sameRect(tracker.rect(), {10, 20, 100, 50}));
     EXPECT_EQ(frame.geometry(), placed);
 
-    settings.Height = "5x";  // another bad text is told again
+    settings.rectHeight = "5x";  // another bad text is told again
     tracker.tick();
     tracker.tick();
     ASSERT_EQ(bad.count(), 2);
     EXPECT_EQ(bad[1][1].toString(), "5x");
     EXPECT_EQ(valid.count(), 0);
 
-    settings.Height = "60";  // recovers by itself
+    settings.rectHeight = "60";  // recovers by itself
     tracker.tick();
     tracker.tick();
     EXPECT_EQ(valid.count(), 1);
-    EXPECT_TRUE(sameRect(CaptureRect, {500, 20, 100, 60}));
+    EXPECT_TRUE(sameRect(tracker.rect(), {500, 20, 100, 60}));
 
-    settings.Height = "";  // bad again after a good tick: told again
+    settings.rectHeight = "";  // bad again after a good tick: told again
     tracker.tick();
     EXPECT_EQ(bad.count(), 3);
 }
@@ -103,7 +102,7 @@ TEST_F(RectTrackerTest, BadTextKeepsTheLastRectangleAndIsReportedOnce)
 TEST_F(RectTrackerTest, SwitchingOnAgainTellsAgain)
 {
     QSignalSpy bad(&tracker, &RectTracker::badRectText);
-    settings.Width = "";
+    settings.rectWidth = "";
     tracker.setTracking(true);
     tracker.tick();
     tracker.setTracking(false);
@@ -117,12 +116,12 @@ TEST_F(RectTrackerTest, UntickedBorderHidesTheRingWhileTrackingGoesOn)
 {
     tracker.tick();
     ASSERT_TRUE(frame.isVisible());
-    settings.DrawBorder = false;
-    settings.X = "30";
+    settings.drawBorder = false;
+    settings.rectX = "30";
     tracker.tick();
     EXPECT_FALSE(frame.isVisible());
-    EXPECT_EQ(CaptureRect.left, 30);
-    settings.DrawBorder = true;
+    EXPECT_EQ(tracker.rect().left, 30);
+    settings.drawBorder = true;
     tracker.tick();
     EXPECT_TRUE(frame.isVisible());
 }

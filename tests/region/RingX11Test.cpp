@@ -10,7 +10,7 @@
 
 #include "region/RectTracker.h"
 #include "region/RingWindow.h"
-#include "settings/MemorySettings.h"
+#include "settings/Options.h"
 #include "tests/fixtures/TestDisplay.h"
 #include "tests/fixtures/X11Probe.h"
 
@@ -32,13 +32,13 @@ void spin(int ms)
 }
 
 // Follow Mouse off, the rectangle at a fixed place.
-void fixRect(MemorySettings& s, const char* x, const char* y, const char* width, const char* height)
+void fixRect(Options& s, const char* x, const char* y, const char* width, const char* height)
 {
-    s.FollowMouse = false;
-    s.X = x;
-    s.Y = y;
-    s.Width = width;
-    s.Height = height;
+    s.followMouse = false;
+    s.rectX = x;
+    s.rectY = y;
+    s.rectWidth = width;
+    s.rectHeight = height;
 }
 
 struct RingCase {
@@ -61,9 +61,9 @@ protected:
 TEST_P(RingX11Test, RedLinesLieJustOutsideTheRectangle)
 {
     const RingCase& c = GetParam();
-    MemorySettings settings;
-    settings.Width = c.width;
-    settings.Height = c.height;
+    Options settings;
+    settings.rectWidth = c.width;
+    settings.rectHeight = c.height;
     RingWindow frame(TestDisplay());
     RectTracker tracker(settings, frame, TestDisplay());
 
@@ -71,7 +71,7 @@ TEST_P(RingX11Test, RedLinesLieJustOutsideTheRectangle)
     tracker.setTracking(true);
     spin(150);
 
-    const ScreenRect r = CaptureRect;
+    const ScreenRect r = tracker.rect();
     EXPECT_EQ(r.left, c.expected.left);
     EXPECT_EQ(r.top, c.expected.top);
     EXPECT_EQ(r.width, c.expected.width);
@@ -137,7 +137,7 @@ TEST(RingInput, ClicksOnTheRingReachTheWindowBelow)
     below.show();
     spin(100);
 
-    MemorySettings settings;
+    Options settings;
     fixRect(settings, "300", "300", "100", "100");
     RingWindow frame(TestDisplay());
     RectTracker tracker(settings, frame, TestDisplay());
@@ -157,7 +157,7 @@ TEST(RingInput, ClicksOnTheRingReachTheWindowBelow)
 TEST(RingStacking, ComesBackOnTopWhenAnotherWindowCoversIt)
 {
     X11Probe probe;
-    MemorySettings settings;
+    Options settings;
     fixRect(settings, "700", "300", "100", "100");
     RingWindow frame(TestDisplay());
     RectTracker tracker(settings, frame, TestDisplay());

@@ -32,10 +32,10 @@ TEST_P(ReleaseTest, WritesOnlyStrictlyRightOfAndBelowTheStart)
     FakeTarget target;
     SelectionScreen form(&target, TestDisplay().windows());
     form.pressAt(c.start.x, c.start.y);
-    EXPECT_TRUE(Dragging);
+    EXPECT_TRUE(form.drag.dragging);
     form.dragTo(c.x, c.y);
     form.releaseAt(c.x, c.y);
-    EXPECT_FALSE(Dragging);
+    EXPECT_FALSE(form.drag.dragging);
     ASSERT_EQ(target.taken.has_value(), c.expected.has_value());
     if (c.expected) {
         EXPECT_EQ(target.taken->left, c.expected->left);
@@ -69,15 +69,15 @@ TEST(SelectionScreen, MovesCountOnlyWhileDragging)
 {
     FakeTarget target;
     SelectionScreen form(&target, TestDisplay().windows());
-    Dragging = false;
-    DragPos = {1, 2};
+    form.drag.dragging = false;
+    form.drag.pos = {1, 2};
     form.dragTo(50, 60);
-    EXPECT_EQ(DragPos.x, 1);
+    EXPECT_EQ(form.drag.pos.x, 1);
     form.pressAt(10, 10);
-    EXPECT_EQ(DragPos.x, 1) << "a press leaves DragPos as it was";
+    EXPECT_EQ(form.drag.pos.x, 1) << "a press leaves the position as it was";
     form.dragTo(50, 60);
-    EXPECT_EQ(DragPos.y, 60);
-    Dragging = false;
+    EXPECT_EQ(form.drag.pos.y, 60);
+    form.drag.dragging = false;
 }
 
 // The redraw tick on a plain grey picture.
@@ -95,7 +95,7 @@ protected:
     void TearDown() override
     {
         form.hide();
-        Dragging = false;
+        form.drag.dragging = false;
     }
     QRgb at(int x, int y) const { return form.view->Picture.pixel(x, y) & 0xFFFFFF; }
     int countNot(QRgb colour) const
@@ -112,9 +112,9 @@ protected:
 
 TEST_F(RedrawTest, DrawsOutlineAndNumberBox)
 {
-    DragStart = {100, 50};
-    DragPos = {400, 250};
-    Dragging = true;
+    form.drag.start = {100, 50};
+    form.drag.pos = {400, 250};
+    form.drag.dragging = true;
     form.redraw();
     // Outline: the four lines, each without its end pixel (400, 250).
     for (auto [x, y] : {std::pair{100, 50}, {399, 50}, {400, 50}, {400, 249}, {100, 249}, {100, 250}, {399, 250}})
@@ -135,27 +135,27 @@ TEST_F(RedrawTest, DrawsOutlineAndNumberBox)
 
 TEST_F(RedrawTest, DrawsNothingTowardUpperLeftAndWipesTheOldDrawing)
 {
-    DragStart = {100, 50};
-    DragPos = {400, 250};
-    Dragging = true;
+    form.drag.start = {100, 50};
+    form.drag.pos = {400, 250};
+    form.drag.dragging = true;
     form.redraw();
     ASSERT_GT(countNot(kGrey), 0);
-    DragPos = {90, 250};  // left of the start
+    form.drag.pos = {90, 250};  // left of the start
     form.redraw();
     EXPECT_EQ(countNot(kGrey), 0);
-    DragPos = {400, 250};
+    form.drag.pos = {400, 250};
     form.redraw();
-    Dragging = false;
+    form.drag.dragging = false;
     form.redraw();
     EXPECT_EQ(countNot(kGrey), 0) << "a release wipes the drawing";
 }
 
 TEST_F(RedrawTest, FollowsThePointerWithoutLeavingTraces)
 {
-    DragStart = {10, 10};
-    Dragging = true;
+    form.drag.start = {10, 10};
+    form.drag.dragging = true;
     for (int x = 100; x < 400; x += 37) {
-        DragPos = {x, x};
+        form.drag.pos = {x, x};
         form.redraw();
     }
     QImage expected(800, 600, QImage::Format_RGB32);
@@ -164,6 +164,7 @@ TEST_F(RedrawTest, FollowsThePointerWithoutLeavingTraces)
     fresh.SetPicture(expected);
     fresh.resize(800, 600);
     fresh.show();
+    fresh.drag = form.drag;
     fresh.redraw();  // the last state drawn on a fresh copy
     EXPECT_EQ(form.view->Picture, fresh.view->Picture);
 }

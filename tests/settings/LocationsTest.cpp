@@ -8,7 +8,6 @@
 
 #include "settings/Autostart.h"
 #include "settings/Locations.h"
-#include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
 #include "tests/fixtures/ScratchFolder.h"
 
@@ -129,7 +128,7 @@ TEST_F(LocationsLayout, InstalledCopyFollowsTheUsersFolders)
 TEST_F(LocationsLayout, FirstSaveMakesTheConfigFolder)
 {
     const std::string ini = home + "/cfg/tarnwick/config.ini";
-    SaveSettings(MemorySettings(), ini);
+    saveOptions(Options(), ini);
     EXPECT_NE(ReadFile(ini).find("[settings]"), std::string::npos);
 }
 
@@ -148,7 +147,7 @@ TEST_F(LocationsLayout, ConfigFoldersAreMadePrivateUnderAnyUmask)
         std::vector<std::string> folders;
     } cases[] = {
         {"first save",
-         [&] { SaveSettings(MemorySettings(), home + "/cfg/tarnwick/config.ini"); },
+         [&] { saveOptions(Options(), home + "/cfg/tarnwick/config.ini"); },
          {home + "/cfg", home + "/cfg/tarnwick"}},
         {"autostart entry",
          [&] { SetAutostart(true, home + "/cfg/autostart/Tarnwick.desktop", "/bin/true"); },

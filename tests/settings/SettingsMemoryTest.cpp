@@ -9,7 +9,6 @@
 #include <malloc.h>
 #include <new>
 
-#include "settings/MemorySettings.h"
 #include "settings/SettingsFile.h"
 #include "tests/fixtures/ScratchFolder.h"
 
@@ -71,14 +70,14 @@ TEST(SettingsMemory, AHugeFileCostsAboutItsSizeAndKeepsItsLines)
     const std::size_t size = text.size();
     const std::size_t bound = size + size / 4 + (1u << 20);
 
-    MemorySettings s;
-    const std::size_t loading = PeakHeapOf([&] { LoadSettings(s, ini, {}, {}); });
+    Options s;
+    const std::size_t loading = PeakHeapOf([&] { s = loadOptions(ini); });
     EXPECT_LT(loading, bound) << "loading took " << loading << " bytes for a file of " << size;
-    EXPECT_EQ(s.screenDir(), "/shots/");
-    EXPECT_EQ(s.rectX(), "12");
+    EXPECT_EQ(s.screenDir, "/shots/");
+    EXPECT_EQ(s.rectX, "12");
 
-    s.setRectX("34");
-    const std::size_t saving = PeakHeapOf([&] { SaveSettings(s, ini); });
+    s.rectX = "34";
+    const std::size_t saving = PeakHeapOf([&] { saveOptions(s, ini); });
     EXPECT_LT(saving, bound) << "saving took " << saving << " bytes for a file of " << size;
 
     const std::string saved = ReadFile(ini);

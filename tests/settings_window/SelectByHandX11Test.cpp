@@ -19,6 +19,7 @@
 
 #include "region/Selection.h"
 #include "region/SelectionScreen.h"
+#include "settings/Options.h"
 #include "tests/fixtures/TestDisplay.h"
 #include "tests/fixtures/X11Probe.h"
 #include "tests/settings_window/FakeHost.h"
@@ -146,7 +147,8 @@ protected:
     }
 
     FakeHost host;
-    SettingsWindow form{host, TestDisplay()};
+    Options options;
+    SettingsWindow form{host, options, TestDisplay()};
     SelectionScreen select{&form, TestDisplay().windows()};
     X11Probe probe;
 };
@@ -258,8 +260,8 @@ TEST_F(SelectByHandTest, DragTowardUpperLeftAndPlainClickWriteNothing)
     });
     EXPECT_EQ(rectTexts(), (QStringList{"1", "2", "3", "4"}));
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(DragStart.x, 600) << "the selection state is kept";
-    EXPECT_EQ(DragStart.y, 600);
+    EXPECT_EQ(select.drag.start.x, 600) << "the selection state is kept";
+    EXPECT_EQ(select.drag.start.y, 600);
 }
 
 TEST_F(SelectByHandTest, CloseButtonReturnsWithoutAChange)

@@ -15,6 +15,7 @@
 #include <QToolTip>
 
 #include "platform/ProgramFolder.h"
+#include "settings/Options.h"
 #include "tests/fixtures/TestDisplay.h"
 #include "tests/settings_window/FakeHost.h"
 #include "ui/BalloonHint.h"
@@ -25,7 +26,8 @@ namespace {
 class SettingsWindowTest : public ::testing::Test {
 protected:
     FakeHost host;
-    SettingsWindow form{host, TestDisplay()};
+    Options options;
+    SettingsWindow form{host, options, TestDisplay()};
 };
 
 QString textOf(QWidget* w)
@@ -249,6 +251,44 @@ TEST_F(SettingsWindowTest, UntickingDrawRectBorderHidesTheRingAtOnce)
     EXPECT_EQ(host.calls.size(), 1u) << "ticking shows nothing until the next tracking tick";
     form.drawBorderBox->setChecked(false);  // as loading an off value does
     EXPECT_EQ(host.calls, (std::vector<std::string>{"hide ring", "hide ring"}));
+}
+
+TEST_F(SettingsWindowTest, ShowingOptionsRunsTheActionsOfChangedBoxesOnly)
+{
+    options.startWindows = true;
+    options.drawBorder = false;
+    options.rectWidth = "640";
+    form.showOptions();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"autostart 1", "hide ring"}));
+    EXPECT_TRUE(form.autostartBox->isChecked());
+    EXPECT_EQ(form.rectWidthEdit->text(), "640");
+
+    host.calls.clear();
+    form.showOptions();  // nothing changed: no action runs again
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(options.startWindows);
+    EXPECT_FALSE(options.drawBorder);
+}
+
+TEST_F(SettingsWindowTest, EditsWriteTheOptionsAtOnce)
+{
+    form.setUploaders({UploaderEntry{.fileName = "mine.sxcu", .displayName = "Mine", .problems = {}}});
+    form.rectXEdit->setText("7");
+    form.screenFolderEdit->setText("/shots/");
+    form.showCursorBox->click();
+    form.followMouseBox->click();
+    form.windowKeyList->setCurrentIndex(3);
+    form.serverList->setCurrentIndex(2);
+    EXPECT_EQ(options.rectX, "7");
+    EXPECT_EQ(options.screenDir, "/shots/");
+    EXPECT_TRUE(options.drawCursor);
+    EXPECT_FALSE(options.followMouse);
+    EXPECT_EQ(options.windowKey, 3);
+    EXPECT_EQ(options.server, kUploaderServer);
+    EXPECT_EQ(options.uploader, "mine.sxcu");
+    form.serverList->setCurrentIndex(1);
+    EXPECT_EQ(options.server, 1);
+    EXPECT_EQ(options.uploader, "mine.sxcu") << "kept for a later pick";
 }
 
 TEST_F(SettingsWindowTest, FolderButtonBrowsesFromTheExpandedFolder)

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 
+#include "settings/Options.h"
 #include "tests/fixtures/TestDisplay.h"
 #include "tests/settings_window/FakeHost.h"
 #include "ui/SettingsWindow.h"
@@ -18,7 +19,8 @@ TEST(WaylandControls, WhatWaylandCannotDoIsDisabledWithTheReason)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     FakeHost host;
-    SettingsWindow form{host, TestDisplay()};
+    Options options;
+    SettingsWindow form{host, options, TestDisplay()};
     struct Control {
         QWidget* widget;
         const char* reason;

@@ -1,4 +1,0 @@
-#include "settings/Settings.h"
-
-int JpegQuality = 80;
-ScreenRect CaptureRect;
