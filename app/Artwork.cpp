@@ -8,7 +8,7 @@
 
 // The icon's one drawing (data/org.tarnwick.Tarnwick.svg), also rendered
 // into the installed icon sizes by the build.
-static QPixmap IconPixmap(int size)
+static QPixmap iconPixmap(int size)
 {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
@@ -18,14 +18,14 @@ static QPixmap IconPixmap(int size)
     return pm;
 }
 
-QIcon ProgramIcon()
+QIcon programIcon()
 {
     QIcon icon;
-    for (int size : {16, 32, 48}) icon.addPixmap(IconPixmap(size));
+    for (int size : {16, 32, 48}) icon.addPixmap(iconPixmap(size));
     return icon;
 }
 
-QPixmap SplashPicture()
+QPixmap splashPicture()
 {
     QPixmap pm(380, 267);
     QPainter p(&pm);
@@ -37,7 +37,7 @@ QPixmap SplashPicture()
     // A dashed selection rectangle, the tool's trade mark.
     p.setPen(QPen(QColor(0xe0, 0x30, 0x30), 2, Qt::DashLine));
     p.drawRect(QRectF(24, 24, 332, 219));
-    p.drawPixmap(40, 56, IconPixmap(88));
+    p.drawPixmap(40, 56, iconPixmap(88));
     QFont title(QStringLiteral("DejaVu Sans"));
     title.setPixelSize(34);
     title.setBold(true);

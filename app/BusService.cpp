@@ -15,7 +15,7 @@ static const QString kFailed = QStringLiteral("org.tarnwick.Tarnwick1.Error.Fail
 
 BusService::BusService(TrayProgram& program, QObject* parent) : QObject(parent), program_(program) {}
 
-bool BusService::Register(const SessionDisplay& display)
+bool BusService::registerOnBus(const SessionDisplay& display)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     QString problem;
@@ -23,24 +23,24 @@ bool BusService::Register(const SessionDisplay& display)
         problem = QStringLiteral("no session bus (%1)").arg(bus.lastError().message());
     else if (!bus.registerObject(QLatin1String(kBusPath), this, QDBusConnection::ExportScriptableSlots))
         problem = QStringLiteral("the object %1 is taken").arg(QLatin1String(kBusPath));
-    else if (!bus.registerService(BusServiceName(display)))
-        problem = QStringLiteral("the name %1 is taken (%2)").arg(BusServiceName(display), bus.lastError().message());
+    else if (!bus.registerService(busServiceName(display)))
+        problem = QStringLiteral("the name %1 is taken (%2)").arg(busServiceName(display), bus.lastError().message());
     if (problem.isEmpty()) return true;
     std::fprintf(stderr, "Tarnwick: commands cannot reach this program: %s\n",
-                 PrintableText(problem.toStdString()).c_str());
+                 printableText(problem.toStdString()).c_str());
     return false;
 }
 
-void BusService::Fail(const QString& errorName, const QString& text)
+void BusService::fail(const QString& errorName, const QString& text)
 {
-    sendErrorReply(errorName, ErrorBoxText(text));
+    sendErrorReply(errorName, errorBoxText(text));
 }
 
 QString BusService::Capture(const QString& kind, const QString& format, int quality)
 {
-    const QString wrong = CaptureArgsError(kind, format, quality);
+    const QString wrong = captureArgsError(kind, format, quality);
     if (!wrong.isEmpty()) {
-        Fail(QDBusError::errorString(QDBusError::InvalidArgs), wrong);
+        fail(QDBusError::errorString(QDBusError::InvalidArgs), wrong);
         return {};
     }
     const CaptureShot::Area area = kind == QLatin1String("window") ? CaptureShot::Area::Window
@@ -52,16 +52,16 @@ QString BusService::Capture(const QString& kind, const QString& format, int qual
     if (quality != 0) q = quality;
 
     QString path;
-    if (auto error = FailureOf([&] { path = program_.CommandCapture(area, bitmap, q); })) Fail(kFailed, *error);
+    if (auto error = failureOf([&] { path = program_.commandCapture(area, bitmap, q); })) fail(kFailed, *error);
     return path;
 }
 
 void BusService::ShowSettings()
 {
-    if (auto error = FailureOf([&] { program_.showSettings(); })) Fail(kFailed, *error);
+    if (auto error = failureOf([&] { program_.showSettings(); })) fail(kFailed, *error);
 }
 
 void BusService::Quit()
 {
-    if (auto error = FailureOf([&] { program_.CommandQuit(); })) Fail(kFailed, *error);
+    if (auto error = failureOf([&] { program_.commandQuit(); })) fail(kFailed, *error);
 }

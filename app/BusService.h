@@ -22,7 +22,7 @@ public:
     // Exports the object and takes the display's name. A session without a
     // bus, or a name already taken, is no reason not to run: says why on
     // stderr and returns false.
-    bool Register(const SessionDisplay& display);
+    bool registerOnBus(const SessionDisplay& display);
 
 public slots:
     // kind: "screen", "window" or "rect"; format: "bmp", "jpeg" or "" (the
@@ -35,7 +35,7 @@ public slots:
     Q_SCRIPTABLE void Quit();
 
 private:
-    void Fail(const QString& errorName, const QString& text);
+    void fail(const QString& errorName, const QString& text);
 
     TrayProgram& program_;
 };

@@ -13,13 +13,13 @@ constexpr int kMinQuality = 10, kMaxQuality = 100;  // the tray menu's range
 
 // Bus replies carry the program's messages, which quote hosts and files:
 // their control characters are shown escaped.
-void PrintLine(FILE* to, const QString& text)
+void printLine(FILE* to, const QString& text)
 {
-    std::fprintf(to, "%s\n", PrintableText(text.toStdString()).c_str());
+    std::fprintf(to, "%s\n", printableText(text.toStdString()).c_str());
 }
 
 // The words the bus interface takes.
-QString KindWord(CaptureKind kind)
+QString kindWord(CaptureKind kind)
 {
     switch (kind) {
         case CaptureKind::Window:
@@ -32,7 +32,7 @@ QString KindWord(CaptureKind kind)
     return QStringLiteral("screen");
 }
 
-QString FormatWord(FormatChoice format)
+QString formatWord(FormatChoice format)
 {
     switch (format) {
         case FormatChoice::Bmp:
@@ -47,24 +47,24 @@ QString FormatWord(FormatChoice format)
 
 }  // namespace
 
-ParsedCommandLine ParseTrayArguments(const QStringList& args)
+ParsedCommandLine parseTrayArguments(const QStringList& args)
 {
     static const QStringList commandWords = {"capture",  "settings",  "quit",  "upload",
                                              "uploader", "--version", "--help"};
     if (args.isEmpty() || !commandWords.contains(args[0])) return {true, {}, {}};
     std::vector<std::string> words;
     for (const QString& a : args) words.push_back(a.toStdString());
-    ParsedCommandLine parsed = ParseCommandLine(words);
+    ParsedCommandLine parsed = parseCommandLine(words);
     if (parsed.ok && parsed.line.output) return {false, {}, "--output is written by the tarnwick command itself"};
     return parsed;
 }
 
-QString BusServiceName(const SessionDisplay& display)
+QString busServiceName(const SessionDisplay& display)
 {
-    return QStringLiteral("org.tarnwick.Tarnwick.") + QString::fromStdString(BusNameSuffix(display));
+    return QStringLiteral("org.tarnwick.Tarnwick.") + QString::fromStdString(busNameSuffix(display));
 }
 
-QString CaptureArgsError(const QString& kind, const QString& format, int quality)
+QString captureArgsError(const QString& kind, const QString& format, int quality)
 {
     if (kind != QLatin1String("screen") && kind != QLatin1String("window") && kind != QLatin1String("rect"))
         return QStringLiteral("The capture kind is screen, window or rect, not '%1'").arg(kind);
@@ -78,18 +78,18 @@ QString CaptureArgsError(const QString& kind, const QString& format, int quality
     return {};
 }
 
-int RunClientCommand(const CommandLine& command, const std::function<int()>& captureHere)
+int runClientCommand(const CommandLine& command, const std::function<int()>& captureHere)
 {
     const SessionDisplay display = chooseDisplaySystem();
     if (display.name.empty()) {
-        PrintLine(stderr, QStringLiteral("Tarnwick cannot be reached: DISPLAY is not set."));
+        printLine(stderr, QStringLiteral("Tarnwick cannot be reached: DISPLAY is not set."));
         return 1;
     }
     const bool capture = command.command == Command::Capture;
     // The program runs but this caller cannot talk to it (a terminal
     // without the program's bus): the capture is still wanted.
     auto captureInstead = [&](const QString& why) {
-        PrintLine(stderr, QStringLiteral("Tarnwick is running but cannot be reached: %1. This command makes the "
+        printLine(stderr, QStringLiteral("Tarnwick is running but cannot be reached: %1. This command makes the "
                                          "capture itself, with the options in config.ini and without uploading.")
                               .arg(why));
         return captureHere();
@@ -103,14 +103,14 @@ int RunClientCommand(const CommandLine& command, const std::function<int()>& cap
     if (!bus.isConnected()) {
         const QString why = QStringLiteral("no session bus (%1)").arg(bus.lastError().message());
         if (capture && captureHere) return captureInstead(why);
-        PrintLine(stderr, QStringLiteral("Tarnwick cannot be reached: %1.").arg(why));
+        printLine(stderr, QStringLiteral("Tarnwick cannot be reached: %1.").arg(why));
         return 1;
     }
 
     const char* method = capture ? "Capture" : command.command == Command::Settings ? "ShowSettings" : "Quit";
-    QDBusMessage call = QDBusMessage::createMethodCall(BusServiceName(display), QLatin1String(kBusPath),
+    QDBusMessage call = QDBusMessage::createMethodCall(busServiceName(display), QLatin1String(kBusPath),
                                                        QLatin1String(kBusInterface), QLatin1String(method));
-    if (capture) call << KindWord(command.kind) << FormatWord(command.format) << command.quality.value_or(0);
+    if (capture) call << kindWord(command.kind) << formatWord(command.format) << command.quality.value_or(0);
     const QDBusMessage reply = bus.call(call);
 
     if (reply.type() == QDBusMessage::ErrorMessage) {
@@ -119,12 +119,12 @@ int RunClientCommand(const CommandLine& command, const std::function<int()>& cap
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
             reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
             if (capture && captureHere) return captureInstead(QStringLiteral("it is not on this session bus"));
-            PrintLine(stderr, QStringLiteral("Tarnwick is not running."));
+            printLine(stderr, QStringLiteral("Tarnwick is not running."));
         } else {
-            PrintLine(stderr, reply.errorMessage());
+            printLine(stderr, reply.errorMessage());
         }
         return 1;
     }
-    if (capture) PrintLine(stdout, reply.arguments().value(0).toString());
+    if (capture) printLine(stdout, reply.arguments().value(0).toString());
     return 0;
 }

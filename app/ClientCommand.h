@@ -17,7 +17,7 @@
 // reads them, which has already refused bad ones; a capture with --output
 // is refused, as the launcher makes those itself. `upload` and `uploader`
 // run in this process (app/UploaderCommands.h).
-ParsedCommandLine ParseTrayArguments(const QStringList& args);
+ParsedCommandLine parseTrayArguments(const QStringList& args);
 
 // The bus object and interface, and the well-known name for a display: one
 // user's bus may serve several displays, and one program runs per display.
@@ -25,11 +25,11 @@ ParsedCommandLine ParseTrayArguments(const QStringList& args);
 // Wayland's "wayland-1" -> "org.tarnwick.Tarnwick.wl_wayland_1".
 inline constexpr const char* kBusPath = "/org/tarnwick/Tarnwick";
 inline constexpr const char* kBusInterface = "org.tarnwick.Tarnwick1";
-QString BusServiceName(const SessionDisplay& display);
+QString busServiceName(const SessionDisplay& display);
 
 // Checks a capture request's values as a caller on the bus may send them
 // (quality 0: the marked one). Empty when valid, else what is wrong.
-QString CaptureArgsError(const QString& kind, const QString& format, int quality);
+QString captureArgsError(const QString& kind, const QString& format, int quality);
 
 // Calls the running program for a capture (without --output), settings or
 // quit, with a QCoreApplication in place. Prints a capture's path on stdout and returns
@@ -39,4 +39,4 @@ QString CaptureArgsError(const QString& kind, const QString& format, int quality
 // a capture that cannot reach it over the bus (no session bus, or the
 // program is not on this one) says why on stderr and returns what
 // captureHere returns, which makes the capture in this process.
-int RunClientCommand(const CommandLine& command, const std::function<int()>& captureHere = {});
+int runClientCommand(const CommandLine& command, const std::function<int()>& captureHere = {});

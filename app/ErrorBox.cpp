@@ -6,16 +6,16 @@
 
 #include "platform/ProgramFolder.h"
 
-QString ApplicationTitle()
+QString applicationTitle()
 {
     // The tray program is started through the command line's "tarnwick" and
     // carries its name, not that of its own executable.
-    QString path = QString::fromStdString(ExecutablePath());
+    QString path = QString::fromStdString(executablePath());
     if (path.endsWith(QLatin1String("-tray"))) path.chop(5);
-    return TitleFromExecutable(path);
+    return titleFromExecutable(path);
 }
 
-QString TitleFromExecutable(const QString& path)
+QString titleFromExecutable(const QString& path)
 {
     QString name = QFileInfo(path).fileName();
     int dot = name.indexOf('.');
@@ -26,37 +26,37 @@ QString TitleFromExecutable(const QString& path)
     return name;
 }
 
-QString ErrorBoxText(const QString& message)
+QString errorBoxText(const QString& message)
 {
     if (!message.isEmpty() && message.back() > QChar('.')) return message + '.';
     return message;
 }
 
-static void ShowBox(QMessageBox::Icon icon, const QString& text)
+static void showBox(QMessageBox::Icon icon, const QString& text)
 {
-    QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok);
+    QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok);
     // Messages carry hosts' status lines and reply text: never let them
     // render as markup or links.
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-void ShowErrorBox(const QString& message)
+void showErrorBox(const QString& message)
 {
-    ShowBox(QMessageBox::Critical, ErrorBoxText(message));
+    showBox(QMessageBox::Critical, errorBoxText(message));
 }
 
-void ShowPlainBox(const QString& message)
+void showPlainBox(const QString& message)
 {
-    ShowBox(QMessageBox::NoIcon, message);
+    showBox(QMessageBox::NoIcon, message);
 }
 
-void RunHandler(const std::function<void()>& body)
+void runHandler(const std::function<void()>& body)
 {
-    if (auto error = FailureOf(body)) ShowErrorBox(*error);
+    if (auto error = failureOf(body)) showErrorBox(*error);
 }
 
-std::optional<QString> FailureOf(const std::function<void()>& body)
+std::optional<QString> failureOf(const std::function<void()>& body)
 {
     try {
         body();

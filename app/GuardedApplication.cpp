@@ -4,13 +4,13 @@
 
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setApplicationName(ApplicationTitle());
+    setApplicationName(applicationTitle());
     setQuitOnLastWindowClosed(false);  // a tray program lives without windows
 }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
     bool handled = false;
-    RunHandler([&] { handled = QApplication::notify(receiver, event); });
+    runHandler([&] { handled = QApplication::notify(receiver, event); });
     return handled;
 }

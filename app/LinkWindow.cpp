@@ -9,7 +9,7 @@ LinkWindow::LinkWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Windo
 {
     setObjectName(QStringLiteral("linkWindow"));
     setWindowTitle(QStringLiteral("File URL"));
-    setFont(FormFont());
+    setFont(formFont());
     setFixedSize(455, 62);
     urlLabel = new QLabel(QStringLiteral("URL:"), this);
     urlLabel->move(8, 14);
@@ -20,7 +20,7 @@ LinkWindow::LinkWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Windo
     if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
 }
 
-void LinkWindow::ShowLink(const QString& link)
+void LinkWindow::showLink(const QString& link)
 {
     linkEdit->setText(link);
     show();

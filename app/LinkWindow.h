@@ -14,5 +14,5 @@ public:
     QLineEdit* linkEdit;
 
     // Replaces the text and shows the window in front.
-    void ShowLink(const QString& link);
+    void showLink(const QString& link);
 };

@@ -12,26 +12,26 @@
 
 ApplicationShell::ApplicationShell(const std::string& iniPath)
 {
-    display = OpenDisplaySystem();
+    display = openDisplaySystem();
     trayProgram = std::make_unique<TrayProgram>(iniPath, *display);
     TrayProgram* main = trayProgram.get();
-    splash = std::make_unique<SplashScreen>([main] { main->ShowTrayIcon(); });
+    splash = std::make_unique<SplashScreen>([main] { main->showTrayIcon(); });
 
     settingsWindow = std::make_unique<SettingsWindow>(*trayProgram, trayProgram->options, *display);
     trayProgram->settingsWindow = settingsWindow.get();
     QObject::connect(trayProgram->tracker, &RectTracker::badRectText, settingsWindow.get(),
-                     &SettingsWindow::MarkBadRectField);
+                     &SettingsWindow::markBadRectField);
     QObject::connect(trayProgram->tracker, &RectTracker::rectTextsValid, settingsWindow.get(),
-                     &SettingsWindow::ClearRectFieldMarks);
+                     &SettingsWindow::clearRectFieldMarks);
     // A key another program held may be free by now: each change in the
     // settings window tries the hotkeys that hold none again.
     QObject::connect(settingsWindow.get(), &SettingsWindow::optionsChanged, trayProgram.get(),
-                     &TrayProgram::RetryHotKeys);
-    const UploaderFolder uploaders = UploaderFolder::BesideConfig(iniPath);
+                     &TrayProgram::retryHotKeys);
+    const UploaderFolder uploaders = UploaderFolder::besideConfig(iniPath);
     settingsWindow->listUploaders = [uploaders] { return uploaders.list(); };
     // A failure while the settings window is created is shown and start-up
     // goes on with the next window.
-    RunHandler([&] { settingsWindow->loadOptions(); });
+    runHandler([&] { settingsWindow->loadOptions(); });
 
     linkWindow = std::make_unique<LinkWindow>();
     trayProgram->linkWindow = linkWindow.get();
@@ -44,7 +44,7 @@ ApplicationShell::~ApplicationShell()
     if (trayProgram) trayProgram->settingsWindow = nullptr;
 }
 
-void ApplicationShell::Start()
+void ApplicationShell::start()
 {
     splash->show();
 }

@@ -26,5 +26,5 @@ public:
     std::unique_ptr<SelectionScreen> selectionScreen;
 
     // Shows the splash; the tray icon follows at its 50th tick.
-    void Start();
+    void start();
 };

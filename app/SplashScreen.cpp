@@ -13,7 +13,7 @@ SplashScreen::SplashScreen(std::function<void()> showTrayIcon, QWidget* parent)
     setFixedSize(380, 267);
     picture = new QLabel(this);
     picture->setGeometry(0, 0, 380, 267);
-    picture->setPixmap(SplashPicture());
+    picture->setPixmap(splashPicture());
     tickCounter = new QProgressBar(this);
     tickCounter->setGeometry(8, 248, 365, 13);
     tickCounter->setRange(0, 100);

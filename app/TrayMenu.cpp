@@ -3,7 +3,7 @@
 #include "app/Artwork.h"
 #include "settings/Options.h"
 
-static QAction* Item(QMenu* menu, const char* name, const QString& caption, bool checkable)
+static QAction* item(QMenu* menu, const char* name, const QString& caption, bool checkable)
 {
     QAction* a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));
@@ -15,25 +15,25 @@ TrayMenu::TrayMenu(QObject* parent) : QObject(parent)
 {
     popup = new QMenu();
     popup->setObjectName(QStringLiteral("trayMenu"));
-    titleItem = Item(popup, "titleItem", QStringLiteral("Tarnwick v %1").arg(kProgramVersion), false);
+    titleItem = item(popup, "titleItem", QStringLiteral("Tarnwick v %1").arg(kProgramVersion), false);
     popup->addSeparator();
-    rectCaptureItem = Item(popup, "rectCaptureItem", QStringLiteral("Rect Capture"), true);
+    rectCaptureItem = item(popup, "rectCaptureItem", QStringLiteral("Rect Capture"), true);
     popup->addSeparator();
-    bitmapItem = Item(popup, "bitmapItem", QStringLiteral("Bitmap"), true);
-    jpegItem = Item(popup, "jpegItem", QStringLiteral("Jpeg"), true);
+    bitmapItem = item(popup, "bitmapItem", QStringLiteral("Bitmap"), true);
+    jpegItem = item(popup, "jpegItem", QStringLiteral("Jpeg"), true);
     jpegItem->setChecked(true);
     popup->addSeparator();
     qualityMenu = popup->addMenu(QStringLiteral("Jpeg Compression Quality"));
     qualityMenu->setObjectName(QStringLiteral("qualityMenu"));
     for (int i = 0; i < 10; ++i) {
-        qualityItems[i] = Item(qualityMenu, "", QStringLiteral("%1%").arg(QualityOf(i)), true);
-        qualityItems[i]->setObjectName(QStringLiteral("quality%1").arg(QualityOf(i)));
+        qualityItems[i] = item(qualityMenu, "", QStringLiteral("%1%").arg(qualityOf(i)), true);
+        qualityItems[i]->setObjectName(QStringLiteral("quality%1").arg(qualityOf(i)));
     }
     popup->addSeparator();
-    uploadItem = Item(popup, "uploadItem", QStringLiteral("Upload ScreenShot"), true);
-    settingsItem = Item(popup, "settingsItem", QStringLiteral("Settings"), false);
+    uploadItem = item(popup, "uploadItem", QStringLiteral("Upload ScreenShot"), true);
+    settingsItem = item(popup, "settingsItem", QStringLiteral("Settings"), false);
     popup->addSeparator();
-    exitItem = Item(popup, "exitItem", QStringLiteral("Exit"), false);
+    exitItem = item(popup, "exitItem", QStringLiteral("Exit"), false);
 
     // A marked radio item can be clicked off; the handlers then decide.
     fileTypeGroup_ = new QActionGroup(this);
@@ -59,12 +59,12 @@ void TrayMenu::bindOptions(Options& options)
 void TrayMenu::showOptions(const Options& options)
 {
     const Options shown = options;  // bound marks write back as they change
-    MarkQuality(shown.jpegQuality);
+    markQuality(shown.jpegQuality);
     (shown.jpeg ? jpegItem : bitmapItem)->setChecked(true);
     uploadItem->setChecked(shown.uploadScreen);
 }
 
-void TrayMenu::MarkQuality(int quality)
+void TrayMenu::markQuality(int quality)
 {
     if (quality % 10 == 0 && quality >= 10 && quality <= 100) qualityItems[quality / 10 - 1]->setChecked(true);
 }

@@ -32,9 +32,9 @@ public:
     // Marks the file type, quality and upload of the options.
     void showOptions(const Options& options);
     // Marks the quality item of 10..100 (no item for other values).
-    void MarkQuality(int quality);
+    void markQuality(int quality);
     // The quality item's percent value, for a click handler.
-    static int QualityOf(int index) { return (index + 1) * 10; }
+    static int qualityOf(int index) { return (index + 1) * 10; }
 
 private:
     QActionGroup* fileTypeGroup_;

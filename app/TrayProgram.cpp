@@ -31,14 +31,14 @@ TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* p
     setGeometry(332, 260, 239, 155);
 
     // Components first: the handlers below use them.
-    trayIcon = new QSystemTrayIcon(ProgramIcon(), this);
-    connect(trayIcon, &QSystemTrayIcon::activated, this, &TrayProgram::TrayActivated);
+    trayIcon = new QSystemTrayIcon(programIcon(), this);
+    connect(trayIcon, &QSystemTrayIcon::activated, this, &TrayProgram::trayActivated);
 
     // Every handler's failure is shown in the error box and the program
     // carries on; no exception unwinds through Qt's own code.
     auto on = [this](QAction* item, void (TrayProgram::*handler)()) {
         connect(item, &QAction::triggered, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+                [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
     };
     on(trayMenu.titleItem, &TrayProgram::openHomePage);
     on(trayMenu.rectCaptureItem, &TrayProgram::toggleRectCapture);
@@ -51,27 +51,27 @@ TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* p
     on(trayMenu.exitItem, &TrayProgram::exitProgram);
 
     uploads = new UploadQueue(this);
-    connect(uploads, &UploadQueue::uploadFinished, this, &TrayProgram::UploadFinished);
+    connect(uploads, &UploadQueue::uploadFinished, this, &TrayProgram::uploadFinished);
 
     // The presses arrive inside the X event reader; the capture runs from
     // the event loop so that its errors reach the error box like any other.
     keyGrabs = display_.openHotKeys();
     hotKeys = std::make_unique<HotKeySet>(*keyGrabs);
-    hotKeys->Item(0).OnHotKey = [this] {
+    hotKeys->item(0).OnHotKey = [this] {
         QMetaObject::invokeMethod(
-            this, [this] { RunHandler([this] { screenHotKeyPressed(); }); }, Qt::QueuedConnection);
+            this, [this] { runHandler([this] { screenHotKeyPressed(); }); }, Qt::QueuedConnection);
     };
-    hotKeys->Item(1).OnHotKey = [this] {
+    hotKeys->item(1).OnHotKey = [this] {
         QMetaObject::invokeMethod(
-            this, [this] { RunHandler([this] { windowHotKeyPressed(); }); }, Qt::QueuedConnection);
+            this, [this] { runHandler([this] { windowHotKeyPressed(); }); }, Qt::QueuedConnection);
     };
-    hotKeys->RegisterAll();
+    hotKeys->registerAll();
 
     // loadOptions: the ring window.
     ring = new RingWindow(display_);
     tracker = new RectTracker(options, *ring, display_, this);
     connect(tracker, &RectTracker::badRectText, this, [this](const QString& field, const QString& text) {
-        ShowErrorBox(
+        showErrorBox(
             QStringLiteral("''%1'' is not a valid integer value in \"%2\"; the last valid rectangle stays in use")
                 .arg(text, field));
     });
@@ -80,13 +80,13 @@ TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* p
 TrayProgram::~TrayProgram()
 {
     uploads->cancelAll();
-    if (hotKeys) hotKeys->Release();
+    if (hotKeys) hotKeys->release();
     delete tracker;
     delete ring;
     delete trayIcon;
 }
 
-void TrayProgram::ShowTrayIcon()
+void TrayProgram::showTrayIcon()
 {
     if (!display_.abilities().traySelfPopup) {
         // StatusNotifierItem: the host shows the menu Qt exports.
@@ -98,16 +98,16 @@ void TrayProgram::ShowTrayIcon()
     }
     trayIcon->setVisible(true);
     trayShown_ = true;
-    TellDeadHotKeys();
+    tellDeadHotKeys();
 }
 
-void TrayProgram::RetryHotKeys()
+void TrayProgram::retryHotKeys()
 {
-    hotKeys->RegisterAll();
-    TellDeadHotKeys();
+    hotKeys->registerAll();
+    tellDeadHotKeys();
 }
 
-void TrayProgram::TellDeadHotKeys()
+void TrayProgram::tellDeadHotKeys()
 {
     // Until the icon shows (the splash), failures wait: a balloon needs it.
     if (!trayShown_) return;
@@ -117,23 +117,23 @@ void TrayProgram::TellDeadHotKeys()
     const QString text = texts.join(u'\n');
     // Also on stderr: without a notification area the balloon is not seen.
     for (const QString& t : texts) std::fprintf(stderr, "Tarnwick: %s\n", t.toLocal8Bit().constData());
-    ShowBalloon(text, 20);
+    showBalloon(text, 20);
     emit hotKeyNotice(text);
 }
 
-void TrayProgram::ShowBalloon(const QString& text, int triesLeft)
+void TrayProgram::showBalloon(const QString& text, int triesLeft)
 {
     // The balloon points at where the icon is when it opens; the
     // notification area places a new icon a moment after it is shown.
     const QRect at = trayIcon->geometry();
     if (triesLeft > 0 && (at.isEmpty() || at.topLeft().isNull())) {
-        QTimer::singleShot(100, this, [this, text, triesLeft] { ShowBalloon(text, triesLeft - 1); });
+        QTimer::singleShot(100, this, [this, text, triesLeft] { showBalloon(text, triesLeft - 1); });
         return;
     }
     trayIcon->showMessage(QStringLiteral("Tarnwick"), text, QSystemTrayIcon::Warning, 15000);
 }
 
-void TrayProgram::TrayActivated(QSystemTrayIcon::ActivationReason reason)
+void TrayProgram::trayActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (!display_.abilities().traySelfPopup) return;  // no pointer position to pop up at
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) {
@@ -144,7 +144,7 @@ void TrayProgram::TrayActivated(QSystemTrayIcon::ActivationReason reason)
 
 // ---- options ----
 
-void TrayProgram::LoadSettings()
+void TrayProgram::loadSettings()
 {
     loading_ = true;
     loadErrorShown_ = false;
@@ -155,45 +155,45 @@ void TrayProgram::LoadSettings()
     // The entry is written again whether or not it changed: it may be gone.
     // Either failure is told once (ShowError) and loading has finished.
     try {
-        ::SetAutostart(options.startWindows);
+        ::setAutostart(options.startWindows);
     } catch (const std::exception& e) {
-        ShowError(QString::fromStdString(e.what()));
+        showError(QString::fromStdString(e.what()));
     }
     loading_ = false;
 }
 
-void TrayProgram::SaveSettings()
+void TrayProgram::saveSettings()
 {
     saveOptions(options, iniPath_);
 }
 
-void TrayProgram::SetAutostart(bool enabled)
+void TrayProgram::setAutostart(bool enabled)
 {
-    ::SetAutostart(enabled);
+    ::setAutostart(enabled);
 }
 
-void TrayProgram::ShowError(const QString& message)
+void TrayProgram::showError(const QString& message)
 {
     // While the options load, a failing autostart entry is reported once.
     if (loading_) {
         if (loadErrorShown_) return;
         loadErrorShown_ = true;
     }
-    ShowErrorBox(message);
+    showErrorBox(message);
 }
 
-void TrayProgram::RebindHotKey(int item, int listIndex)
+void TrayProgram::rebindHotKey(int item, int listIndex)
 {
-    ::RebindHotKey(*hotKeys, item, listIndex);
-    TellDeadHotKeys();
+    ::rebindHotKey(*hotKeys, item, listIndex);
+    tellDeadHotKeys();
 }
 
-void TrayProgram::HideRing()
+void TrayProgram::hideRing()
 {
     if (ring) ring->hide();
 }
 
-void TrayProgram::EndRectCapture()
+void TrayProgram::endRectCapture()
 {
     trayMenu.rectCaptureItem->setChecked(false);
     tracker->setTracking(false);  // stops the tick and hides the ring
@@ -203,7 +203,7 @@ void TrayProgram::EndRectCapture()
 
 void TrayProgram::chooseQuality(int index)
 {
-    options.jpegQuality = TrayMenu::QualityOf(index);
+    options.jpegQuality = TrayMenu::qualityOf(index);
 }
 
 void TrayProgram::chooseBitmap()
@@ -243,17 +243,17 @@ void TrayProgram::openHomePage()
 
 void TrayProgram::exitProgram()
 {
-    SaveSettings();  // a failure is shown and the program stays resident
-    Shutdown();
+    saveSettings();  // a failure is shown and the program stays resident
+    shutdown();
 }
 
-void TrayProgram::CommandQuit()
+void TrayProgram::commandQuit()
 {
-    SaveSettings();
-    QMetaObject::invokeMethod(this, &TrayProgram::Shutdown, Qt::QueuedConnection);
+    saveSettings();
+    QMetaObject::invokeMethod(this, &TrayProgram::shutdown, Qt::QueuedConnection);
 }
 
-void TrayProgram::Shutdown()
+void TrayProgram::shutdown()
 {
     if (!ring) return;  // already ending
     tracker->setTracking(false);
@@ -269,13 +269,13 @@ void TrayProgram::Shutdown()
 
 void TrayProgram::screenHotKeyPressed()
 {
-    CaptureAndDeliver(false);
+    captureAndDeliver(false);
 }
 
 void TrayProgram::windowHotKeyPressed()
 {
-    if (ring) EndRectCapture();
-    CaptureAndDeliver(true);
+    if (ring) endRectCapture();
+    captureAndDeliver(true);
 }
 
 std::optional<ScreenRect> TrayProgram::trackedRect() const
@@ -284,35 +284,35 @@ std::optional<ScreenRect> TrayProgram::trackedRect() const
     return tracker->rect();
 }
 
-void TrayProgram::CaptureAndDeliver(bool windowOnly)
+void TrayProgram::captureAndDeliver(bool windowOnly)
 {
     if (!ring) return;  // exiting
-    TakeAndDeliver(ShotFromMarks(windowOnly, options, trackedRect()), options.uploadScreen);
+    takeAndDeliver(shotFromMarks(windowOnly, options, trackedRect()), options.uploadScreen);
 }
 
-QString TrayProgram::CommandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality)
+QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality)
 {
     if (!ring) throw std::runtime_error("Tarnwick is exiting");
-    if (area == CaptureShot::Area::Window) EndRectCapture();
-    CaptureShot shot = ShotFromMarks(area == CaptureShot::Area::Window, options, trackedRect());
+    if (area == CaptureShot::Area::Window) endRectCapture();
+    CaptureShot shot = shotFromMarks(area == CaptureShot::Area::Window, options, trackedRect());
     shot.area = area;
     if (area == CaptureShot::Area::Rect) {
         display_.pointer().forget();  // a pointer answer kept ready may be old
-        const TrackingOutcome now = tracker->RectNow();
+        const TrackingOutcome now = tracker->rectNow();
         if (!now.ok)
             throw std::runtime_error("''" + now.failedText + "'' is not a valid integer value in \"" +
-                                     RectFieldName(now.failedField) + "\"");
+                                     rectFieldName(now.failedField) + "\"");
         shot.rect = now.rect;
     }
     if (bitmap) shot.bitmap = *bitmap;
     if (quality) shot.quality = *quality;
     // Only JPEG files go to the image hosts (the Bitmap item unticks uploading).
-    return TakeAndDeliver(shot, options.uploadScreen && !shot.bitmap);
+    return takeAndDeliver(shot, options.uploadScreen && !shot.bitmap);
 }
 
-QString TrayProgram::TakeAndDeliver(const CaptureShot& shot, bool upload)
+QString TrayProgram::takeAndDeliver(const CaptureShot& shot, bool upload)
 {
-    QString path = QString::fromStdString(CaptureRequest(shot, options, display_.screen()));
+    QString path = QString::fromStdString(captureRequest(shot, options, display_.screen()));
     if (!upload) return path;
 
     // The queue answers every capture in capture order; with no server
@@ -322,20 +322,20 @@ QString TrayProgram::TakeAndDeliver(const CaptureShot& shot, bool upload)
     // its message then, and the capture stays on disk.
     const QString uploaderPath =
         server == kUploaderServer
-            ? UploaderFolder::BesideConfig(iniPath_).chosenPath(QString::fromStdString(options.uploader))
+            ? UploaderFolder::besideConfig(iniPath_).chosenPath(QString::fromStdString(options.uploader))
             : QString();
     uploads->enqueue(server, QString::fromStdString(options.serverHost(server)), path,
-                     UploadOptionsFrom(options, uploaderPath));
+                     uploadOptionsFrom(options, uploaderPath));
     return path;
 }
 
-void TrayProgram::UploadFinished(const QString&, const QString& link, const QString& error)
+void TrayProgram::uploadFinished(const QString&, const QString& link, const QString& error)
 {
     deliveries_.push_back({link, error});
-    DeliverReady();
+    deliverReady();
 }
 
-void TrayProgram::DeliverReady()
+void TrayProgram::deliverReady()
 {
     // A message box runs a nested event loop; the outer call keeps delivering
     // so that links still arrive in capture order.
@@ -344,18 +344,18 @@ void TrayProgram::DeliverReady()
     while (!deliveries_.empty()) {
         Delivery d = deliveries_.front();
         deliveries_.pop_front();
-        RunHandler([&] {
-            if (!d.error.isEmpty()) ShowPlainBox(d.error);
-            DeliverLink(d.link);
+        runHandler([&] {
+            if (!d.error.isEmpty()) showPlainBox(d.error);
+            deliverLink(d.link);
         });
     }
     delivering_ = false;
 }
 
-void TrayProgram::DeliverLink(const QString& link)
+void TrayProgram::deliverLink(const QString& link)
 {
     // A link that is not known to be on the clipboard is shown instead.
     const bool copied = !options.copyLink || display_.copyText(link);
-    if ((options.showWindow || (!copied && !link.isEmpty())) && linkWindow) linkWindow->ShowLink(link);
+    if ((options.showWindow || (!copied && !link.isEmpty())) && linkWindow) linkWindow->showLink(link);
     emit linkDelivered(link);
 }

@@ -52,19 +52,19 @@ public:
     SelectionScreen* selection = nullptr;
 
     // SettingsWindowHost
-    void LoadSettings() override;
-    void SetAutostart(bool enabled) override;
-    void RebindHotKey(int item, int listIndex) override;
-    void EndRectCapture() override;
-    void HideRing() override;
+    void loadSettings() override;
+    void setAutostart(bool enabled) override;
+    void rebindHotKey(int item, int listIndex) override;
+    void endRectCapture() override;
+    void hideRing() override;
     SelectionScreen* selectionScreen() override { return selection; }
-    void ShowError(const QString& message) override;
+    void showError(const QString& message) override;
 
-    void SaveSettings();
-    void ShowTrayIcon();
+    void saveSettings();
+    void showTrayIcon();
     // Tries the grabs of the hotkeys that hold no key again (another program
     // may have let go since), then tells what still fails.
-    void RetryHotKeys();
+    void retryHotKeys();
 
     // A capture asked for by a command, as the matching hotkey or mode takes
     // it: Screen with Rect Capture mode left aside, Window ending the mode,
@@ -72,11 +72,11 @@ public:
     // is. The format and quality given apply to this capture alone. Uploads
     // and delivers like the hotkeys. Returns the written file's path;
     // failures raise and show no box (the caller reports them).
-    QString CommandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality);
+    QString commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality);
     // Exit for a command: saves the options (a failure raises and the program
     // stays), then ends from the event loop so that the caller gets its answer.
-    void CommandQuit();
-    const std::string& IniPath() const { return iniPath_; }
+    void commandQuit();
+    const std::string& iniPath() const { return iniPath_; }
 
 public slots:
     void chooseQuality(int index);  // a click on the item of 10% ... 100%
@@ -99,17 +99,17 @@ signals:
 private:
     // The tracker's rectangle while Rect Capture is marked.
     std::optional<ScreenRect> trackedRect() const;
-    void CaptureAndDeliver(bool windowOnly);
-    QString TakeAndDeliver(const CaptureShot& shot, bool upload);
-    void Shutdown();
-    void UploadFinished(const QString& filePath, const QString& link, const QString& error);
-    void DeliverReady();
-    void DeliverLink(const QString& link);
-    void TrayActivated(QSystemTrayIcon::ActivationReason reason);
-    void TellDeadHotKeys();
+    void captureAndDeliver(bool windowOnly);
+    QString takeAndDeliver(const CaptureShot& shot, bool upload);
+    void shutdown();
+    void uploadFinished(const QString& filePath, const QString& link, const QString& error);
+    void deliverReady();
+    void deliverLink(const QString& link);
+    void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    void tellDeadHotKeys();
     // The tray icon's balloon, once the icon has its place (or after
     // `triesLeft` tenths of a second).
-    void ShowBalloon(const QString& text, int triesLeft);
+    void showBalloon(const QString& text, int triesLeft);
 
     // Finished uploads whose link has not been delivered yet, in capture
     // order (an error box's nested event loop may let more arrive).

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-UploadOptions UploadOptionsFrom(const Options& s, const QString& uploaderPath)
+UploadOptions uploadOptionsFrom(const Options& s, const QString& uploaderPath)
 {
     return UploadOptions{
         .readTimeout = std::chrono::seconds(s.uploadTimeout),

@@ -9,4 +9,4 @@
 
 // The time limits, the speed limit and the extra trusted certificates of
 // the options; `uploaderPath` is the custom uploader file for server 2.
-UploadOptions UploadOptionsFrom(const Options& s, const QString& uploaderPath = {});
+UploadOptions uploadOptionsFrom(const Options& s, const QString& uploaderPath = {});

@@ -17,61 +17,62 @@
 
 namespace {
 
-QString Q(const std::string& s)
+QString q(const std::string& s)
 {
     return QString::fromStdString(s);
 }
 
 // One line of output. Its text quotes hosts, files and names from outside:
 // their control characters are shown escaped, never sent to the terminal.
-void Line(QTextStream& to, const QString& text)
+void printLine(QTextStream& to, const QString& text)
 {
-    to << QString::fromStdString(PrintableText(text.toStdString())) << '\n';
+    to << QString::fromStdString(printableText(text.toStdString())) << '\n';
 }
 
 // The reasons a file cannot be used, one a line, already masked.
-void PrintProblems(QTextStream& err, const QString& what, const QStringList& problems)
+void printProblems(QTextStream& err, const QString& what, const QStringList& problems)
 {
-    Line(err, what + QStringLiteral(" cannot be used:"));
-    for (const QString& p : problems) Line(err, QStringLiteral("  ") + p);
+    printLine(err, what + QStringLiteral(" cannot be used:"));
+    for (const QString& p : problems) printLine(err, QStringLiteral("  ") + p);
 }
 
-int Upload(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
+int upload(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
 {
     const Options s = loadOptions(iniPath);
-    const UploaderFolder folder = UploaderFolder::BesideConfig(iniPath);
+    const UploaderFolder folder = UploaderFolder::besideConfig(iniPath);
     int server = s.server;
     QString uploaderPath;
     if (line.uploader) {
-        const UploaderLookup found = folder.find(Q(*line.uploader));
+        const UploaderLookup found = folder.find(q(*line.uploader));
         if (found.path.isEmpty()) {
-            Line(err, found.error);
+            printLine(err, found.error);
             return 1;
         }
         server = kUploaderServer;
         uploaderPath = found.path;
     } else if (server == kUploaderServer) {
-        uploaderPath = folder.chosenPath(Q(s.uploader));
+        uploaderPath = folder.chosenPath(q(s.uploader));
         if (uploaderPath.isEmpty()) {
-            Line(err, QStringLiteral("The uploader \"%1\" chosen in the settings is not a file name in %2: choose "
-                                     "the uploader again in the settings.")
-                          .arg(Q(s.uploader), folder.path()));
+            printLine(err, QStringLiteral("The uploader \"%1\" chosen in the settings is not a file name in %2: choose "
+                                          "the uploader again in the settings.")
+                               .arg(q(s.uploader), folder.path()));
             return 1;
         }
         if (!QFileInfo(uploaderPath).isFile()) {
-            Line(err,
-                 QStringLiteral("The uploader \"%1\" chosen in the settings is not in %2 any more: add it again or "
-                                "choose another host.")
-                     .arg(Q(s.uploader), folder.path()));
+            printLine(
+                err, QStringLiteral("The uploader \"%1\" chosen in the settings is not in %2 any more: add it again or "
+                                    "choose another host.")
+                         .arg(q(s.uploader), folder.path()));
             return 1;
         }
     } else if (server < 0) {
-        Line(err, QStringLiteral("No image host is chosen: choose one in the settings window, or give --uploader."));
+        printLine(err,
+                  QStringLiteral("No image host is chosen: choose one in the settings window, or give --uploader."));
         return 1;
     }
-    const QFileInfo file(Q(line.file));
+    const QFileInfo file(q(line.file));
     if (!file.isFile() || !file.isReadable()) {
-        Line(err, QStringLiteral("Cannot read %1.").arg(Q(line.file)));
+        printLine(err, QStringLiteral("Cannot read %1.").arg(q(line.file)));
         return 1;
     }
 
@@ -84,85 +85,86 @@ int Upload(const CommandLine& line, const std::string& iniPath, QTextStream& out
                          error = e;
                          wait.quit();
                      });
-    queue.enqueue(server, Q(s.serverHost(server)), file.absoluteFilePath(), UploadOptionsFrom(s, uploaderPath));
+    queue.enqueue(server, q(s.serverHost(server)), file.absoluteFilePath(), uploadOptionsFrom(s, uploaderPath));
     wait.exec();
     if (error.isEmpty() && link.isEmpty()) error = QStringLiteral("The host's reply holds no link.");
     if (!error.isEmpty()) {
-        Line(err, error);
+        printLine(err, error);
         return 1;
     }
-    Line(out, link);
+    printLine(out, link);
     return 0;
 }
 
-int Add(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
+int add(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
 {
-    const UploaderFolder folder = UploaderFolder::BesideConfig(iniPath);
-    const AddedUploader added = folder.add(Q(line.file));
+    const UploaderFolder folder = UploaderFolder::besideConfig(iniPath);
+    const AddedUploader added = folder.add(q(line.file));
     if (added.unusable) {
-        PrintProblems(err, Q(line.file), added.problems);
+        printProblems(err, q(line.file), added.problems);
         return kUnusableUploaderExit;
     }
     if (added.fileName.isEmpty()) {
-        Line(err, Q(line.file) + u' ' + added.problems.join(QStringLiteral("; ")));
+        printLine(err, q(line.file) + u' ' + added.problems.join(QStringLiteral("; ")));
         return 1;
     }
-    Line(out, QStringLiteral("%1 %2 in %3.")
-                  .arg(added.replaced ? QStringLiteral("Replaced") : QStringLiteral("Added"), added.fileName,
-                       folder.path()));
+    printLine(out, QStringLiteral("%1 %2 in %3.")
+                       .arg(added.replaced ? QStringLiteral("Replaced") : QStringLiteral("Added"), added.fileName,
+                            folder.path()));
     return 0;
 }
 
-int Check(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
+int check(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
 {
-    const UploaderLookup found = UploaderFolder::BesideConfig(iniPath).find(Q(line.file));
+    const UploaderLookup found = UploaderFolder::besideConfig(iniPath).find(q(line.file));
     if (found.path.isEmpty()) {
-        Line(err, found.error);
+        printLine(err, found.error);
         return 1;
     }
-    const UploaderFile file = LoadUploaderFile(found.path);
+    const UploaderFile file = loadUploaderFile(found.path);
     if (!file.usable()) {
-        PrintProblems(err, Q(line.file), MaskedProblems(file, file.problems));
+        printProblems(err, q(line.file), maskedProblems(file, file.problems));
         return kUnusableUploaderExit;
     }
     // A capture as the hotkeys would name it now.
-    const QString sample = Q(CaptureTimeText(std::chrono::system_clock::now())) + QStringLiteral(".jpg");
-    const PlanResult planned = PlanRequest(file, sample);
+    const QString sample = q(captureTimeText(std::chrono::system_clock::now())) + QStringLiteral(".jpg");
+    const PlanResult planned = planRequest(file, sample);
     if (!planned.plan) {
-        PrintProblems(err, Q(line.file), MaskedProblems(file, planned.problems));
+        printProblems(err, q(line.file), maskedProblems(file, planned.problems));
         return kUnusableUploaderExit;
     }
-    Line(out, file.displayName());
-    for (const QString& l : PlanPrintout(*planned.plan, Masker(file, &*planned.plan))) Line(out, l);
+    printLine(out, file.displayName());
+    for (const QString& l : planPrintout(*planned.plan, Masker(file, &*planned.plan))) printLine(out, l);
     return 0;
 }
 
-int List(const std::string& iniPath, QTextStream& out)
+int list(const std::string& iniPath, QTextStream& out)
 {
     const Options s = loadOptions(iniPath);
-    const UploaderFolder folder = UploaderFolder::BesideConfig(iniPath);
-    const QString chosen = s.server == kUploaderServer ? Q(s.uploader) : QString();
+    const UploaderFolder folder = UploaderFolder::besideConfig(iniPath);
+    const QString chosen = s.server == kUploaderServer ? q(s.uploader) : QString();
     std::vector<UploaderEntry> entries = folder.list();
     const bool chosenGone =
         !chosen.isEmpty() &&
         std::none_of(entries.begin(), entries.end(), [&](const UploaderEntry& e) { return e.fileName == chosen; });
     if (entries.empty() && !chosenGone) {
-        Line(out, QStringLiteral("No uploaders in %1.").arg(folder.path()));
+        printLine(out, QStringLiteral("No uploaders in %1.").arg(folder.path()));
         return 0;
     }
-    Line(out, QStringLiteral("Uploaders in %1 (* chosen):").arg(folder.path()));
+    printLine(out, QStringLiteral("Uploaders in %1 (* chosen):").arg(folder.path()));
     qsizetype width = chosenGone ? chosen.size() : 0;
     for (const UploaderEntry& e : entries) width = std::max(width, e.fileName.size());
     for (const UploaderEntry& e : entries) {
         QString what = e.displayName;
         if (!e.usable()) what += QStringLiteral(" (cannot be used: %1)").arg(e.problems.join(QStringLiteral("; ")));
-        Line(out, (e.fileName == chosen ? QStringLiteral("* ") : QStringLiteral("  ")) +
-                      e.fileName.leftJustified(width) + QStringLiteral("  ") + what);
+        printLine(out, (e.fileName == chosen ? QStringLiteral("* ") : QStringLiteral("  ")) +
+                           e.fileName.leftJustified(width) + QStringLiteral("  ") + what);
     }
     if (chosenGone) {
         // A name that is not a plain file name is never looked up in the folder.
-        const bool plain = UploaderFolder::IsPlainFileName(chosen);
-        Line(out, QStringLiteral("* ") + chosen.leftJustified(width) +
+        const bool plain = UploaderFolder::isPlainFileName(chosen);
+        printLine(out,
+                  QStringLiteral("* ") + chosen.leftJustified(width) +
                       (plain ? QStringLiteral("  (missing)") : QStringLiteral("  (not a file name in the folder)")));
     }
     return 0;
@@ -170,24 +172,24 @@ int List(const std::string& iniPath, QTextStream& out)
 
 }  // namespace
 
-int RunUploaderCommand(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
+int runUploaderCommand(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
 {
     int code = 1;
     switch (line.command) {
         case Command::Upload:
-            code = Upload(line, iniPath, out, err);
+            code = upload(line, iniPath, out, err);
             break;
         case Command::UploaderAdd:
-            code = Add(line, iniPath, out, err);
+            code = add(line, iniPath, out, err);
             break;
         case Command::UploaderCheck:
-            code = Check(line, iniPath, out, err);
+            code = check(line, iniPath, out, err);
             break;
         case Command::UploaderList:
-            code = List(iniPath, out);
+            code = list(iniPath, out);
             break;
         default:
-            Line(err, QStringLiteral("not an uploader command"));
+            printLine(err, QStringLiteral("not an uploader command"));
     }
     out.flush();
     err.flush();

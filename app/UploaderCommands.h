@@ -24,4 +24,4 @@
 
 inline constexpr int kUnusableUploaderExit = 3;
 
-int RunUploaderCommand(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err);
+int runUploaderCommand(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err);

@@ -23,6 +23,6 @@ using FileSink = std::function<void(std::vector<iovec>& pieces)>;
 // that the round trips to the X server stay cheap.
 inline constexpr int32_t kBandRows = 32;
 
-void WriteBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& sink, int32_t bandRows = kBandRows);
-void WriteBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, const FileSink& sink,
+void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& sink, int32_t bandRows = kBandRows);
+void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, const FileSink& sink,
                      int32_t bandRows = kBandRows);

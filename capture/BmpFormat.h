@@ -8,4 +8,4 @@
 
 inline constexpr size_t kBmpHeaderSize = 54;
 
-std::array<uint8_t, kBmpHeaderSize> BmpHeader(int32_t width, int32_t height);
+std::array<uint8_t, kBmpHeaderSize> bmpHeader(int32_t width, int32_t height);

@@ -13,32 +13,32 @@ namespace {
 // The file name without its extension. One reading of the clock for both
 // time and date: two readings could straddle midnight and name a capture a
 // day off.
-std::string BaseName(const Options& settings, const CaptureClock& clock)
+std::string baseName(const Options& settings, const CaptureClock& clock)
 {
     const auto moment = clock ? clock() : std::chrono::system_clock::now();
-    return ExpandProgramFolder(settings.screenDir + CaptureTimeText(moment), ProgramFolder());
+    return expandProgramFolder(settings.screenDir + captureTimeText(moment), programFolder());
 }
 
 }  // namespace
 
-void ForceDirectories(const std::string& folder)
+void forceDirectories(const std::string& folder)
 {
     if (folder.empty()) throw std::runtime_error("Unable to create directory");
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
 }
 
-void ForceScreenshotFolder(const Options& settings)
+void forceScreenshotFolder(const Options& settings)
 {
-    ForceDirectories(ExpandProgramFolder(settings.screenDir, ProgramFolder()));
+    forceDirectories(expandProgramFolder(settings.screenDir, programFolder()));
 }
 
-std::string CaptureFileName(const Options& settings, const CaptureClock& clock)
+std::string captureFileName(const Options& settings, const CaptureClock& clock)
 {
-    return BaseName(settings, clock) + (!settings.jpeg ? ".bmp" : ".jpg");
+    return baseName(settings, clock) + (!settings.jpeg ? ".bmp" : ".jpg");
 }
 
-CaptureShot ShotFromMarks(bool windowOnly, const Options& settings, const std::optional<ScreenRect>& tracked)
+CaptureShot shotFromMarks(bool windowOnly, const Options& settings, const std::optional<ScreenRect>& tracked)
 {
     CaptureShot shot;
     if (tracked) {
@@ -52,29 +52,29 @@ CaptureShot ShotFromMarks(bool windowOnly, const Options& settings, const std::o
     return shot;
 }
 
-std::string CaptureToFile(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
+std::string captureToFile(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
                           const CaptureClock& clock)
 {
-    const std::string name = BaseName(settings, clock);
+    const std::string name = baseName(settings, clock);
     if (shot.area == CaptureShot::Area::Rect) {
         const ScreenRect& r = shot.rect;
         return shot.bitmap
-                   ? SaveRectBmp(r.left, r.top, r.width, r.height, name + ".bmp", settings, screen)
-                   : SaveRectJpeg(r.left, r.top, r.width, r.height, name + ".jpg", settings, screen, shot.quality);
+                   ? saveRectBmp(r.left, r.top, r.width, r.height, name + ".bmp", settings, screen)
+                   : saveRectJpeg(r.left, r.top, r.width, r.height, name + ".jpg", settings, screen, shot.quality);
     }
     const bool windowOnly = shot.area == CaptureShot::Area::Window;
-    return shot.bitmap ? SaveScreenBmp(windowOnly, name + ".bmp", settings, screen)
-                       : SaveScreenJpeg(windowOnly, name + ".jpg", settings, screen, shot.quality);
+    return shot.bitmap ? saveScreenBmp(windowOnly, name + ".bmp", settings, screen)
+                       : saveScreenJpeg(windowOnly, name + ".jpg", settings, screen, shot.quality);
 }
 
-std::string CaptureRequest(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
+std::string captureRequest(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
                            const CaptureClock& clock)
 {
-    ForceScreenshotFolder(settings);
-    return CaptureToFile(shot, settings, screen, clock);
+    forceScreenshotFolder(settings);
+    return captureToFile(shot, settings, screen, clock);
 }
 
-std::string CaptureRequest(bool windowOnly, const Options& settings, ScreenSource& screen, const CaptureClock& clock)
+std::string captureRequest(bool windowOnly, const Options& settings, ScreenSource& screen, const CaptureClock& clock)
 {
-    return CaptureRequest(ShotFromMarks(windowOnly, settings, std::nullopt), settings, screen, clock);
+    return captureRequest(shotFromMarks(windowOnly, settings, std::nullopt), settings, screen, clock);
 }

@@ -16,7 +16,7 @@ using CaptureClock = std::function<std::chrono::system_clock::time_point()>;
 // Creates the folder and every missing parent. An empty text raises
 // "Unable to create directory"; a folder that cannot be created is not an
 // error here (the file write reports it).
-void ForceDirectories(const std::string& folder);
+void forceDirectories(const std::string& folder);
 
 // What one capture takes and how it is written. A hotkey reads it off the
 // marks (ShotFromMarks); a command may change it for its capture alone.
@@ -30,26 +30,26 @@ struct CaptureShot {
 // The shot a hotkey takes now: the tracked rectangle while Rect Capture is on
 // (`tracked`), else the request's area; the file type and JPEG quality of the
 // options.
-CaptureShot ShotFromMarks(bool windowOnly, const Options& settings, const std::optional<ScreenRect>& tracked);
+CaptureShot shotFromMarks(bool windowOnly, const Options& settings, const std::optional<ScreenRect>& tracked);
 
 // The screenshot folder (its text expanded) and every missing parent, as
 // ForceDirectories makes them.
-void ForceScreenshotFolder(const Options& settings);
+void forceScreenshotFolder(const Options& settings);
 
 // The capture's file: the folder text, the time and date of the request
 // and the file type's extension, "%program%" expanded (CaptureToFile
 // names its file the same way, with the shot's format).
-std::string CaptureFileName(const Options& settings, const CaptureClock& clock = {});
+std::string captureFileName(const Options& settings, const CaptureClock& clock = {});
 
 // Names the file from the folder text, the time and date of the request and
 // the format's extension, and runs the grab routine the shot asks for.
 // Returns the written file's path. The pixels come from `screen`.
-std::string CaptureToFile(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
+std::string captureToFile(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
                           const CaptureClock& clock = {});
 
 // The screen (windowOnly false) or window request, or a given shot, up to the
 // written file: expands and creates the screenshot folder, then CaptureToFile.
-std::string CaptureRequest(bool windowOnly, const Options& settings, ScreenSource& screen,
+std::string captureRequest(bool windowOnly, const Options& settings, ScreenSource& screen,
                            const CaptureClock& clock = {});
-std::string CaptureRequest(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
+std::string captureRequest(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
                            const CaptureClock& clock = {});

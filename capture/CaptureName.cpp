@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-std::string CaptureTimeText(std::chrono::system_clock::time_point moment)
+std::string captureTimeText(std::chrono::system_clock::time_point moment)
 {
     using namespace std::chrono;
     const auto sinceEpoch = moment.time_since_epoch();

@@ -7,4 +7,4 @@
 #include "common/ProgramFolderToken.h"
 
 // The local time and date of the moment as "hh.nn.ss.zzz - dd-mm-yyyy".
-std::string CaptureTimeText(std::chrono::system_clock::time_point moment);
+std::string captureTimeText(std::chrono::system_clock::time_point moment);

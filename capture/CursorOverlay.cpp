@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-void BlendCursor(Image& image, const CursorImage& cursor, int32_t x, int32_t y, const ScreenRect& clip)
+void blendCursor(Image& image, const CursorImage& cursor, int32_t x, int32_t y, const ScreenRect& clip)
 {
     const ScreenRect area =
-        Intersect(Intersect(clip, {0, 0, image.width, image.height}), {x, y, cursor.width, cursor.height});
+        intersect(intersect(clip, {0, 0, image.width, image.height}), {x, y, cursor.width, cursor.height});
     for (int32_t row = area.top; row < area.bottom(); ++row) {
         uint32_t* dst = image.pixels(row);
         const uint32_t* src = cursor.argb.data() + size_t(row - y) * size_t(cursor.width);

@@ -8,4 +8,4 @@
 
 // Draws the picture with its top-left corner at (x, y) of the image, mixed
 // by its (premultiplied) alpha, and only inside clip (image coordinates).
-void BlendCursor(Image& image, const CursorImage& cursor, int32_t x, int32_t y, const ScreenRect& clip);
+void blendCursor(Image& image, const CursorImage& cursor, int32_t x, int32_t y, const ScreenRect& clip);

@@ -12,7 +12,7 @@ constexpr const char* kOutOfResources = "Out of system resources";
 // Memory is handed out lazily on Linux: a buffer larger than the machine's
 // memory may be "allocated" and then kill the process when filled. Refuse it
 // up front instead.
-size_t PhysicalMemory()
+size_t physicalMemory()
 {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return std::numeric_limits<size_t>::max();
@@ -26,7 +26,7 @@ void Image::checkSize(int32_t w, int32_t h)
     const size_t rowBytes = static_cast<size_t>(w) * 4;  // cannot overflow: w < 2^31
     if (h != 0 && rowBytes > std::numeric_limits<size_t>::max() / static_cast<size_t>(h))
         throw std::runtime_error(kOutOfResources);
-    if (rowBytes * static_cast<size_t>(h) > PhysicalMemory()) throw std::runtime_error(kOutOfResources);
+    if (rowBytes * static_cast<size_t>(h) > physicalMemory()) throw std::runtime_error(kOutOfResources);
 }
 
 void Image::resizeUninitialised(int32_t w, int32_t h)

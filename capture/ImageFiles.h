@@ -11,6 +11,6 @@
 #include "capture/Image.h"
 
 // Uncompressed 32-bit BMP, rows bottom-up; an empty image gives a 0-byte file.
-void WriteBmpFile(const Image& image, const std::string& fileName);
+void writeBmpFile(const Image& image, const std::string& fileName);
 // Baseline JFIF at the given quality (10..100); an empty image gives a 0-byte file.
-void WriteJpegFile(const Image& image, int quality, const std::string& fileName);
+void writeJpegFile(const Image& image, int quality, const std::string& fileName);

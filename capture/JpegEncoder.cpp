@@ -21,12 +21,12 @@ struct ErrorTrap {
     std::jmp_buf jump;
 };
 
-void OnFatalError(j_common_ptr cinfo)
+void onFatalError(j_common_ptr cinfo)
 {
     std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->jump, 1);
 }
-void OnMessage(j_common_ptr, int) {}  // warnings and traces are not reported
-void OnOutput(j_common_ptr) {}
+void onMessage(j_common_ptr, int) {}  // warnings and traces are not reported
+void onOutput(j_common_ptr) {}
 
 // Collects the encoded bytes in a vector that grows by doubling.
 struct MemoryDestination {
@@ -36,7 +36,7 @@ struct MemoryDestination {
 
 constexpr size_t kInitialOutput = 64 * 1024;
 
-void GrowTo(j_compress_ptr cinfo, size_t used, size_t size)
+void growTo(j_compress_ptr cinfo, size_t used, size_t size)
 {
     auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
     try {
@@ -48,27 +48,27 @@ void GrowTo(j_compress_ptr cinfo, size_t used, size_t size)
     dest->pub.free_in_buffer = size - used;
 }
 
-void InitDestination(j_compress_ptr cinfo)
+void initDestination(j_compress_ptr cinfo)
 {
     auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
-    GrowTo(cinfo, 0, std::max(kInitialOutput, dest->out->capacity()));
+    growTo(cinfo, 0, std::max(kInitialOutput, dest->out->capacity()));
 }
 
-boolean EmptyOutputBuffer(j_compress_ptr cinfo)
+boolean emptyOutputBuffer(j_compress_ptr cinfo)
 {
     auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
     const size_t size = dest->out->size();
-    GrowTo(cinfo, size, size * 2);  // libjpeg asks only when the buffer is full
+    growTo(cinfo, size, size * 2);  // libjpeg asks only when the buffer is full
     return TRUE;
 }
 
-void TermDestination(j_compress_ptr cinfo)
+void termDestination(j_compress_ptr cinfo)
 {
     auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
     dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
 }
 
-void ToRgb24(const uint8_t* bgrx, uint8_t* rgb, int32_t width)
+void toRgb24(const uint8_t* bgrx, uint8_t* rgb, int32_t width)
 {
     for (int32_t x = 0; x < width; ++x, bgrx += 4, rgb += 3) {
         rgb[0] = bgrx[2];
@@ -87,14 +87,14 @@ struct SinkDestination {
     uint8_t buffer[kInitialOutput];
 };
 
-void SinkInit(j_compress_ptr cinfo)
+void sinkInit(j_compress_ptr cinfo)
 {
     auto* dest = reinterpret_cast<SinkDestination*>(cinfo->dest);
     dest->pub.next_output_byte = dest->buffer;
     dest->pub.free_in_buffer = sizeof dest->buffer;
 }
 
-void SinkFlush(j_compress_ptr cinfo, size_t used)
+void sinkFlush(j_compress_ptr cinfo, size_t used)
 {
     auto* dest = reinterpret_cast<SinkDestination*>(cinfo->dest);
     try {
@@ -103,34 +103,34 @@ void SinkFlush(j_compress_ptr cinfo, size_t used)
         dest->failure = std::current_exception();
         ERREXIT(cinfo, JERR_FILE_WRITE);
     }
-    SinkInit(cinfo);
+    sinkInit(cinfo);
 }
 
-boolean SinkEmpty(j_compress_ptr cinfo)
+boolean sinkEmpty(j_compress_ptr cinfo)
 {
-    SinkFlush(cinfo, sizeof reinterpret_cast<SinkDestination*>(cinfo->dest)->buffer);
+    sinkFlush(cinfo, sizeof reinterpret_cast<SinkDestination*>(cinfo->dest)->buffer);
     return TRUE;
 }
 
-void SinkTerm(j_compress_ptr cinfo)
+void sinkTerm(j_compress_ptr cinfo)
 {
     auto* dest = reinterpret_cast<SinkDestination*>(cinfo->dest);
-    SinkFlush(cinfo, sizeof dest->buffer - dest->pub.free_in_buffer);
+    sinkFlush(cinfo, sizeof dest->buffer - dest->pub.free_in_buffer);
 }
 
 // The libjpeg calls proper: rows(y) gives row y in the input's layout, for
 // y = 0, 1, ... in order. Returns 0, or the message code of a fatal error;
 // an exception from rows is kept in failure (the encoder is released first).
 // Only trivially destructible objects live here, so the longjmp skips nothing.
-int Compress(int32_t width, int32_t height, int quality, JpegInput input, jpeg_destination_mgr& dest,
+int compress(int32_t width, int32_t height, int quality, JpegInput input, jpeg_destination_mgr& dest,
              const JpegRows& rows, std::exception_ptr& failure)
 {
     jpeg_compress_struct cinfo;
     ErrorTrap trap;
     cinfo.err = jpeg_std_error(&trap.pub);
-    trap.pub.error_exit = OnFatalError;
-    trap.pub.emit_message = OnMessage;
-    trap.pub.output_message = OnOutput;
+    trap.pub.error_exit = onFatalError;
+    trap.pub.emit_message = onMessage;
+    trap.pub.output_message = onOutput;
     if (setjmp(trap.jump)) {
         const int code = trap.pub.msg_code;
         jpeg_destroy_compress(&cinfo);
@@ -167,7 +167,7 @@ int Compress(int32_t width, int32_t height, int quality, JpegInput input, jpeg_d
     return 0;
 }
 
-[[noreturn]] void Fail(int code, const std::exception_ptr& failure)
+[[noreturn]] void fail(int code, const std::exception_ptr& failure)
 {
     if (failure) std::rethrow_exception(failure);
     throw std::runtime_error("JPEG error #" + std::to_string(code));
@@ -175,37 +175,37 @@ int Compress(int32_t width, int32_t height, int quality, JpegInput input, jpeg_d
 
 }  // namespace
 
-void EncodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out, JpegInput input)
+void encodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out, JpegInput input)
 {
     out.clear();
     if (image.empty()) return;
     std::vector<uint8_t> rgbRow(input == JpegInput::Rgb24 ? size_t(image.width) * 3 : 0);
     const JpegRows rows = [&](int32_t y) -> const uint8_t* {
         if (input == JpegInput::Bgrx) return image.row(y);
-        ToRgb24(image.row(y), rgbRow.data(), image.width);
+        toRgb24(image.row(y), rgbRow.data(), image.width);
         return rgbRow.data();
     };
     MemoryDestination dest{};
-    dest.pub.init_destination = InitDestination;
-    dest.pub.empty_output_buffer = EmptyOutputBuffer;
-    dest.pub.term_destination = TermDestination;
+    dest.pub.init_destination = initDestination;
+    dest.pub.empty_output_buffer = emptyOutputBuffer;
+    dest.pub.term_destination = termDestination;
     dest.out = &out;
     std::exception_ptr failure;
-    if (int code = Compress(image.width, image.height, quality, input, dest.pub, rows, failure)) {
+    if (int code = compress(image.width, image.height, quality, input, dest.pub, rows, failure)) {
         out.clear();
-        Fail(code, failure);
+        fail(code, failure);
     }
 }
 
-void EncodeJpegRows(int32_t width, int32_t height, int quality, const JpegRows& rows, const JpegSink& sink)
+void encodeJpegRows(int32_t width, int32_t height, int quality, const JpegRows& rows, const JpegSink& sink)
 {
     if (width == 0 || height == 0) return;
     auto dest = std::make_unique<SinkDestination>();
-    dest->pub.init_destination = SinkInit;
-    dest->pub.empty_output_buffer = SinkEmpty;
-    dest->pub.term_destination = SinkTerm;
+    dest->pub.init_destination = sinkInit;
+    dest->pub.empty_output_buffer = sinkEmpty;
+    dest->pub.term_destination = sinkTerm;
     dest->sink = &sink;
     std::exception_ptr failure;
-    if (int code = Compress(width, height, quality, JpegInput::Bgrx, dest->pub, rows, failure))
-        Fail(code, failure ? failure : dest->failure);
+    if (int code = compress(width, height, quality, JpegInput::Bgrx, dest->pub, rows, failure))
+        fail(code, failure ? failure : dest->failure);
 }

@@ -17,7 +17,7 @@ enum class JpegInput { Bgrx, Rgb24 };
 // Encodes the image into out (resized to the encoded length; its capacity is
 // reused). An empty image encodes to nothing. A libjpeg failure raises
 // std::runtime_error "JPEG error #<message code>".
-void EncodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out, JpegInput input = JpegInput::Bgrx);
+void encodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out, JpegInput input = JpegInput::Bgrx);
 
 // Row y of a picture as B, G, R, X bytes, asked for y = 0, 1, ... in order;
 // the pointer need only stay valid until the next call.
@@ -30,4 +30,4 @@ using JpegSink = std::function<void(const uint8_t* bytes, size_t size)>;
 // sink in pieces of at most 64 KiB. A 0-by-anything picture gives nothing.
 // An exception from rows or sink stops the encoding and is passed on;
 // a libjpeg failure raises "JPEG error #<message code>".
-void EncodeJpegRows(int32_t width, int32_t height, int quality, const JpegRows& rows, const JpegSink& sink);
+void encodeJpegRows(int32_t width, int32_t height, int quality, const JpegRows& rows, const JpegSink& sink);

@@ -15,7 +15,7 @@ namespace {
 
 // The reason goes with the message: "disk full" and "I/O error" call for
 // different steps by the user.
-[[noreturn]] void Fail(int err)
+[[noreturn]] void fail(int err)
 {
     std::string message = "Stream write error";
     if (err != 0) message.append(". ").append(std::strerror(err));
@@ -24,7 +24,7 @@ namespace {
 
 }  // namespace
 
-std::string FullPath(const std::string& fileName)
+std::string fullPath(const std::string& fileName)
 {
     std::error_code ec;
     auto p = std::filesystem::absolute(fileName, ec);
@@ -36,13 +36,13 @@ OutputFile::OutputFile(const std::string& fileName)
 {
     if (fd_ < 0) {
         const int err = errno;
-        throw std::runtime_error("Cannot create file \"" + FullPath(fileName) + "\". " + std::strerror(err));
+        throw std::runtime_error("Cannot create file \"" + fullPath(fileName) + "\". " + std::strerror(err));
     }
     struct stat st {};
     removable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-OutputFile OutputFile::Borrow(int fd)
+OutputFile OutputFile::borrow(int fd)
 {
     return OutputFile(fd, false);
 }
@@ -59,7 +59,7 @@ void OutputFile::write(std::vector<iovec>& pieces)
         const int count = int(std::min<size_t>(pieces.size() - first, IOV_MAX));
         const ssize_t n = ::writev(fd_, &pieces[first], count);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail(n < 0 ? errno : 0);
+        if (n <= 0) fail(n < 0 ? errno : 0);
         // Skip what was written; a short write resumes mid-piece.
         size_t done = size_t(n);
         while (first < pieces.size() && done >= pieces[first].iov_len) done -= pieces[first++].iov_len;
@@ -75,7 +75,7 @@ void OutputFile::close()
     const int fd = fd_;
     fd_ = -1;
     if (!owned_) return;
-    if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+    if (::close(fd) != 0 && errno != EINTR) fail(errno);
 }
 
 void OutputFile::discard() noexcept

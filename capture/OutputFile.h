@@ -12,14 +12,14 @@
 
 // The path made absolute and normalised, as error texts and callers show it;
 // the path as given when that fails.
-std::string FullPath(const std::string& fileName);
+std::string fullPath(const std::string& fileName);
 
 class OutputFile {
 public:
     // Creates the file or empties an existing one.
     explicit OutputFile(const std::string& fileName);
     // Writes to a descriptor the caller keeps open (standard output).
-    static OutputFile Borrow(int fd);
+    static OutputFile borrow(int fd);
     OutputFile(OutputFile&& other) noexcept
         : fd_(other.fd_), owned_(other.owned_), removable_(other.removable_), path_(std::move(other.path_))
     {

@@ -8,31 +8,31 @@ namespace {
 // One image serves every capture of the process (captures run one at a
 // time on the GUI thread): a fresh screen-sized buffer would cost more in
 // page faults than the grab itself.
-Image& CaptureImage()
+Image& captureImage()
 {
     thread_local Image image;
     return image;
 }
 
 // The plan's rows firstRow .. firstRow + rows - 1, root pixels.
-ScreenRect RowsArea(const GrabPlan& plan, int32_t firstRow, int32_t rows)
+ScreenRect rowsArea(const GrabPlan& plan, int32_t firstRow, int32_t rows)
 {
-    return {plan.area.left, Clamp32(int64_t(plan.area.top) + firstRow), plan.area.width, rows};
+    return {plan.area.left, clamp32(int64_t(plan.area.top) + firstRow), plan.area.width, rows};
 }
 
 // The part of the root that lies inside both area and limit: what is read.
-ScreenRect Covered(ScreenSource& screen, const ScreenRect& area, const ScreenRect& limit)
+ScreenRect coveredArea(ScreenSource& screen, const ScreenRect& area, const ScreenRect& limit)
 {
-    return Intersect(Intersect(area, limit), screen.rootRect());
+    return intersect(intersect(area, limit), screen.rootRect());
 }
 
 // Sizes the image to area's size (root coordinates) and copies into it the
 // covered part. Whatever is not copied, a grab the server refuses included,
 // is white.
-void CopyFromRoot(ScreenSource& screen, const ScreenRect& area, const ScreenRect& limit, Image& image)
+void copyFromRoot(ScreenSource& screen, const ScreenRect& area, const ScreenRect& limit, Image& image)
 {
     image.resizeUninitialised(area.width, area.height);
-    const ScreenRect covered = Covered(screen, area, limit);
+    const ScreenRect covered = coveredArea(screen, area, limit);
     if (covered != area) image.fill(0, 0, image.width, image.height, Image::kWhite);
     if (covered.empty()) return;
     const int32_t dx = covered.left - area.left, dy = covered.top - area.top;
@@ -42,7 +42,7 @@ void CopyFromRoot(ScreenSource& screen, const ScreenRect& area, const ScreenRect
 
 }  // namespace
 
-GrabPlan PlanScreen(bool windowOnly, const Options& settings, ScreenSource& screen)
+GrabPlan planScreen(bool windowOnly, const Options& settings, ScreenSource& screen)
 {
     // The window first: where the user picks it, its picture is the screen's.
     const std::optional<ScreenRect> window = windowOnly ? screen.activeWindowFrame() : std::nullopt;
@@ -69,97 +69,97 @@ GrabPlan PlanScreen(bool windowOnly, const Options& settings, ScreenSource& scre
             {0, 0, area.width, area.height}};
 }
 
-GrabPlan PlanRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings,
+GrabPlan planRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings,
                   ScreenSource& screen)
 {
     const ScreenRect primary = screen.primaryScreen();
     GrabPlan plan;
     // Only the screen's part of the rectangle is read: the same pixels as
     // cutting it out of a whole-screen image, without grabbing the rest.
-    plan.area = {Clamp32(int64_t(primary.left) + left), Clamp32(int64_t(primary.top) + top), width, height};
+    plan.area = {clamp32(int64_t(primary.left) + left), clamp32(int64_t(primary.top) + top), width, height};
     plan.limit = primary;
     plan.originX = left;
     plan.originY = top;
     // The cursor is clipped by the screen, as if drawn before the cut.
-    const ScreenRect onScreen = Intersect({left, top, width, height}, {0, 0, primary.width, primary.height});
+    const ScreenRect onScreen = intersect({left, top, width, height}, {0, 0, primary.width, primary.height});
     plan.drawCursor = settings.drawCursor && !onScreen.empty();
     plan.cursorClip = {onScreen.left - left, onScreen.top - top, onScreen.width, onScreen.height};
     return plan;
 }
 
-void PrefetchRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows)
+void prefetchRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows)
 {
-    const ScreenRect covered = Covered(screen, RowsArea(plan, firstRow, rows), plan.limit);
+    const ScreenRect covered = coveredArea(screen, rowsArea(plan, firstRow, rows), plan.limit);
     if (!covered.empty()) screen.prefetchArea(covered);
 }
 
-void GrabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
+void grabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
               const std::optional<CursorImage>& cursor, Image& band)
 {
-    CopyFromRoot(screen, RowsArea(plan, firstRow, rows), plan.limit, band);
+    copyFromRoot(screen, rowsArea(plan, firstRow, rows), plan.limit, band);
     if (!plan.drawCursor || !cursor) return;
     const ScreenRect primary = screen.primaryScreen();
     const int64_t x = int64_t(cursor->x) - primary.left - cursor->xhot - plan.originX;
     const int64_t y = int64_t(cursor->y) - primary.top - cursor->yhot - plan.originY - firstRow;
-    const ScreenRect clip{plan.cursorClip.left, Clamp32(int64_t(plan.cursorClip.top) - firstRow), plan.cursorClip.width,
+    const ScreenRect clip{plan.cursorClip.left, clamp32(int64_t(plan.cursorClip.top) - firstRow), plan.cursorClip.width,
                           plan.cursorClip.height};
-    BlendCursor(band, *cursor, Clamp32(x), Clamp32(y), clip);
+    blendCursor(band, *cursor, clamp32(x), clamp32(y), clip);
 }
 
 namespace {
 
 // The whole plan into one image.
-void GrabWhole(const GrabPlan& plan, ScreenSource& screen, Image& image)
+void grabWhole(const GrabPlan& plan, ScreenSource& screen, Image& image)
 {
-    GrabRows(plan, screen, 0, plan.area.height, plan.drawCursor ? screen.cursor() : std::nullopt, image);
+    grabRows(plan, screen, 0, plan.area.height, plan.drawCursor ? screen.cursor() : std::nullopt, image);
 }
 
 }  // namespace
 
-void GrabScreen(bool windowOnly, const Options& settings, ScreenSource& screen, Image& image)
+void grabScreen(bool windowOnly, const Options& settings, ScreenSource& screen, Image& image)
 {
     screen.startCapture();
-    GrabWhole(PlanScreen(windowOnly, settings, screen), screen, image);
+    grabWhole(planScreen(windowOnly, settings, screen), screen, image);
 }
 
-void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings, ScreenSource& screen,
+void grabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings, ScreenSource& screen,
               Image& image)
 {
     screen.startCapture();
-    GrabWhole(PlanRect(left, top, width, height, settings, screen), screen, image);
+    grabWhole(planRect(left, top, width, height, settings, screen), screen, image);
 }
 
-std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen)
+std::string saveScreenBmp(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen)
 {
-    Image& image = CaptureImage();
-    GrabScreen(windowOnly, settings, screen, image);
-    WriteBmpFile(image, fileName);
+    Image& image = captureImage();
+    grabScreen(windowOnly, settings, screen, image);
+    writeBmpFile(image, fileName);
     return fileName;
 }
 
-std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen,
+std::string saveScreenJpeg(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen,
                            int quality)
 {
-    Image& image = CaptureImage();
-    GrabScreen(windowOnly, settings, screen, image);
-    WriteJpegFile(image, quality, fileName);
+    Image& image = captureImage();
+    grabScreen(windowOnly, settings, screen, image);
+    writeJpegFile(image, quality, fileName);
     return fileName;
 }
 
-std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
+std::string saveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
                         const Options& settings, ScreenSource& screen)
 {
-    Image& image = CaptureImage();
-    GrabRect(left, top, width, height, settings, screen, image);
-    WriteBmpFile(image, fileName);
+    Image& image = captureImage();
+    grabRect(left, top, width, height, settings, screen, image);
+    writeBmpFile(image, fileName);
     return fileName;
 }
 
-std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
+std::string saveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
                          const Options& settings, ScreenSource& screen, int quality)
 {
-    Image& image = CaptureImage();
-    GrabRect(left, top, width, height, settings, screen, image);
-    WriteJpegFile(image, quality, fileName);
+    Image& image = captureImage();
+    grabRect(left, top, width, height, settings, screen, image);
+    writeJpegFile(image, quality, fileName);
     return fileName;
 }

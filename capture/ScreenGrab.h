@@ -21,24 +21,24 @@
 // its bottom, full screen width). windowOnly true: the active window's outer
 // frame rectangle, wherever it lies (parts off the screen stay white). The
 // cursor is drawn where it stands relative to the image's top-left corner.
-std::string SaveScreenBmp(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen);
+std::string saveScreenBmp(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen);
 // The JPEG writers take the quality in percent.
-std::string SaveScreenJpeg(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen,
+std::string saveScreenJpeg(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen,
                            int quality);
 
 // The rectangle (screen coordinates) cut out of the primary screen; what
 // lies outside the screen stays white. The cursor is drawn as it lies on
 // the screen before the cut.
-std::string SaveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
+std::string saveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
                         const Options& settings, ScreenSource& screen);
-std::string SaveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
+std::string saveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
                          const Options& settings, ScreenSource& screen, int quality);
 
 // The pixels the routines above would write, without writing them; the
 // image is reused from call to call by the routines themselves. Each starts
 // a capture on the screen source (startCapture); the planners below do not.
-void GrabScreen(bool windowOnly, const Options& settings, ScreenSource& screen, Image& image);
-void GrabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings, ScreenSource& screen,
+void grabScreen(bool windowOnly, const Options& settings, ScreenSource& screen, Image& image);
+void grabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings, ScreenSource& screen,
               Image& image);
 
 // What a grab routine reads and where it draws the cursor, decided once per
@@ -51,13 +51,13 @@ struct GrabPlan {
     int64_t originX = 0, originY = 0;  // the image's corner relative to the primary screen
     ScreenRect cursorClip;             // image pixels the cursor may cover
 };
-GrabPlan PlanScreen(bool windowOnly, const Options& settings, ScreenSource& screen);
-GrabPlan PlanRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings,
+GrabPlan planScreen(bool windowOnly, const Options& settings, ScreenSource& screen);
+GrabPlan planRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings,
                   ScreenSource& screen);
 
 // Rows firstRow .. firstRow + rows - 1 of the plan's image into band (sized
 // to them), the cursor (when the plan draws it) where it falls in them.
-void GrabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
+void grabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
               const std::optional<CursorImage>& cursor, Image& band);
 // Tells the screen which rows GrabRows will read next (see prefetchArea).
-void PrefetchRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows);
+void prefetchRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows);

@@ -12,7 +12,7 @@ namespace {
 constexpr int kMinQuality = 10, kMaxQuality = 100;
 
 // Plain decimal digits only: a script's typo is refused, not read as hex.
-std::optional<int> ParseQuality(const std::string& text)
+std::optional<int> parseQuality(const std::string& text)
 {
     int value = 0;
     const char* end = text.data() + text.size();
@@ -22,14 +22,14 @@ std::optional<int> ParseQuality(const std::string& text)
     return value;
 }
 
-ParsedCommandLine Refuse(std::string why)
+ParsedCommandLine refuse(std::string why)
 {
     ParsedCommandLine p;
     p.error = std::move(why);
     return p;
 }
 
-ParsedCommandLine Accept(const CommandLine& line)
+ParsedCommandLine accept(const CommandLine& line)
 {
     ParsedCommandLine p;
     p.ok = true;
@@ -37,11 +37,11 @@ ParsedCommandLine Accept(const CommandLine& line)
     return p;
 }
 
-ParsedCommandLine ParseCapture(const std::vector<std::string>& args)
+ParsedCommandLine parseCapture(const std::vector<std::string>& args)
 {
     CommandLine line;
     line.command = Command::Capture;
-    if (args.size() < 2) return Refuse("capture needs screen, window or rect");
+    if (args.size() < 2) return refuse("capture needs screen, window or rect");
     const std::string& kind = args[1];
     if (kind == "screen")
         line.kind = CaptureKind::Screen;
@@ -50,34 +50,34 @@ ParsedCommandLine ParseCapture(const std::vector<std::string>& args)
     else if (kind == "rect")
         line.kind = CaptureKind::Rect;
     else
-        return Refuse("unknown capture kind '" + kind + "'");
+        return refuse("unknown capture kind '" + kind + "'");
 
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--bmp" || a == "--jpeg") {
-            if (line.format != FormatChoice::Configured) return Refuse("one format option only");
+            if (line.format != FormatChoice::Configured) return refuse("one format option only");
             line.format = a == "--bmp" ? FormatChoice::Bmp : FormatChoice::Jpeg;
         } else if (a == "--quality" || a == "--output") {
-            if (i + 1 >= args.size()) return Refuse(a + " needs a value");
+            if (i + 1 >= args.size()) return refuse(a + " needs a value");
             const std::string& value = args[++i];
             if (a == "--quality") {
-                if (line.quality) return Refuse("--quality given twice");
-                line.quality = ParseQuality(value);
-                if (!line.quality) return Refuse("--quality takes a number from 10 to 100, not '" + value + "'");
+                if (line.quality) return refuse("--quality given twice");
+                line.quality = parseQuality(value);
+                if (!line.quality) return refuse("--quality takes a number from 10 to 100, not '" + value + "'");
             } else {
-                if (line.output) return Refuse("--output given twice");
-                if (value.empty()) return Refuse("--output needs a path or -");
+                if (line.output) return refuse("--output given twice");
+                if (value.empty()) return refuse("--output needs a path or -");
                 line.output = value;
             }
         } else {
-            return Refuse("unknown option '" + a + "'");
+            return refuse("unknown option '" + a + "'");
         }
     }
-    return Accept(line);
+    return accept(line);
 }
 
 // upload FILE [--uploader NAME|PATH], the option before or after the file.
-ParsedCommandLine ParseUpload(const std::vector<std::string>& args)
+ParsedCommandLine parseUpload(const std::vector<std::string>& args)
 {
     CommandLine line;
     line.command = Command::Upload;
@@ -85,51 +85,51 @@ ParsedCommandLine ParseUpload(const std::vector<std::string>& args)
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--uploader") {
-            if (i + 1 >= args.size()) return Refuse("--uploader needs a value");
-            if (line.uploader) return Refuse("--uploader given twice");
+            if (i + 1 >= args.size()) return refuse("--uploader needs a value");
+            if (line.uploader) return refuse("--uploader given twice");
             line.uploader = args[++i];
-            if (line.uploader->empty()) return Refuse("--uploader needs a name or a path");
+            if (line.uploader->empty()) return refuse("--uploader needs a name or a path");
         } else if (a.rfind("--", 0) == 0) {
-            return Refuse("unknown option '" + a + "'");
+            return refuse("unknown option '" + a + "'");
         } else if (haveFile || a.empty()) {
-            return Refuse(haveFile ? "upload takes one file" : "upload needs a file");
+            return refuse(haveFile ? "upload takes one file" : "upload needs a file");
         } else {
             line.file = a;
             haveFile = true;
         }
     }
-    if (!haveFile) return Refuse("upload needs a file");
-    return Accept(line);
+    if (!haveFile) return refuse("upload needs a file");
+    return accept(line);
 }
 
 // uploader add PATH | uploader check PATH | uploader list
-ParsedCommandLine ParseUploader(const std::vector<std::string>& args)
+ParsedCommandLine parseUploader(const std::vector<std::string>& args)
 {
     CommandLine line;
-    if (args.size() < 2) return Refuse("uploader needs add, check or list");
+    if (args.size() < 2) return refuse("uploader needs add, check or list");
     const std::string& action = args[1];
     if (action == "list") {
-        if (args.size() > 2) return Refuse("uploader list takes no arguments");
+        if (args.size() > 2) return refuse("uploader list takes no arguments");
         line.command = Command::UploaderList;
-        return Accept(line);
+        return accept(line);
     }
-    if (action != "add" && action != "check") return Refuse("unknown uploader action '" + action + "'");
-    if (args.size() != 3 || args[2].empty()) return Refuse("uploader " + action + " takes one file");
+    if (action != "add" && action != "check") return refuse("unknown uploader action '" + action + "'");
+    if (args.size() != 3 || args[2].empty()) return refuse("uploader " + action + " takes one file");
     line.command = action == "add" ? Command::UploaderAdd : Command::UploaderCheck;
     line.file = args[2];
-    return Accept(line);
+    return accept(line);
 }
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
 {
     CommandLine line;
-    if (args.empty()) return Accept(line);
+    if (args.empty()) return accept(line);
     const std::string& word = args[0];
-    if (word == "capture") return ParseCapture(args);
-    if (word == "upload") return ParseUpload(args);
-    if (word == "uploader") return ParseUploader(args);
+    if (word == "capture") return parseCapture(args);
+    if (word == "upload") return parseUpload(args);
+    if (word == "uploader") return parseUploader(args);
     if (word == "settings")
         line.command = Command::Settings;
     else if (word == "quit")
@@ -139,24 +139,24 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
     else if (word == "--help")
         line.command = Command::Help;
     else
-        return Refuse("unknown command '" + word + "'");
-    if (args.size() > 1) return Refuse(word + " takes no arguments");
-    return Accept(line);
+        return refuse("unknown command '" + word + "'");
+    if (args.size() > 1) return refuse(word + " takes no arguments");
+    return accept(line);
 }
 
-std::string UsageLine()
+std::string usageLine()
 {
     return "usage: tarnwick [capture screen|window|rect [--bmp | --jpeg] [--quality N] "
            "[--output PATH | --output -] | upload FILE [--uploader NAME|PATH] | uploader add|check PATH | "
            "uploader list | settings | quit | --version | --help]";
 }
 
-std::string RefusalText(const std::string& why)
+std::string refusalText(const std::string& why)
 {
-    return "tarnwick: " + PrintableText(why) + "\n" + UsageLine() + "\n";  // `why` quotes the arguments
+    return "tarnwick: " + printableText(why) + "\n" + usageLine() + "\n";  // `why` quotes the arguments
 }
 
-const std::vector<CommandHelp>& CommandHelpTable()
+const std::vector<CommandHelp>& commandHelpTable()
 {
     static const std::vector<CommandHelp> table = {
         {"tarnwick", {"start the tray program"}},
@@ -180,11 +180,11 @@ const std::vector<CommandHelp>& CommandHelpTable()
     return table;
 }
 
-std::string HelpText()
+std::string helpText()
 {
     constexpr size_t kColumn = 32;  // where the descriptions start
-    std::string text = UsageLine() + "\n\n";
-    for (const CommandHelp& c : CommandHelpTable()) {
+    std::string text = usageLine() + "\n\n";
+    for (const CommandHelp& c : commandHelpTable()) {
         std::string left = "  " + c.synopsis;
         for (const std::string& line : c.lines) {
             left.resize(std::max(left.size() + 1, kColumn), ' ');
@@ -195,7 +195,7 @@ std::string HelpText()
     return text;
 }
 
-std::string VersionText()
+std::string versionText()
 {
     return std::string("tarnwick ") + kProgramVersion;
 }

@@ -33,12 +33,12 @@ struct ParsedCommandLine {
 };
 
 // args without the program name.
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
 
 // The usage line for bad arguments.
-std::string UsageLine();
+std::string usageLine();
 // Standard error's text for refused arguments: the reason, then the usage line.
-std::string RefusalText(const std::string& why);
+std::string refusalText(const std::string& why);
 // One command of the --help text: its synopsis and its description's lines.
 // The manual page's COMMANDS section lists the same entries (a test
 // compares them).
@@ -46,9 +46,9 @@ struct CommandHelp {
     std::string synopsis;
     std::vector<std::string> lines;
 };
-const std::vector<CommandHelp>& CommandHelpTable();
+const std::vector<CommandHelp>& commandHelpTable();
 
 // The --help text: the usage, then every command of the table.
-std::string HelpText();
+std::string helpText();
 // "tarnwick <version>".
-std::string VersionText();
+std::string versionText();

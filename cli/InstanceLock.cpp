@@ -6,7 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-std::optional<pid_t> LiveLockHolder(const std::string& lockPath)
+std::optional<pid_t> liveLockHolder(const std::string& lockPath)
 {
     std::ifstream file(lockPath);
     std::string line;
@@ -21,8 +21,8 @@ std::optional<pid_t> LiveLockHolder(const std::string& lockPath)
     return pid;
 }
 
-bool HeldByAnotherProcess(const std::string& lockPath)
+bool heldByAnotherProcess(const std::string& lockPath)
 {
-    const auto holder = LiveLockHolder(lockPath);
+    const auto holder = liveLockHolder(lockPath);
     return holder && *holder != ::getpid();
 }

@@ -12,8 +12,8 @@
 // The process id on the file's first line when that process is alive; none
 // for a missing or unreadable file, a first line that is not a process id,
 // or a process that is gone (a lock left behind by a crash).
-std::optional<pid_t> LiveLockHolder(const std::string& lockPath);
+std::optional<pid_t> liveLockHolder(const std::string& lockPath);
 
 // A live holder that is not this process (the launcher execs the tray
 // program in its own process, so its own id can be the holder).
-bool HeldByAnotherProcess(const std::string& lockPath);
+bool heldByAnotherProcess(const std::string& lockPath);

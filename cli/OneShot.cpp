@@ -16,7 +16,7 @@ namespace {
 
 // The rectangle of one tracking tick, with the pointer as the server has it
 // now (relative to the primary screen, as the tray program's tick reads it).
-GrabPlan PlanTrackedRect(const Options& settings, ScreenSource& screen, const PointerReader& pointer)
+GrabPlan planTrackedRect(const Options& settings, ScreenSource& screen, const PointerReader& pointer)
 {
     TrackingInput in;
     in.width = settings.rectWidth;
@@ -29,32 +29,32 @@ GrabPlan PlanTrackedRect(const Options& settings, ScreenSource& screen, const Po
     in.screenHeight = primary.height;
     // A pointer that cannot be read counts as the screen's corner.
     const ScreenPoint p = (in.followMouse ? pointer() : std::nullopt).value_or(ScreenPoint{primary.left, primary.top});
-    in.pointerX = Clamp32(int64_t(p.x) - primary.left);
-    in.pointerY = Clamp32(int64_t(p.y) - primary.top);
-    const TrackingOutcome out = TrackRect(in);
+    in.pointerX = clamp32(int64_t(p.x) - primary.left);
+    in.pointerY = clamp32(int64_t(p.y) - primary.top);
+    const TrackingOutcome out = trackRect(in);
     if (!out.ok)
         throw std::runtime_error("'" + out.failedText + "' is not a valid integer value for " +
-                                 RectFieldName(out.failedField));
-    return PlanRect(out.rect.left, out.rect.top, out.rect.width, out.rect.height, settings, screen);
+                                 rectFieldName(out.failedField));
+    return planRect(out.rect.left, out.rect.top, out.rect.width, out.rect.height, settings, screen);
 }
 
-GrabPlan PlanFor(CaptureKind kind, const Options& settings, ScreenSource& screen, const PointerReader& pointer)
+GrabPlan planFor(CaptureKind kind, const Options& settings, ScreenSource& screen, const PointerReader& pointer)
 {
     screen.startCapture();
     switch (kind) {
         case CaptureKind::Window:
-            return PlanScreen(true, settings, screen);
+            return planScreen(true, settings, screen);
         case CaptureKind::Rect:
-            return PlanTrackedRect(settings, screen, pointer);
+            return planTrackedRect(settings, screen, pointer);
         case CaptureKind::Screen:
             break;
     }
-    return PlanScreen(false, settings, screen);
+    return planScreen(false, settings, screen);
 }
 
 }  // namespace
 
-std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, ScreenSource& screen,
+std::string oneShotCapture(const CommandLine& line, const std::string& iniPath, ScreenSource& screen,
                            const PointerReader& pointer, const CaptureClock& clock)
 {
     Options settings = loadOptions(iniPath);
@@ -66,17 +66,17 @@ std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, 
     if (line.output) {
         path = *line.output;
     } else {
-        ForceScreenshotFolder(settings);
-        path = CaptureFileName(settings, clock);
+        forceScreenshotFolder(settings);
+        path = captureFileName(settings, clock);
     }
 
-    const GrabPlan plan = PlanFor(line.kind, settings, screen, pointer);
+    const GrabPlan plan = planFor(line.kind, settings, screen, pointer);
 
     // The file is created when its first bytes are ready, so a capture that
     // fails before that (a picture too large) leaves no file behind.
     std::optional<OutputFile> file;
     auto open = [&] {
-        if (!file) file.emplace(toStdout ? OutputFile::Borrow(STDOUT_FILENO) : OutputFile(path));
+        if (!file) file.emplace(toStdout ? OutputFile::borrow(STDOUT_FILENO) : OutputFile(path));
     };
     const FileSink sink = [&](std::vector<iovec>& pieces) {
         open();
@@ -84,26 +84,26 @@ std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, 
     };
     try {
         if (!settings.jpeg)
-            WriteBandedBmp(plan, screen, sink);
+            writeBandedBmp(plan, screen, sink);
         else
-            WriteBandedJpeg(plan, quality, screen, sink);
+            writeBandedJpeg(plan, quality, screen, sink);
         open();  // an empty picture is an empty file
         file->close();
     } catch (...) {
         if (file) file->discard();  // removes a partial file, never a device or stdout
         throw;
     }
-    return toStdout ? std::string() : FullPath(path);
+    return toStdout ? std::string() : fullPath(path);
 }
 
-int ReportOneShot(const std::function<std::string()>& capture)
+int reportOneShot(const std::function<std::string()>& capture)
 {
     try {
         const std::string written = capture();
         // Paths and error texts may hold any byte a file name can.
-        if (!written.empty()) std::printf("%s\n", PrintableText(written).c_str());
+        if (!written.empty()) std::printf("%s\n", printableText(written).c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", PrintableText(e.what()).c_str());
+        std::fprintf(stderr, "%s\n", printableText(e.what()).c_str());
         return 1;
     }
     return std::fflush(stdout) == 0 ? 0 : 1;

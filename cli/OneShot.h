@@ -29,10 +29,10 @@ inline constexpr const char* kOneShotHandOver = "TARNWICK_ONE_SHOT";
 // "--output -", whose bytes go to standard output). Raises
 // std::runtime_error with the program's error text; a file it began is
 // removed again.
-std::string OneShotCapture(const CommandLine& line, const std::string& iniPath, ScreenSource& screen,
+std::string oneShotCapture(const CommandLine& line, const std::string& iniPath, ScreenSource& screen,
                            const PointerReader& pointer, const CaptureClock& clock = {});
 
 // Runs a capture (OneShotCapture on a screen it opens) and reports as the
 // command line does: the written path (if any) on standard output and 0, or
 // the error on standard error and 1.
-int ReportOneShot(const std::function<std::string()>& capture);
+int reportOneShot(const std::function<std::string()>& capture);

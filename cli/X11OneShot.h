@@ -8,4 +8,4 @@
 #include "cli/CommandLine.h"
 
 // OneShotCapture (cli/OneShot.h) on a screen it opens.
-std::string X11OneShotCapture(const CommandLine& line, const std::string& iniPath);
+std::string x11OneShotCapture(const CommandLine& line, const std::string& iniPath);

@@ -26,14 +26,14 @@
 namespace {
 
 // Replaces this process with the tray program, passing the arguments on.
-int ExecTray(int argc, char** argv)
+int execTray(int argc, char** argv)
 {
-    const std::string tray = ProgramFolder() + "/tarnwick-tray";
+    const std::string tray = programFolder() + "/tarnwick-tray";
     std::vector<char*> args(argv, argv + argc);
     args[0] = const_cast<char*>(tray.c_str());
     args.push_back(nullptr);
     ::execv(tray.c_str(), args.data());
-    std::fprintf(stderr, "tarnwick: cannot start %s: %s\n", PrintableText(tray).c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarnwick: cannot start %s: %s\n", printableText(tray).c_str(), std::strerror(errno));
     return 1;
 }
 
@@ -41,18 +41,18 @@ int ExecTray(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok) {
-        std::fputs(RefusalText(parsed.error).c_str(), stderr);
+        std::fputs(refusalText(parsed.error).c_str(), stderr);
         return 2;
     }
     const CommandLine& line = parsed.line;
     switch (line.command) {
         case Command::Help:
-            std::fputs(HelpText().c_str(), stdout);
+            std::fputs(helpText().c_str(), stdout);
             return 0;
         case Command::Version:
-            std::printf("%s\n", VersionText().c_str());
+            std::printf("%s\n", versionText().c_str());
             return 0;
         case Command::Tray:
         case Command::Settings:
@@ -62,25 +62,25 @@ int main(int argc, char** argv)
         case Command::UploaderAdd:
         case Command::UploaderCheck:
         case Command::UploaderList:
-            return ExecTray(argc, argv);
+            return execTray(argc, argv);
         case Command::Capture:
             break;
     }
     // Without --output a running program takes the request (its options,
     // upload and link); with --output, or with none running, it is made here.
-    if (!line.output && HeldByAnotherProcess(instanceLockPath())) return ExecTray(argc, argv);
+    if (!line.output && heldByAnotherProcess(instanceLockPath())) return execTray(argc, argv);
     if (chooseDisplaySystem().kind == SessionKind::Wayland) {
         // The portal speaks D-Bus, which the tray program has: it makes the
         // capture then, in this process, without a tray.
-        if (!CapturesThroughGrim(line.kind == CaptureKind::Window)) {
+        if (!capturesThroughGrim(line.kind == CaptureKind::Window)) {
             ::setenv(kOneShotHandOver, "1", 1);
-            return ExecTray(argc, argv);
+            return execTray(argc, argv);
         }
-        return ReportOneShot([&line] {
-            const auto screen = OpenGrimScreen();
+        return reportOneShot([&line] {
+            const auto screen = openGrimScreen();
             if (!screen) throw std::runtime_error("The screen cannot be read: the compositor offers no screencopy");
-            return OneShotCapture(line, ConfigIniPath(), *screen, {});  // no pointer on Wayland
+            return oneShotCapture(line, configIniPath(), *screen, {});  // no pointer on Wayland
         });
     }
-    return ReportOneShot([&line] { return X11OneShotCapture(line, ConfigIniPath()); });
+    return reportOneShot([&line] { return x11OneShotCapture(line, configIniPath()); });
 }

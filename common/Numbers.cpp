@@ -4,12 +4,12 @@
 
 namespace {
 
-bool IsBlank(char c)
+bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-int HexDigit(char c)
+int hexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -19,10 +19,10 @@ int HexDigit(char c)
 
 }  // namespace
 
-std::optional<int32_t> ParseInteger(std::string_view s)
+std::optional<int32_t> parseInteger(std::string_view s)
 {
     std::size_t i = 0;
-    while (i < s.size() && IsBlank(s[i])) ++i;
+    while (i < s.size() && isBlank(s[i])) ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     if (i >= s.size()) return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<int32_t> ParseInteger(std::string_view s)
 
     uint64_t value = 0;
     for (; i < s.size(); ++i) {
-        int d = hex ? HexDigit(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+        int d = hex ? hexDigit(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
         if (d < 0) return std::nullopt;
         value = value * (hex ? 16 : 10) + uint64_t(d);
         if (value > 0xFFFFFFFFull) return std::nullopt;  // no form fits past 32 bits

@@ -1,6 +1,6 @@
 #include "common/PercentEncoding.h"
 
-std::string PercentEncoded(std::string_view utf8, std::string_view alsoEncoded)
+std::string percentEncoded(std::string_view utf8, std::string_view alsoEncoded)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;

@@ -9,4 +9,4 @@
 // Control characters, the space and every byte outside ASCII, plus each
 // character of `alsoEncoded`, become %XX (upper-case hex) of their bytes;
 // everything else, '%' included, is kept. `utf8` is UTF-8 text.
-std::string PercentEncoded(std::string_view utf8, std::string_view alsoEncoded = {});
+std::string percentEncoded(std::string_view utf8, std::string_view alsoEncoded = {});

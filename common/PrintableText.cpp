@@ -4,7 +4,7 @@
 
 namespace {
 
-void AppendEscape(std::string& out, uint32_t code)
+void appendEscape(std::string& out, uint32_t code)
 {
     static constexpr char kNamed[] = "abtnvfr";  // 0x07 .. 0x0D
     static constexpr char kHex[] = "0123456789abcdef";
@@ -22,7 +22,7 @@ void AppendEscape(std::string& out, uint32_t code)
 
 // Length of the valid UTF-8 sequence at `at`, or 0 when it is not one
 // (overlong forms, surrogates and values past U+10FFFF included).
-std::size_t SequenceLength(std::string_view s, std::size_t at, uint32_t& code)
+std::size_t sequenceLength(std::string_view s, std::size_t at, uint32_t& code)
 {
     const auto byte = [&](std::size_t i) { return uint8_t(s[i]); };
     const uint8_t lead = byte(at);
@@ -48,7 +48,7 @@ std::size_t SequenceLength(std::string_view s, std::size_t at, uint32_t& code)
 
 }  // namespace
 
-std::string PrintableText(std::string_view text)
+std::string printableText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -56,19 +56,19 @@ std::string PrintableText(std::string_view text)
         const uint8_t c = uint8_t(text[i]);
         if (c < 0x80) {
             if (c < 0x20 || c == 0x7F)
-                AppendEscape(out, c);
+                appendEscape(out, c);
             else
                 out += char(c);
             ++i;
             continue;
         }
         uint32_t code = 0;
-        const std::size_t length = SequenceLength(text, i, code);
+        const std::size_t length = sequenceLength(text, i, code);
         if (length == 0) {
-            AppendEscape(out, c);  // a lone byte: some terminals take 0x80..0x9F as C1
+            appendEscape(out, c);  // a lone byte: some terminals take 0x80..0x9F as C1
             ++i;
         } else if (code <= 0x9F) {
-            AppendEscape(out, code);
+            appendEscape(out, code);
             i += length;
         } else {
             out.append(text.substr(i, length));

@@ -11,4 +11,4 @@
 // ends and tabs too), DEL and C1 as \a \b \t \n \v \f \r \e or \xNN (NN the
 // code point), and each byte that is not part of valid UTF-8 as \xNN.
 // Everything else, backslashes included, stays as it is.
-std::string PrintableText(std::string_view text);
+std::string printableText(std::string_view text);

@@ -3,7 +3,7 @@
 #include <string_view>
 
 namespace {
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
+bool equalIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -16,13 +16,13 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b)
 }
 }  // namespace
 
-std::string ExpandProgramFolder(const std::string& text, const std::string& programFolder)
+std::string expandProgramFolder(const std::string& text, const std::string& programFolder)
 {
     static constexpr std::string_view kToken = "%program%";
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
-        if (EqualIgnoringCase(std::string_view(text).substr(i, kToken.size()), kToken)) {
+        if (equalIgnoringCase(std::string_view(text).substr(i, kToken.size()), kToken)) {
             out += programFolder;  // the replacement is not searched again
             i += kToken.size();
         } else {

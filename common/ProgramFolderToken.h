@@ -5,4 +5,4 @@
 #include <string>
 
 // Replaces every "%program%", in any letter case, by the program folder.
-std::string ExpandProgramFolder(const std::string& text, const std::string& programFolder);
+std::string expandProgramFolder(const std::string& text, const std::string& programFolder);

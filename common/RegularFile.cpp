@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit, std::size_t spare)
+RegularFileRead readRegularFile(const std::string& path, std::size_t limit, std::size_t spare)
 {
     using Outcome = RegularFileRead::Outcome;
     RegularFileRead r;

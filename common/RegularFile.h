@@ -17,4 +17,4 @@ struct RegularFileRead {
 // Reads the file at `path`, at most `limit` bytes (more is TooLarge). The
 // text's capacity is its size plus `spare`, so a caller that edits it in
 // place by that much does not reallocate a copy of it.
-RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit = SIZE_MAX, std::size_t spare = 0);
+RegularFileRead readRegularFile(const std::string& path, std::size_t limit = SIZE_MAX, std::size_t spare = 0);

@@ -12,12 +12,12 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& step, const std::string& path, int err)
+[[noreturn]] void fail(const std::string& step, const std::string& path, int err)
 {
     throw std::runtime_error(step + " " + path + ": " + std::strerror(err));
 }
 
-bool WriteAll(int fd, const std::string& text)
+bool writeAll(int fd, const std::string& text)
 {
     const char* p = text.data();
     std::size_t left = text.size();
@@ -33,7 +33,7 @@ bool WriteAll(int fd, const std::string& text)
 
 }  // namespace
 
-void ReplaceFileContents(const std::string& path, const std::string& text, unsigned mode)
+void replaceFileContents(const std::string& path, const std::string& text, unsigned mode)
 {
     namespace fs = std::filesystem;
     // A symbolic link stays one: the file it points at gets the new text.
@@ -49,10 +49,10 @@ void ReplaceFileContents(const std::string& path, const std::string& text, unsig
         struct stat st {};
         bool regular = ::fstat(probe, &st) == 0 && S_ISREG(st.st_mode);
         ::close(probe);
-        if (!regular) Fail("not a regular file:", target, EINVAL);
+        if (!regular) fail("not a regular file:", target, EINVAL);
         old = st;
     } else if (errno != ENOENT) {
-        Fail("cannot open", target, errno);
+        fail("cannot open", target, errno);
     }
 
     // A random suffix, not a counter: two threads or processes saving at once
@@ -68,22 +68,22 @@ void ReplaceFileContents(const std::string& path, const std::string& text, unsig
         name.append("-").append(std::to_string(random()));
         temp = (folder / name).string();
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? mode : 0666);
-        if (fd < 0 && errno != EEXIST) Fail("cannot create", temp, errno);
+        if (fd < 0 && errno != EEXIST) fail("cannot create", temp, errno);
     }
-    if (fd < 0) Fail("cannot create", temp, EEXIST);
+    if (fd < 0) fail("cannot create", temp, EEXIST);
 
     int err = 0;
     // Only a privileged process can keep the old owner; others keep theirs.
     if (old && ::fchown(fd, old->st_uid, old->st_gid) != 0) errno = 0;
     const unsigned finalMode = mode ? mode : old ? old->st_mode & 07777 : 0;
     if (finalMode && ::fchmod(fd, finalMode) != 0) err = errno;
-    if (!err && !WriteAll(fd, text)) err = errno ? errno : EIO;
+    if (!err && !writeAll(fd, text)) err = errno ? errno : EIO;
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
     if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
     if (err) {
         ::unlink(temp.c_str());
-        Fail("cannot write", target, err);
+        fail("cannot write", target, err);
     }
     // Make the rename itself durable; a failure here no longer risks the text.
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -7,4 +7,4 @@
 // The new file keeps the old one's mode; with `mode` given it has that mode
 // instead, from the moment it is created (for files that hold secrets).
 // Throws std::runtime_error naming the failed step.
-void ReplaceFileContents(const std::string& path, const std::string& text, unsigned mode = 0);
+void replaceFileContents(const std::string& path, const std::string& text, unsigned mode = 0);

@@ -1,28 +1,28 @@
 #include "hotkeys/HotKeyItem.h"
 
-void HotKeyItem::SetEnabled(bool v)
+void HotKeyItem::setEnabled(bool v)
 {
     if (v == enabled_) return;
     enabled_ = v;
     if (v)
-        Register();
+        registerKey();
     else
-        Unregister();
+        unregister();
 }
 
-void HotKeyItem::SetVirtKey(VirtualKey k)
+void HotKeyItem::setVirtKey(VirtualKey k)
 {
     if (k == key_) return;
     key_ = k;
-    if (k == vkNone) SetEnabled(false);
+    if (k == vkNone) setEnabled(false);
 }
 
-void HotKeyItem::SetModifiers(ModifierSet m)
+void HotKeyItem::setModifiers(ModifierSet m)
 {
     if (m != modifiers_ && key_ != vkNone) modifiers_ = m;
 }
 
-void HotKeyItem::Register()
+void HotKeyItem::registerKey()
 {
     registered_ = false;
     refusal_ = GrabRefusal::None;
@@ -31,7 +31,7 @@ void HotKeyItem::Register()
     if (!registered_) refusal_ = backend_.lastRefusal();
 }
 
-void HotKeyItem::Unregister()
+void HotKeyItem::unregister()
 {
     if (registered_) registered_ = !backend_.ungrab(id_);
 }

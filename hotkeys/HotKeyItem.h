@@ -10,22 +10,22 @@ class HotKeySet;
 
 class HotKeyItem {
 public:
-    int ID() const { return id_; }
-    bool Enabled() const { return enabled_; }
-    VirtualKey VirtKey() const { return key_; }
-    ModifierSet Modifiers() const { return modifiers_; }
-    bool Registered() const { return registered_; }
+    int id() const { return id_; }
+    bool enabled() const { return enabled_; }
+    VirtualKey virtKey() const { return key_; }
+    ModifierSet modifiers() const { return modifiers_; }
+    bool registered() const { return registered_; }
     // Why the last registration failed; None when it held or there was no key.
-    GrabRefusal Refusal() const { return refusal_; }
+    GrabRefusal refusal() const { return refusal_; }
 
     // No change, no effect. Otherwise stores v and registers (true) or
     // releases (false) the item.
-    void SetEnabled(bool v);
+    void setEnabled(bool v);
     // Stores a new key without touching the registration: a registered item
     // keeps its old key until disabled. vkNone also disables the item.
-    void SetVirtKey(VirtualKey k);
+    void setVirtKey(VirtualKey k);
     // Stored only when different and the item has a key; no re-registration.
-    void SetModifiers(ModifierSet m);
+    void setModifiers(ModifierSet m);
 
     // Called on a press of the item's registered key.
     std::function<void()> OnHotKey;
@@ -33,8 +33,8 @@ public:
 private:
     friend class HotKeySet;
     HotKeyItem(HotKeyBackend& backend, int id) : backend_(backend), id_(id) {}
-    void Register();
-    void Unregister();
+    void registerKey();
+    void unregister();
 
     HotKeyBackend& backend_;
     int id_;

@@ -3,30 +3,30 @@
 std::vector<std::string> HotKeyNotices::update(HotKeySet& hotKeys)
 {
     std::vector<std::string> texts;
-    for (int i = 0; i < 2 && i < hotKeys.Count(); ++i) {
-        HotKeyItem& item = hotKeys.Item(i);
-        const GrabRefusal why = item.Refusal();
-        const bool dead = item.Enabled() && !item.Registered() && item.VirtKey() != vkNone;
+    for (int i = 0; i < 2 && i < hotKeys.count(); ++i) {
+        HotKeyItem& item = hotKeys.item(i);
+        const GrabRefusal why = item.refusal();
+        const bool dead = item.enabled() && !item.registered() && item.virtKey() != vkNone;
         if (!dead || why == GrabRefusal::None || why == GrabRefusal::Unsupported) {
             told_[i].reset();
             continue;
         }
-        const Told now{item.VirtKey(), why};
+        const Told now{item.virtKey(), why};
         if (told_[i] == now) continue;
         told_[i] = now;
-        HotKeyItem& other = hotKeys.Item(1 - i);
-        const bool otherHolds = other.Registered() && other.VirtKey() == item.VirtKey();
-        texts.push_back(HotKeyNoticeText(i, item.VirtKey(), why, otherHolds));
+        HotKeyItem& other = hotKeys.item(1 - i);
+        const bool otherHolds = other.registered() && other.virtKey() == item.virtKey();
+        texts.push_back(hotKeyNoticeText(i, item.virtKey(), why, otherHolds));
     }
     return texts;
 }
 
-std::string HotKeyNoticeText(int item, VirtualKey key, GrabRefusal why, bool otherHoldsKey)
+std::string hotKeyNoticeText(int item, VirtualKey key, GrabRefusal why, bool otherHoldsKey)
 {
     const std::string self = item == 0 ? "screen" : "window";
     const std::string other = item == 0 ? "window" : "screen";
     const std::string list = item == 0 ? "\"Screen HKey:\"" : "\"Window HKey:\"";
-    const std::string label = KeyLabel(key);
+    const std::string label = keyLabel(key);
     const std::string head = label + " does not work as the " + self + " hotkey: ";
     switch (why) {
         case GrabRefusal::HeldElsewhere:
@@ -49,7 +49,7 @@ std::string HotKeyNoticeText(int item, VirtualKey key, GrabRefusal why, bool oth
     return {};
 }
 
-std::string KeyLabel(VirtualKey key)
+std::string keyLabel(VirtualKey key)
 {
     switch (key) {
         case vkSnapshot:
@@ -74,5 +74,5 @@ std::string KeyLabel(VirtualKey key)
             break;
     }
     if (key >= vkNumpad0 && key <= vkNumpad9) return "Numpad " + std::to_string(key - vkNumpad0);
-    return VirtKeyName(key).substr(2);  // "vkF5" -> "F5"
+    return virtKeyName(key).substr(2);  // "vkF5" -> "F5"
 }

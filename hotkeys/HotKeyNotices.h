@@ -30,7 +30,7 @@ private:
 
 // The text for hotkey `item` (0 screen, 1 window) that could not claim
 // `key`; `otherHoldsKey`: the other hotkey holds that key now.
-std::string HotKeyNoticeText(int item, VirtualKey key, GrabRefusal why, bool otherHoldsKey);
+std::string hotKeyNoticeText(int item, VirtualKey key, GrabRefusal why, bool otherHoldsKey);
 
 // The key as a keyboard's label names it ("Print Screen", "F5").
-std::string KeyLabel(VirtualKey key);
+std::string keyLabel(VirtualKey key);

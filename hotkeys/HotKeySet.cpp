@@ -2,53 +2,53 @@
 
 HotKeySet::HotKeySet(HotKeyBackend& backend) : backend_(backend)
 {
-    backend_.setPressHandler([this](int id) { Dispatch(id); });
-    Add(true, vkSnapshot);
-    Add(true, vkScroll);
+    backend_.setPressHandler([this](int id) { dispatch(id); });
+    add(true, vkSnapshot);
+    add(true, vkScroll);
 }
 
 HotKeySet::~HotKeySet()
 {
-    Release();
+    release();
     backend_.setPressHandler(nullptr);
 }
 
-HotKeyItem& HotKeySet::Add(bool enabled, VirtualKey key, ModifierSet modifiers)
+HotKeyItem& HotKeySet::add(bool enabled, VirtualKey key, ModifierSet modifiers)
 {
-    items_.push_back(std::unique_ptr<HotKeyItem>(new HotKeyItem(backend_, Count())));
+    items_.push_back(std::unique_ptr<HotKeyItem>(new HotKeyItem(backend_, count())));
     HotKeyItem& item = *items_.back();
-    item.SetEnabled(enabled);  // no key yet, so nothing is registered
-    item.SetVirtKey(key);
-    item.SetModifiers(modifiers);
+    item.setEnabled(enabled);  // no key yet, so nothing is registered
+    item.setVirtKey(key);
+    item.setModifiers(modifiers);
     return item;
 }
 
-void HotKeySet::RegisterAll()
+void HotKeySet::registerAll()
 {
     for (auto& item : items_)
-        if (item->Enabled() && !item->Registered()) item->Register();
+        if (item->enabled() && !item->registered()) item->registerKey();
 }
 
-void HotKeySet::Dispatch(int id)
+void HotKeySet::dispatch(int id)
 {
     id &= 0xFFFF;
     for (auto& item : items_)
-        if (item->ID() == id) {
+        if (item->id() == id) {
             if (item->OnHotKey) item->OnHotKey();
             return;
         }
 }
 
-void HotKeySet::Release()
+void HotKeySet::release()
 {
     for (auto& item : items_)
-        if (item->Registered()) item->SetEnabled(false);
+        if (item->registered()) item->setEnabled(false);
 }
 
-void RebindHotKey(HotKeySet& hotKeys, int item, int listIndex)
+void rebindHotKey(HotKeySet& hotKeys, int item, int listIndex)
 {
-    HotKeyItem& it = hotKeys.Item(item);
-    it.SetEnabled(false);
-    it.SetVirtKey(IndexToVirtKey(listIndex));
-    it.SetEnabled(true);
+    HotKeyItem& it = hotKeys.item(item);
+    it.setEnabled(false);
+    it.setVirtKey(indexToVirtKey(listIndex));
+    it.setEnabled(true);
 }

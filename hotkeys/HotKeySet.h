@@ -17,18 +17,18 @@ public:
     HotKeySet(const HotKeySet&) = delete;
     HotKeySet& operator=(const HotKeySet&) = delete;
 
-    int Count() const { return int(items_.size()); }
-    HotKeyItem& Item(int index) { return *items_.at(std::size_t(index)); }
+    int count() const { return int(items_.size()); }
+    HotKeyItem& item(int index) { return *items_.at(std::size_t(index)); }
     // A further item with the next ID; Enabled is applied before the key.
-    HotKeyItem& Add(bool enabled, VirtualKey key, ModifierSet modifiers = 0);
+    HotKeyItem& add(bool enabled, VirtualKey key, ModifierSet modifiers = 0);
 
     // Once the owner's components exist: registers every enabled item that
     // holds no registration yet.
-    void RegisterAll();
+    void registerAll();
     // A press announced for an ID (low 16 bits): runs that item's handler.
-    void Dispatch(int id);
+    void dispatch(int id);
     // Window destruction: every registered item is disabled, which releases it.
-    void Release();
+    void release();
 
 private:
     HotKeyBackend& backend_;
@@ -37,4 +37,4 @@ private:
 
 // The settings window's rebinding of item `item` to the key of `listIndex`:
 // disable, set the key, enable. The first step is what makes a new key count.
-void RebindHotKey(HotKeySet& hotKeys, int item, int listIndex);
+void rebindHotKey(HotKeySet& hotKeys, int item, int listIndex);

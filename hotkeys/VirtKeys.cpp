@@ -29,38 +29,38 @@ constexpr uint32_t kSingleKeysyms[] = {
 constexpr uint32_t kKeypadOperators[] = {XK_KP_Multiply, XK_KP_Add,     XK_KP_Separator,
                                          XK_KP_Subtract, XK_KP_Decimal, XK_KP_Divide};
 
-std::vector<std::string> Names()
+std::vector<std::string> names()
 {
     return std::vector<std::string>(std::begin(kNames), std::end(kNames));
 }
 
 }  // namespace
 
-std::string VirtKeyName(VirtualKey key)
+std::string virtKeyName(VirtualKey key)
 {
     return key < kVirtKeyCount ? kNames[key] : "";
 }
 
-std::vector<std::string> ScreenKeyListTexts()
+std::vector<std::string> screenKeyListTexts()
 {
-    auto texts = Names();
+    auto texts = names();
     texts[vkF3] = "VkF3";
     return texts;
 }
 
-std::vector<std::string> WindowKeyListTexts()
+std::vector<std::string> windowKeyListTexts()
 {
-    auto texts = ScreenKeyListTexts();
+    auto texts = screenKeyListTexts();
     texts[vkScroll] = "vkScrollLock";
     return texts;
 }
 
-VirtualKey IndexToVirtKey(int index)
+VirtualKey indexToVirtKey(int index)
 {
     return index >= 0 && index < kVirtKeyCount ? static_cast<VirtualKey>(index) : vkNone;
 }
 
-uint32_t VirtKeyKeysym(VirtualKey key)
+uint32_t virtKeyKeysym(VirtualKey key)
 {
     if (key <= vkHelp) return kSingleKeysyms[key];
     if (key <= vk9) return XK_0 + (key - vk0);

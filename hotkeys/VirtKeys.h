@@ -114,16 +114,16 @@ enum VirtualKey : uint8_t {
 inline constexpr int kVirtKeyCount = 103;
 
 // The enumeration name of a key ("vkSnapshot").
-std::string VirtKeyName(VirtualKey key);
+std::string virtKeyName(VirtualKey key);
 
 // Item texts of the screen hotkey list (screenKeyList) and the window hotkey
 // list (windowKeyList): the names, with ordinal 78 shown as "VkF3" in both and
 // ordinal 101 as "vkScrollLock" in the window list.
-std::vector<std::string> ScreenKeyListTexts();
-std::vector<std::string> WindowKeyListTexts();
+std::vector<std::string> screenKeyListTexts();
+std::vector<std::string> windowKeyListTexts();
 
 // The key of a list index; vkNone for anything outside 0..102 (such as -1).
-VirtualKey IndexToVirtKey(int index);
+VirtualKey indexToVirtKey(int index);
 
 // The X keysym of the same meaning (Print for vkSnapshot, ...); 0 for vkNone.
-uint32_t VirtKeyKeysym(VirtualKey key);
+uint32_t virtKeyKeysym(VirtualKey key);

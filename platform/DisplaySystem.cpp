@@ -8,11 +8,11 @@
 #include "platform/wayland/WaylandDisplaySystem.h"
 #include "platform/x11/X11DisplaySystem.h"
 
-std::unique_ptr<DisplaySystem> OpenDisplaySystem()
+std::unique_ptr<DisplaySystem> openDisplaySystem()
 {
     const SessionDisplay session = chooseDisplaySystem();
-    if (session.qtOnly) return OpenQtDisplaySystem();
-    return session.kind == SessionKind::Wayland ? OpenWaylandDisplaySystem() : OpenX11DisplaySystem();
+    if (session.qtOnly) return openQtDisplaySystem();
+    return session.kind == SessionKind::Wayland ? openWaylandDisplaySystem() : openX11DisplaySystem();
 }
 
 bool DisplaySystem::copyText(const QString& text)

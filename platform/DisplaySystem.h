@@ -79,4 +79,4 @@ public:
 // Qt-only one, which answers from Qt's screens and grabs no keys (tests on
 // Qt's offscreen platform). Qt must run on the matching platform, as the tray
 // program sees to (QtPlatformName). Needs a QGuiApplication.
-std::unique_ptr<DisplaySystem> OpenDisplaySystem();
+std::unique_ptr<DisplaySystem> openDisplaySystem();

@@ -6,17 +6,17 @@
 
 namespace {
 
-std::string Value(const EnvLookup& env, const char* name)
+std::string value(const EnvLookup& env, const char* name)
 {
     const char* v = env(name);
     return v ? v : "";
 }
 
-std::string RuntimeFolder(const EnvLookup& env)
+std::string runtimeFolder(const EnvLookup& env)
 {
-    std::string dir = Value(env, "XDG_RUNTIME_DIR");
+    std::string dir = value(env, "XDG_RUNTIME_DIR");
     if (!dir.empty()) return dir;
-    std::string temp = Value(env, "TMPDIR");
+    std::string temp = value(env, "TMPDIR");
     if (temp.empty()) temp = "/tmp";
     while (temp.size() > 1 && temp.back() == '/') temp.pop_back();
     // Qt names the folder after the effective user.
@@ -29,7 +29,7 @@ std::string RuntimeFolder(const EnvLookup& env)
 
 std::string instanceLockPath(const SessionDisplay& display, const EnvLookup& env)
 {
-    return RuntimeFolder(env) + "/tarnwick-" + LockKey(display) + ".lock";
+    return runtimeFolder(env) + "/tarnwick-" + lockKey(display) + ".lock";
 }
 
 std::string instanceLockPath()

@@ -3,16 +3,16 @@
 #include <filesystem>
 #include <system_error>
 
-std::string ExecutablePath()
+std::string executablePath()
 {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : p.string();
 }
 
-std::string ProgramFolder()
+std::string programFolder()
 {
-    std::string exe = ExecutablePath();
+    std::string exe = executablePath();
     auto slash = exe.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "";  // executable in "/": the folder without its '/' is empty

@@ -2,6 +2,6 @@
 #include <string>
 
 // Full path of the running executable, as the kernel reports it.
-std::string ExecutablePath();
+std::string executablePath();
 // The executable's folder without a trailing '/'.
-std::string ProgramFolder();
+std::string programFolder();

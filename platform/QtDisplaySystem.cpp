@@ -13,22 +13,22 @@
 
 namespace {
 
-qreal Ratio()
+qreal ratio()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
-ScreenRect ToPixels(const QRect& r)
+ScreenRect toPixels(const QRect& r)
 {
-    const qreal k = Ratio();
+    const qreal k = ratio();
     return {int32_t(qRound(r.x() * k)), int32_t(qRound(r.y() * k)), int32_t(qRound(r.width() * k)),
             int32_t(qRound(r.height() * k))};
 }
 
-QRect ToLogical(const QRect& r)
+QRect toLogical(const QRect& r)
 {
-    const qreal k = Ratio();
+    const qreal k = ratio();
     return QRectF(r.x() / k, r.y() / k, r.width() / k, r.height() / k).toAlignedRect();
 }
 
@@ -36,15 +36,15 @@ class QtScreen : public ScreenSource {
 public:
     ScreenRect rootRect() override
     {
-        return Screen([](QScreen& s) { return s.virtualGeometry(); });
+        return screen([](QScreen& s) { return s.virtualGeometry(); });
     }
     ScreenRect primaryScreen() override
     {
-        return Screen([](QScreen& s) { return s.geometry(); });
+        return screen([](QScreen& s) { return s.geometry(); });
     }
     ScreenRect workArea() override
     {
-        return Screen([](QScreen& s) { return s.availableGeometry(); });
+        return screen([](QScreen& s) { return s.availableGeometry(); });
     }
     std::optional<ScreenRect> activeWindowFrame() override { return std::nullopt; }
     bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override
@@ -63,10 +63,10 @@ public:
 
 private:
     template <class Fn>
-    static ScreenRect Screen(Fn geometry)
+    static ScreenRect screen(Fn geometry)
     {
         QScreen* screen = QGuiApplication::primaryScreen();
-        return screen ? ToPixels(geometry(*screen)) : ScreenRect{};
+        return screen ? toPixels(geometry(*screen)) : ScreenRect{};
     }
 };
 
@@ -74,7 +74,7 @@ class QtPointer : public PointerSource {
 public:
     std::optional<QPoint> read() override
     {
-        const qreal k = Ratio();
+        const qreal k = ratio();
         const QPoint p = QCursor::pos();
         return QPoint(qRound(p.x() * k), qRound(p.y() * k));
     }
@@ -83,11 +83,11 @@ public:
 
 class QtWindows : public WindowSystem {
 public:
-    void placeWindow(QWidget& window, const QRect& pixels, unsigned) override { window.setGeometry(ToLogical(pixels)); }
+    void placeWindow(QWidget& window, const QRect& pixels, unsigned) override { window.setGeometry(toLogical(pixels)); }
     void shapeWindow(QWidget& window, const QRegion& pixels) override
     {
         QRegion logical;
-        for (const QRect& r : pixels) logical += ToLogical(r);
+        for (const QRect& r : pixels) logical += toLogical(r);
         window.setMask(logical);
     }
     void watchCovered(QWidget&) override {}
@@ -117,24 +117,24 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DisplaySystem> OpenQtDisplaySystem()
+std::unique_ptr<DisplaySystem> openQtDisplaySystem()
 {
     return std::make_unique<QtDisplaySystem>();
 }
 
-std::unique_ptr<WindowSystem> OpenQtWindows()
+std::unique_ptr<WindowSystem> openQtWindows()
 {
     return std::make_unique<QtWindows>();
 }
 
-std::unique_ptr<HotKeyBackend> OpenNoHotKeys()
+std::unique_ptr<HotKeyBackend> openNoHotKeys()
 {
     return std::make_unique<NoHotKeys>();
 }
 
-std::optional<ScreenRect> QtPrimaryScreenPixels()
+std::optional<ScreenRect> qtPrimaryScreenPixels()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
-    return ToPixels(screen->geometry());
+    return toPixels(screen->geometry());
 }

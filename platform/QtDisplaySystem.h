@@ -8,11 +8,11 @@
 
 #include "platform/DisplaySystem.h"
 
-std::unique_ptr<DisplaySystem> OpenQtDisplaySystem();
+std::unique_ptr<DisplaySystem> openQtDisplaySystem();
 
 // Its parts that another display system may share: windows placed through
 // Qt alone, key grabs that refuse every key.
-std::unique_ptr<WindowSystem> OpenQtWindows();
-std::unique_ptr<HotKeyBackend> OpenNoHotKeys();
+std::unique_ptr<WindowSystem> openQtWindows();
+std::unique_ptr<HotKeyBackend> openNoHotKeys();
 // The primary screen in device pixels as Qt reports it; none without one.
-std::optional<ScreenRect> QtPrimaryScreenPixels();
+std::optional<ScreenRect> qtPrimaryScreenPixels();

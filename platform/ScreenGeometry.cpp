@@ -10,7 +10,7 @@ WideRect WideRect::intersected(const WideRect& o) const
     return {l, t, std::max<int64_t>(0, r - l), std::max<int64_t>(0, b - t)};
 }
 
-ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b)
+ScreenRect intersect(const ScreenRect& a, const ScreenRect& b)
 {
     if (a.empty() || b.empty()) return {};
     const WideRect r = WideRect(a).intersected(WideRect(b));
@@ -18,7 +18,7 @@ ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b)
     return {int32_t(r.x), int32_t(r.y), int32_t(r.w), int32_t(r.h)};
 }
 
-int32_t Clamp32(int64_t v)
+int32_t clamp32(int64_t v)
 {
     return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }

@@ -36,7 +36,7 @@ struct WideRect {
 };
 
 // The overlap of two rectangles; empty (all 0) when they do not meet.
-ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b);
+ScreenRect intersect(const ScreenRect& a, const ScreenRect& b);
 
 // A wide value pinned into the 32-bit range.
-int32_t Clamp32(int64_t v);
+int32_t clamp32(int64_t v);

@@ -1,9 +1,9 @@
 #include "platform/ScreenPicture.h"
 
-QImage PrimaryScreenPicture(ScreenSource& screen)
+QImage primaryScreenPicture(ScreenSource& screen)
 {
     screen.startCapture();
-    const ScreenRect area = Intersect(screen.primaryScreen(), screen.rootRect());
+    const ScreenRect area = intersect(screen.primaryScreen(), screen.rootRect());
     if (area.empty()) return {};
     // B, G, R, X bytes are QImage's RGB32 on the little-endian machines we run on.
     QImage picture(area.width, area.height, QImage::Format_RGB32);

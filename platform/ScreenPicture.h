@@ -7,4 +7,4 @@
 #include "platform/ScreenSource.h"
 
 // Null when the screen cannot be read.
-QImage PrimaryScreenPicture(ScreenSource& screen);
+QImage primaryScreenPicture(ScreenSource& screen);

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::string Value(const EnvLookup& env, const char* name)
+std::string value(const EnvLookup& env, const char* name)
 {
     const char* v = env(name);
     return v ? v : "";
@@ -12,13 +12,13 @@ std::string Value(const EnvLookup& env, const char* name)
 
 // QT_QPA_PLATFORM is a ';'-separated list of fallbacks, each with optional
 // ':'-separated arguments; the first entry is the one Qt tries.
-bool AsksForXcb(const std::string& platform)
+bool asksForXcb(const std::string& platform)
 {
     const std::string first = platform.substr(0, platform.find_first_of(";:"));
     return first == "xcb";
 }
 
-std::string Replaced(std::string text, bool (*keep)(char))
+std::string replaced(std::string text, bool (*keep)(char))
 {
     for (char& c : text)
         if (!keep(c)) c = '_';
@@ -31,10 +31,10 @@ SessionDisplay chooseDisplaySystem(const EnvLookup& env)
 {
     // Only the exact word counts: a misspelt value must not take a real
     // session's key grabs and captures away.
-    const bool qtOnly = Value(env, "TARNWICK_DISPLAY_SYSTEM") == "qt";
-    const std::string wayland = Value(env, "WAYLAND_DISPLAY");
-    if (!wayland.empty() && !AsksForXcb(Value(env, "QT_QPA_PLATFORM"))) return {SessionKind::Wayland, wayland, qtOnly};
-    return {SessionKind::X11, Value(env, "DISPLAY"), qtOnly};
+    const bool qtOnly = value(env, "TARNWICK_DISPLAY_SYSTEM") == "qt";
+    const std::string wayland = value(env, "WAYLAND_DISPLAY");
+    if (!wayland.empty() && !asksForXcb(value(env, "QT_QPA_PLATFORM"))) return {SessionKind::Wayland, wayland, qtOnly};
+    return {SessionKind::X11, value(env, "DISPLAY"), qtOnly};
 }
 
 const char* processEnv(const char* name)
@@ -47,22 +47,22 @@ SessionDisplay chooseDisplaySystem()
     return chooseDisplaySystem(processEnv);
 }
 
-const char* QtPlatformName(SessionKind kind)
+const char* qtPlatformName(SessionKind kind)
 {
     return kind == SessionKind::Wayland ? "wayland" : "xcb";
 }
 
-std::string LockKey(const SessionDisplay& display)
+std::string lockKey(const SessionDisplay& display)
 {
-    const std::string name = Replaced(display.name, [](char c) { return c != '/'; });
+    const std::string name = replaced(display.name, [](char c) { return c != '/'; });
     return display.kind == SessionKind::Wayland ? "wl-" + name : name;
 }
 
-std::string BusNameSuffix(const SessionDisplay& display)
+std::string busNameSuffix(const SessionDisplay& display)
 {
     std::string name = display.name;
     if (!name.empty() && name.front() == ':') name.erase(0, 1);
-    name = Replaced(name,
+    name = replaced(name,
                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
     return (display.kind == SessionKind::Wayland ? "wl_" : "x11_") + name;
 }

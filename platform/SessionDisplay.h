@@ -28,13 +28,13 @@ SessionDisplay chooseDisplaySystem();
 const char* processEnv(const char* name);
 
 // The Qt platform plugin that serves the session: "xcb" or "wayland".
-const char* QtPlatformName(SessionKind kind);
+const char* qtPlatformName(SessionKind kind);
 
 // The display's part of the lock file name: DISPLAY with '/' as '_' (as
 // before Wayland), "wl-" and WAYLAND_DISPLAY likewise for Wayland.
-std::string LockKey(const SessionDisplay& display);
+std::string lockKey(const SessionDisplay& display);
 
 // The last element of the running program's bus name: "x11_" or "wl_" and the
 // display name without a leading ':', every character other than an ASCII
 // letter or digit as '_'.
-std::string BusNameSuffix(const SessionDisplay& display);
+std::string busNameSuffix(const SessionDisplay& display);

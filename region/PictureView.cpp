@@ -39,17 +39,17 @@ void PictureView::paintEvent(QPaintEvent* event)
 void PictureView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = toPixels(event->position());
-    emit MouseDown(at.x(), at.y());
+    emit mouseDown(at.x(), at.y());
 }
 
 void PictureView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = toPixels(event->position());
-    emit MouseMove(at.x(), at.y());
+    emit mouseMove(at.x(), at.y());
 }
 
 void PictureView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint at = toPixels(event->position());
-    emit MouseUp(at.x(), at.y());
+    emit mouseUp(at.x(), at.y());
 }

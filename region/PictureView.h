@@ -15,9 +15,9 @@ public:
     void updatePixels(const QRect& pixels);
 
 signals:
-    void MouseDown(int x, int y);
-    void MouseMove(int x, int y);
-    void MouseUp(int x, int y);
+    void mouseDown(int x, int y);
+    void mouseMove(int x, int y);
+    void mouseUp(int x, int y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

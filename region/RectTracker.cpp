@@ -24,7 +24,7 @@ void RectTracker::setTracking(bool on)
     }
 }
 
-TrackingOutcome RectTracker::RectNow()
+TrackingOutcome RectTracker::rectNow()
 {
     TrackingInput in;
     in.width = options_.rectWidth;
@@ -46,19 +46,19 @@ TrackingOutcome RectTracker::RectNow()
         in.pointerX = p.x();
         in.pointerY = p.y();
     }
-    return TrackRect(in);
+    return trackRect(in);
 }
 
 void RectTracker::tick()
 {
-    const TrackingOutcome out = RectNow();
+    const TrackingOutcome out = rectNow();
     if (!out.ok) {
         // Keep the last good rectangle and ring; tell the user once per bad text.
         BadText bad{out.failedField, out.failedText};
         markShown_ = true;
         if (reported_ != bad) {
             reported_ = bad;
-            emit badRectText(QString::fromLatin1(RectFieldName(bad.field)), QString::fromStdString(bad.text));
+            emit badRectText(QString::fromLatin1(rectFieldName(bad.field)), QString::fromStdString(bad.text));
         }
         return;
     }
@@ -70,9 +70,9 @@ void RectTracker::tick()
     rect_ = out.rect;
 
     if (options_.drawBorder && display_.abilities().overlayWindows) {
-        frame_.PlaceFrame(out.rect.left, out.rect.top, out.rect.width, out.rect.height);
-        frame_.PaintFrame();
-        frame_.ShowOnTop();
+        frame_.placeFrame(out.rect.left, out.rect.top, out.rect.width, out.rect.height);
+        frame_.paintFrame();
+        frame_.showOnTop();
     } else {
         frame_.hide();
     }

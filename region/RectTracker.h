@@ -29,7 +29,7 @@ public:
 
     // What a tick would compute now, from the options, pointer and screen,
     // without keeping it or touching the ring.
-    TrackingOutcome RectNow();
+    TrackingOutcome rectNow();
     // The rectangle of the last good tick (empty before the first).
     const ScreenRect& rect() const { return rect_; }
 

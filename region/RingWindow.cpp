@@ -26,7 +26,7 @@ RingWindow::RingWindow(DisplaySystem& display, QWidget* owner)
 
 RingWindow::~RingWindow() = default;
 
-void RingWindow::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t height)
+void RingWindow::placeFrame(int32_t left, int32_t top, int32_t width, int32_t height)
 {
     ScreenSource& screen = display_.screen();
     const ScreenRect primary = screen.primaryScreen();
@@ -74,14 +74,14 @@ void RingWindow::PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t he
     windows.flush();
 }
 
-void RingWindow::PaintFrame()
+void RingWindow::paintFrame()
 {
     if (FrameRect.isEmpty() || !needsPaint_) return;
     needsPaint_ = false;
     update();
 }
 
-void RingWindow::ShowOnTop()
+void RingWindow::showOnTop()
 {
     if (FrameRect.isEmpty()) {
         hide();

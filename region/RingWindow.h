@@ -20,14 +20,14 @@ public:
     // Surround the rectangle (screen pixels of the primary screen): the ring's
     // lines lie on columns left-2 and left+width, rows top-2 and top+height.
     // Moves, sizes and re-shapes the window only where that changes anything.
-    void PlaceFrame(int32_t left, int32_t top, int32_t width, int32_t height);
+    void placeFrame(int32_t left, int32_t top, int32_t width, int32_t height);
     // Paint the ring red; repaints only when the window's size or shape changed
     // since the last paint (the X server keeps the pixels of a moved window).
-    void PaintFrame();
+    void paintFrame();
     // Show the ring (when it has an area) and keep it above other windows:
     // raised when shown and again whenever the X server reports another
     // window over it, not on every tick.
-    void ShowOnTop();
+    void showOnTop();
 
     // The area PaintFrame fills, in window coordinates: (0, 0, width, height).
     QRect FrameRect;

@@ -22,10 +22,10 @@ struct SelectionDrag {
 
 // The rectangle a release at (x, y) selects: only strictly right of and below
 // the start; the release point itself is not included.
-std::optional<ScreenRect> SelectionOnRelease(SelectionPoint start, int32_t x, int32_t y);
+std::optional<ScreenRect> selectionOnRelease(SelectionPoint start, int32_t x, int32_t y);
 
 // Whether the redraw tick draws the outline from start to pos.
-inline bool OutlineShown(SelectionPoint start, SelectionPoint pos)
+inline bool outlineShown(SelectionPoint start, SelectionPoint pos)
 {
     return start.x < pos.x && start.y < pos.y;
 }

@@ -30,7 +30,7 @@ QRect drawTextAt(QPainter& p, int x, int y, const QString& text)
 QRect drawSelection(QImage& canvas, SelectionPoint s, SelectionPoint c)
 {
     QPainter p(&canvas);
-    p.setFont(FormFont());
+    p.setFont(formFont());
     const int w = c.x - s.x, h = c.y - s.y;
     p.fillRect(QRect(s.x, s.y, w, 1), kOutline);  // top, to (cx, sy)
     p.fillRect(QRect(c.x, s.y, 1, h), kOutline);  // right, to (cx, cy)
@@ -58,7 +58,7 @@ SelectionScreen::SelectionScreen(SelectionTarget* target, WindowSystem& windows,
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), target_(target)
 {
     setWindowTitle(QStringLiteral("Screen"));
-    setFont(FormFont());
+    setFont(formFont());
     windows.keepOffTaskbar(*this);
     setModal(true);
 
@@ -74,17 +74,17 @@ SelectionScreen::SelectionScreen(SelectionTarget* target, WindowSystem& windows,
     redrawTimer.setInterval(50);
     connect(&redrawTimer, &QTimer::timeout, this, &SelectionScreen::redraw);
     connect(closeButton, &QPushButton::clicked, this, &SelectionScreen::closeClicked);
-    connect(view, &PictureView::MouseDown, this, &SelectionScreen::pressAt);
-    connect(view, &PictureView::MouseMove, this, &SelectionScreen::dragTo);
-    connect(view, &PictureView::MouseUp, this, &SelectionScreen::releaseAt);
+    connect(view, &PictureView::mouseDown, this, &SelectionScreen::pressAt);
+    connect(view, &PictureView::mouseMove, this, &SelectionScreen::dragTo);
+    connect(view, &PictureView::mouseUp, this, &SelectionScreen::releaseAt);
 }
 
-void SelectionScreen::SetPicture(const QImage& picture)
+void SelectionScreen::setPicture(const QImage& picture)
 {
     cleanView->Picture = picture.convertToFormat(QImage::Format_RGB32);
 }
 
-int SelectionScreen::ShowModal()
+int SelectionScreen::showModal()
 {
     // The picture's pixel (x, y) must be the screen's pixel (x, y): no frame,
     // exactly the primary screen's rectangle, above panels and docks.
@@ -132,7 +132,7 @@ void SelectionScreen::endShowing()
 void SelectionScreen::redraw()
 {
     const Drawn now{drag.dragging, drag.start.x, drag.start.y, drag.pos.x, drag.pos.y};
-    const bool visible = drag.dragging && OutlineShown(drag.start, drag.pos);
+    const bool visible = drag.dragging && outlineShown(drag.start, drag.pos);
     // Same state as the last tick: the fresh copy plus drawing would give the
     // very same picture, so there is nothing to do.
     if (!fresh_ && (now == drawn_ || (!visible && drawnArea_.isEmpty()))) {
@@ -156,7 +156,7 @@ void SelectionScreen::redraw()
 
 void SelectionScreen::showTarget()
 {
-    if (target_) target_->ShowAgain();
+    if (target_) target_->showAgain();
 }
 
 void SelectionScreen::closeClicked()
@@ -179,8 +179,8 @@ void SelectionScreen::dragTo(int x, int y)
 void SelectionScreen::releaseAt(int x, int y)
 {
     drag.dragging = false;
-    if (const auto sel = SelectionOnRelease(drag.start, x, y); sel && target_)
-        target_->TakeSelection(sel->left, sel->top, sel->width, sel->height);
+    if (const auto sel = selectionOnRelease(drag.start, x, y); sel && target_)
+        target_->takeSelection(sel->left, sel->top, sel->width, sel->height);
     showTarget();
     close();
 }

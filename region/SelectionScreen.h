@@ -28,9 +28,9 @@ public:
     SelectionDrag drag;
 
     // Give cleanView the frozen picture of the screen.
-    void SetPicture(const QImage& picture);
+    void setPicture(const QImage& picture);
     // Cover the primary screen and run modally until the selection ends.
-    int ShowModal();
+    int showModal();
 
 public slots:
     void beginShowing();

@@ -4,6 +4,6 @@
 class SelectionTarget {
 public:
     virtual ~SelectionTarget() = default;
-    virtual void TakeSelection(int x, int y, int width, int height) = 0;
-    virtual void ShowAgain() = 0;
+    virtual void takeSelection(int x, int y, int width, int height) = 0;
+    virtual void showAgain() = 0;
 };

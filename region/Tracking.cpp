@@ -3,7 +3,7 @@
 #include "common/Numbers.h"
 #include "platform/ScreenGeometry.h"
 
-const char* RectFieldName(RectField field)
+const char* rectFieldName(RectField field)
 {
     switch (field) {
         case RectField::Width:
@@ -18,12 +18,12 @@ const char* RectFieldName(RectField field)
     return "";
 }
 
-TrackingOutcome TrackRect(const TrackingInput& in)
+TrackingOutcome trackRect(const TrackingInput& in)
 {
     TrackingOutcome out;
     auto parse = [&out](const std::string& text, RectField field) {
         // The options file's integer forms; the empty text is no integer.
-        auto v = ParseInteger(text);
+        auto v = parseInteger(text);
         if (!v) {  // the caller stops at the first failure
             out.failedField = field;
             out.failedText = text;
@@ -54,6 +54,6 @@ TrackingOutcome TrackRect(const TrackingInput& in)
     if (left < 0) left = 0;
 
     out.ok = true;
-    out.rect = ScreenRect{Clamp32(left), Clamp32(top), *width, *height};
+    out.rect = ScreenRect{clamp32(left), clamp32(top), *width, *height};
     return out;
 }

@@ -10,7 +10,7 @@
 
 enum class RectField { Width, Height, X, Y };
 // The field's name as its label shows it, without the colon.
-const char* RectFieldName(RectField field);
+const char* rectFieldName(RectField field);
 
 struct TrackingInput {
     std::string width, height, x, y;  // rectWidthEdit, rectHeightEdit, rectXEdit, rectYEdit
@@ -29,4 +29,4 @@ struct TrackingOutcome {
 // One tick: read width, height (and X, Y unless following the mouse), centre
 // on the pointer with truncating halves, then clamp right, bottom, top, left
 // in that order. Sums are taken wide, so huge texts cannot wrap around.
-TrackingOutcome TrackRect(const TrackingInput& in);
+TrackingOutcome trackRect(const TrackingInput& in);

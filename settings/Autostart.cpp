@@ -15,7 +15,7 @@ constexpr const char* kIconName = "org.tarnwick.Tarnwick";
 
 // A string value by the Desktop Entry rules: backslash and control
 // characters escaped, nothing else.
-std::string DesktopStringValue(const std::string& text)
+std::string desktopStringValue(const std::string& text)
 {
     std::string out;
     for (char c : text) {
@@ -40,12 +40,12 @@ std::string DesktopStringValue(const std::string& text)
 }
 }  // namespace
 
-std::string AutostartEntryPath()
+std::string autostartEntryPath()
 {
-    return ConfigHome() + "/autostart/" + kEntryName + ".desktop";
+    return configHome() + "/autostart/" + kEntryName + ".desktop";
 }
 
-std::string DesktopExecValue(const std::string& program)
+std::string desktopExecValue(const std::string& program)
 {
     // Inside a quoted argument ", `, $ and \ take a backslash; then the
     // string-value rules escape every backslash (and control characters)
@@ -59,10 +59,10 @@ std::string DesktopExecValue(const std::string& program)
         else
             quoted += c;
     }
-    return DesktopStringValue(quoted + "\"");
+    return desktopStringValue(quoted + "\"");
 }
 
-void SetAutostart(bool enabled, const std::string& entryPath, const std::string& program)
+void setAutostart(bool enabled, const std::string& entryPath, const std::string& program)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -72,7 +72,7 @@ void SetAutostart(bool enabled, const std::string& entryPath, const std::string&
     }
     const std::runtime_error failed(std::string("Failed to set data for '") + kEntryName + "'");
     if (program.empty()) throw failed;
-    MakePrivateFolders(fs::path(entryPath).parent_path().string());
+    makePrivateFolders(fs::path(entryPath).parent_path().string());
     std::string text = std::string(
                            "[Desktop Entry]\n"
                            "Type=Application\n"
@@ -80,25 +80,25 @@ void SetAutostart(bool enabled, const std::string& entryPath, const std::string&
                        kEntryName +
                        "\n"
                        "Exec=" +
-                       DesktopExecValue(program) +
+                       desktopExecValue(program) +
                        "\n"
                        // Desktops skip the entry once the program is gone,
                        // instead of failing to start it at every log-in.
                        "TryExec=" +
-                       DesktopStringValue(program) +
+                       desktopStringValue(program) +
                        "\n"
                        "Icon=" +
                        kIconName +
                        "\n"
                        "Terminal=false\n";
     try {
-        ReplaceFileContents(entryPath, text);
+        replaceFileContents(entryPath, text);
     } catch (const std::runtime_error&) {
         throw failed;
     }
 }
 
-void SetAutostart(bool enabled)
+void setAutostart(bool enabled)
 {
-    SetAutostart(enabled, AutostartEntryPath(), AutostartProgramFor(ProgramFolder(), ExecutablePath()));
+    setAutostart(enabled, autostartEntryPath(), autostartProgramFor(programFolder(), executablePath()));
 }

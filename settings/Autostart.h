@@ -6,14 +6,14 @@
 #include <string>
 
 // Where the entry lives for this user.
-std::string AutostartEntryPath();
+std::string autostartEntryPath();
 
 // The Exec= value that starts exactly `program`, quoted and escaped by the
 // Desktop Entry rules (string escapes on top of argument quoting).
-std::string DesktopExecValue(const std::string& program);
+std::string desktopExecValue(const std::string& program);
 
 // Writes the entry (creating its folder) when enabled, deletes it otherwise;
 // deleting never reports. A failed write throws std::runtime_error
 // "Failed to set data for 'Tarnwick'".
-void SetAutostart(bool enabled);
-void SetAutostart(bool enabled, const std::string& entryPath, const std::string& program);
+void setAutostart(bool enabled);
+void setAutostart(bool enabled, const std::string& entryPath, const std::string& program);

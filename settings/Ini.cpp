@@ -6,33 +6,33 @@
 
 namespace {
 
-bool IsBlank(char c)
+bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-std::string_view Trim(std::string_view s)
+std::string_view trim(std::string_view s)
 {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
     return s;
 }
 
-char Lower(char c)
+char lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-bool SameName(std::string_view a, std::string_view b)
+bool sameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
+        if (lower(a[i]) != lower(b[i])) return false;
     return true;
 }
 
 // Cuts UTF-8 text after `limit` characters without splitting a sequence.
-std::string CutToCharacters(std::string_view s, std::size_t limit)
+std::string cutToCharacters(std::string_view s, std::size_t limit)
 {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -44,10 +44,10 @@ std::string CutToCharacters(std::string_view s, std::size_t limit)
 
 }  // namespace
 
-int32_t StrToInt(const std::string& text)
+int32_t strToInt(const std::string& text)
 {
     if (text.find('\0') == std::string::npos)
-        if (auto v = ParseInteger(text)) return *v;
+        if (auto v = parseInteger(text)) return *v;
     throw std::runtime_error("''" + text + "'' is not a valid integer value");
 }
 
@@ -61,28 +61,28 @@ struct ParsedLine {
 
 // One line without its LF. Comments and lines without '=' are neither
 // header nor key (an empty name).
-ParsedLine ParseLine(std::string_view raw)
+ParsedLine parseLine(std::string_view raw)
 {
     ParsedLine line;
-    std::string_view t = Trim(raw);
+    std::string_view t = trim(raw);
     if (t.empty() || t.front() == ';' || t.front() == '#') return line;
     if (t.front() == '[') {
         t.remove_prefix(1);
         line.header = true;
-        line.name = Trim(t.substr(0, t.find(']')));
+        line.name = trim(t.substr(0, t.find(']')));
         return line;
     }
     const auto eq = raw.find('=');
     if (eq == std::string_view::npos) return line;
-    line.name = Trim(raw.substr(0, eq));
+    line.name = trim(raw.substr(0, eq));
     line.valueAt = eq + 1;  // a replaced value keeps the blanks that led it
-    while (line.valueAt < raw.size() && IsBlank(raw[line.valueAt])) ++line.valueAt;
+    while (line.valueAt < raw.size() && isBlank(raw[line.valueAt])) ++line.valueAt;
     return line;
 }
 
 // Only a header can start with '[' after blanks: lines outside the wanted
 // section need no further look.
-bool MayBeHeader(std::string_view raw)
+bool mayBeHeader(std::string_view raw)
 {
     const auto first = raw.find_first_not_of(" \t");
     return first != std::string_view::npos && raw[first] == '[';
@@ -123,11 +123,11 @@ std::optional<IniFile::KeyLine> IniFile::findLine(std::string_view section, std:
     for (std::size_t at = body_; at < all.size();) {
         const std::size_t nl = all.find('\n', at);
         const std::string_view raw = all.substr(at, nl - at);
-        if (inSection || MayBeHeader(raw)) {
-            const ParsedLine l = ParseLine(raw);
+        if (inSection || mayBeHeader(raw)) {
+            const ParsedLine l = parseLine(raw);
             if (l.header)
-                inSection = SameName(l.name, section);
-            else if (inSection && !l.name.empty() && SameName(l.name, key))
+                inSection = sameName(l.name, section);
+            else if (inSection && !l.name.empty() && sameName(l.name, key))
                 return KeyLine{at + l.valueAt, nl};
         }
         at = nl + 1;
@@ -141,7 +141,7 @@ std::optional<std::string> IniFile::find(std::string_view section, std::string_v
     if (!line) return std::nullopt;
     std::string_view value = std::string_view(text_).substr(line->valueAt, line->end - line->valueAt);
     value = value.substr(0, value.find('\0'));  // the classic routines stop at a NUL
-    return CutToCharacters(Trim(value), kIniMaxText);
+    return cutToCharacters(trim(value), kIniMaxText);
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key, const std::string& def) const
@@ -154,7 +154,7 @@ int32_t IniFile::readInteger(std::string_view section, std::string_view key, int
 {
     auto v = find(section, key);
     if (!v) return def;
-    auto n = ParseInteger(*v);
+    auto n = parseInteger(*v);
     return n ? *n : def;
 }
 
@@ -182,11 +182,11 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     for (std::size_t at = body_; at < all.size();) {
         const std::size_t nl = all.find('\n', at);
         const std::string_view raw = all.substr(at, nl - at);
-        const bool header = MayBeHeader(raw) && ParseLine(raw).header;
+        const bool header = mayBeHeader(raw) && parseLine(raw).header;
         if (insertAt && header) break;
-        if (!insertAt && header && SameName(ParseLine(raw).name, section))
+        if (!insertAt && header && sameName(parseLine(raw).name, section))
             insertAt = nl + 1;
-        else if (insertAt && !Trim(raw).empty())
+        else if (insertAt && !trim(raw).empty())
             insertAt = nl + 1;
         at = nl + 1;
     }
@@ -199,7 +199,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
         const std::size_t lastEnd = text_.size() - 1;  // the last line's LF
         std::size_t from = lastEnd;
         while (from > body_ && text_[from - 1] != '\n') --from;
-        if (!Trim(std::string_view(text_).substr(from, lastEnd - from)).empty()) text_ += '\n';
+        if (!trim(std::string_view(text_).substr(from, lastEnd - from)).empty()) text_ += '\n';
     }
     text_.append("[").append(section).append("]\n").append(added);
 }

@@ -18,7 +18,7 @@ inline constexpr std::size_t kIniMaxText = 2047;
 
 // Strict conversion of an edit's text (the same forms); throws
 // std::runtime_error "''<text>'' is not a valid integer value".
-int32_t StrToInt(const std::string& text);
+int32_t strToInt(const std::string& text);
 
 class IniFile {
 public:

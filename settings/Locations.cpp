@@ -13,19 +13,19 @@
 
 namespace {
 
-bool Exists(const std::string& path)
+bool exists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool IsFolder(const std::string& path)
+bool isFolder(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string Trimmed(const std::string& s)
+std::string trimmed(const std::string& s)
 {
     const auto first = s.find_first_not_of(" \t\r");
     if (first == std::string::npos) return {};
@@ -34,7 +34,7 @@ std::string Trimmed(const std::string& s)
 
 // A double-quoted shell word as user-dirs.dirs writes it ("..." with
 // backslash escapes); empty for anything else.
-std::string Unquoted(const std::string& value)
+std::string unquoted(const std::string& value)
 {
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') return {};
     std::string out;
@@ -45,7 +45,7 @@ std::string Unquoted(const std::string& value)
     return out;
 }
 
-std::string WithoutTrailingSlashes(std::string path)
+std::string withoutTrailingSlashes(std::string path)
 {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
@@ -53,13 +53,13 @@ std::string WithoutTrailingSlashes(std::string path)
 
 }  // namespace
 
-bool InstalledCopy(const std::string& programFolder)
+bool installedCopy(const std::string& programFolder)
 {
-    if (Exists(programFolder + "/config.ini")) return false;
-    return IsFolder(programFolder + "/../share/tarnwick");
+    if (exists(programFolder + "/config.ini")) return false;
+    return isFolder(programFolder + "/../share/tarnwick");
 }
 
-std::string HomeFolder()
+std::string homeFolder()
 {
     const char* home = std::getenv("HOME");
     if (home && *home) return home;
@@ -67,14 +67,14 @@ std::string HomeFolder()
     return pw && pw->pw_dir ? pw->pw_dir : "";
 }
 
-std::string ConfigHome()
+std::string configHome()
 {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') return xdg;
-    return HomeFolder() + "/.config";
+    return homeFolder() + "/.config";
 }
 
-bool MakePrivateFolders(const std::string& path)
+bool makePrivateFolders(const std::string& path)
 {
     if (path.empty()) return false;
     std::filesystem::path made;
@@ -84,45 +84,45 @@ bool MakePrivateFolders(const std::string& path)
         // mkdir's mode is narrowed by the umask only, never widened.
         if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
-    return IsFolder(path);
+    return isFolder(path);
 }
 
-std::string PicturesFolder(const std::string& home, const std::string& userDirsText)
+std::string picturesFolder(const std::string& home, const std::string& userDirsText)
 {
     static const std::string kKey = "XDG_PICTURES_DIR=";
     std::string found;
     std::istringstream lines(userDirsText);
     for (std::string line; std::getline(lines, line);) {
-        line = Trimmed(line);
+        line = trimmed(line);
         if (line.rfind(kKey, 0) != 0) continue;
-        const std::string path = Unquoted(line.substr(kKey.size()));
+        const std::string path = unquoted(line.substr(kKey.size()));
         // Only the two forms the file may hold; anything else is not a folder.
         if (path == "$HOME" || path.rfind("$HOME/", 0) == 0)
             found = home + path.substr(5);
         else if (!path.empty() && path[0] == '/')
             found = path;
     }
-    return found.empty() ? home + "/Pictures" : WithoutTrailingSlashes(found);
+    return found.empty() ? home + "/Pictures" : withoutTrailingSlashes(found);
 }
 
-std::string ConfigIniPathFor(const std::string& programFolder)
+std::string configIniPathFor(const std::string& programFolder)
 {
-    if (!InstalledCopy(programFolder)) return programFolder + "/config.ini";
-    return ConfigHome() + "/tarnwick/config.ini";
+    if (!installedCopy(programFolder)) return programFolder + "/config.ini";
+    return configHome() + "/tarnwick/config.ini";
 }
 
-std::string DefaultScreenDirFor(const std::string& programFolder)
+std::string defaultScreenDirFor(const std::string& programFolder)
 {
-    if (!InstalledCopy(programFolder)) return kDefaultScreenDir;
-    std::ifstream in(ConfigHome() + "/user-dirs.dirs");
+    if (!installedCopy(programFolder)) return kDefaultScreenDir;
+    std::ifstream in(configHome() + "/user-dirs.dirs");
     std::stringstream text;
     text << in.rdbuf();
-    return PicturesFolder(HomeFolder(), text.str()) + "/Tarnwick/";
+    return picturesFolder(homeFolder(), text.str()) + "/Tarnwick/";
 }
 
-std::string AutostartProgramFor(const std::string& programFolder, const std::string& executable)
+std::string autostartProgramFor(const std::string& programFolder, const std::string& executable)
 {
     // An installed copy starts through the command on PATH's folder, which
     // hands over to the tray program beside it.
-    return InstalledCopy(programFolder) ? programFolder + "/tarnwick" : executable;
+    return installedCopy(programFolder) ? programFolder + "/tarnwick" : executable;
 }

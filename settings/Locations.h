@@ -12,28 +12,28 @@
 #include <string>
 
 // Whether the copy in programFolder is an installed one (see above).
-bool InstalledCopy(const std::string& programFolder);
+bool installedCopy(const std::string& programFolder);
 
 // $HOME, or the password entry's home folder when HOME is empty.
-std::string HomeFolder();
+std::string homeFolder();
 // $XDG_CONFIG_HOME when it is absolute (the base-dir rules ignore a relative
 // one), else ~/.config.
-std::string ConfigHome();
+std::string configHome();
 
 // Creates the folder and its missing parents, each one 0700 whatever the
 // umask, as the XDG base directory rules ask of the folders a program makes
 // for its configuration (it may hold tokens). Folders that exist keep their
 // mode. False when the folder is not there afterwards.
-bool MakePrivateFolders(const std::string& path);
+bool makePrivateFolders(const std::string& path);
 
 // The pictures folder named by XDG_PICTURES_DIR in the text of a
 // user-dirs.dirs file ("$HOME/..." or an absolute path, the last line
 // winning), or home + "/Pictures" when it names none.
-std::string PicturesFolder(const std::string& home, const std::string& userDirsText);
+std::string picturesFolder(const std::string& home, const std::string& userDirsText);
 
 // For the copy in programFolder, under the current user's environment:
 // the options file, the screenshot folder text used when config.ini names
 // none, and the program the desktop session's autostart entry runs.
-std::string ConfigIniPathFor(const std::string& programFolder);
-std::string DefaultScreenDirFor(const std::string& programFolder);
-std::string AutostartProgramFor(const std::string& programFolder, const std::string& executable);
+std::string configIniPathFor(const std::string& programFolder);
+std::string defaultScreenDirFor(const std::string& programFolder);
+std::string autostartProgramFor(const std::string& programFolder, const std::string& executable);

@@ -28,9 +28,9 @@ struct FileText {
 // place never copies it.
 constexpr std::size_t kEditRoom = 64 * 1024;
 
-FileText ReadFileText(const std::string& path)
+FileText readFileText(const std::string& path)
 {
-    RegularFileRead read = ReadRegularFile(path, SIZE_MAX, kEditRoom);
+    RegularFileRead read = readRegularFile(path, SIZE_MAX, kEditRoom);
     FileText f;
     f.exists = read.outcome != RegularFileRead::Outcome::Missing;
     f.readable = read.outcome == RegularFileRead::Outcome::Read;
@@ -46,15 +46,15 @@ int32_t listIndex(int32_t index, int32_t count)
 
 }  // namespace
 
-std::string ConfigIniPath()
+std::string configIniPath()
 {
-    return ConfigIniPathFor(ProgramFolder());
+    return configIniPathFor(programFolder());
 }
 
 Options loadOptions(const std::string& iniPath)
 {
     // Missing or unreadable: every key takes its default.
-    FileText file = ReadFileText(iniPath);
+    FileText file = readFileText(iniPath);
     const IniFile ini(file.readable ? std::move(file.text) : std::string());
     Options o;
 
@@ -74,7 +74,7 @@ Options loadOptions(const std::string& iniPath)
     o.uploadMinSpeed = nonNegative("minspeed", kDefaultUploadMinSpeed);
     o.uploadSpeedWindow = nonNegative("speedwindow", kDefaultUploadSpeedWindow);
 
-    o.screenDir = ini.readString("settings", "screendir", DefaultScreenDirFor(ProgramFolder()));
+    o.screenDir = ini.readString("settings", "screendir", defaultScreenDirFor(programFolder()));
     // Server 2 is the uploader named in [upload]; without a name it is none.
     // The other servers leave the name aside.
     const int32_t server = ini.readInteger("settings", "server", 0);
@@ -105,7 +105,7 @@ Options loadOptions(const std::string& iniPath)
 void saveOptions(const Options& s, const std::string& iniPath)
 {
     const std::string unable = "Unable to write to " + iniPath;
-    FileText file = ReadFileText(iniPath);
+    FileText file = readFileText(iniPath);
     // What cannot be read cannot be rewritten without losing its lines.
     if (file.exists && !file.readable) throw std::runtime_error(unable);
     IniFile ini(std::move(file.text));
@@ -128,10 +128,10 @@ void saveOptions(const Options& s, const std::string& iniPath)
         ini.writeBool("general", "filetype", s.jpeg);
         ini.writeBool("general", "uploadscreen", s.uploadScreen);
         ini.writeBool("rect", "followmouse", s.followMouse);
-        ini.writeInteger("rect", "x", StrToInt(s.rectX));
-        ini.writeInteger("rect", "y", StrToInt(s.rectY));
-        ini.writeInteger("rect", "width", StrToInt(s.rectWidth));
-        ini.writeInteger("rect", "height", StrToInt(s.rectHeight));
+        ini.writeInteger("rect", "x", strToInt(s.rectX));
+        ini.writeInteger("rect", "y", strToInt(s.rectY));
+        ini.writeInteger("rect", "width", strToInt(s.rectWidth));
+        ini.writeInteger("rect", "height", strToInt(s.rectHeight));
         ini.writeBool("rect", "drawborder", s.drawBorder);
     } catch (const std::runtime_error& e) {
         conversionError = e.what();
@@ -140,8 +140,8 @@ void saveOptions(const Options& s, const std::string& iniPath)
     try {
         // An installed copy's configuration folder exists only once saved to.
         const std::filesystem::path folder = std::filesystem::path(iniPath).parent_path();
-        if (!folder.empty()) MakePrivateFolders(folder.string());
-        ReplaceFileContents(iniPath, ini.text());
+        if (!folder.empty()) makePrivateFolders(folder.string());
+        replaceFileContents(iniPath, ini.text());
     } catch (const std::runtime_error&) {
         throw std::runtime_error(unable);
     }

@@ -7,7 +7,7 @@
 
 // The running copy's config.ini: beside the executable, or in the user's
 // configuration folder for an installed copy (settings/Locations.h).
-std::string ConfigIniPath();
+std::string configIniPath();
 
 // Reads the file (a missing or unreadable one gives every default). A bad
 // value takes its key's default; a server or hotkey index outside its list

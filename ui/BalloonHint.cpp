@@ -12,7 +12,7 @@ BalloonHint::BalloonHint(int delayMs, QObject* parent) : QObject(parent)
     connect(&Delay, &QTimer::timeout, this, &BalloonHint::showBalloon);
 }
 
-void BalloonHint::Attach(QWidget* control, const QString& hint)
+void BalloonHint::attach(QWidget* control, const QString& hint)
 {
     control_ = control;
     hint_ = hint;
@@ -20,7 +20,7 @@ void BalloonHint::Attach(QWidget* control, const QString& hint)
     control->installEventFilter(this);
 }
 
-QString BalloonHint::BalloonText(const QString& hint)
+QString BalloonHint::balloonText(const QString& hint)
 {
     const qsizetype bar = hint.indexOf(u'|');
     if (bar < 0) return hint.toHtmlEscaped();
@@ -50,5 +50,5 @@ bool BalloonHint::eventFilter(QObject* watched, QEvent* event)
 void BalloonHint::showBalloon()
 {
     if (control_ && control_->isVisible())  // a Leave stops the delay
-        QToolTip::showText(QCursor::pos(), BalloonText(hint_), control_);
+        QToolTip::showText(QCursor::pos(), balloonText(hint_), control_);
 }

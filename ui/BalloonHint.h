@@ -14,10 +14,10 @@ public:
     explicit BalloonHint(int delayMs, QObject* parent = nullptr);
 
     // Serve this control with this hint text.
-    void Attach(QWidget* control, const QString& hint);
+    void attach(QWidget* control, const QString& hint);
 
     // The rich text shown for a hint, e.g. "<b>Notice</b><br>...".
-    static QString BalloonText(const QString& hint);
+    static QString balloonText(const QString& hint);
 
     QTimer Delay;
 

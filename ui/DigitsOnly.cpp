@@ -35,7 +35,7 @@ protected:
 
 }  // namespace
 
-void MakeDigitsOnly(QLineEdit* edit)
+void makeDigitsOnly(QLineEdit* edit)
 {
     edit->installEventFilter(new DigitsOnlyFilter(edit));
 }

@@ -3,4 +3,4 @@
 // pasting, dropping and deleting still work, so any text can still arrive.
 class QLineEdit;
 
-void MakeDigitsOnly(QLineEdit* edit);
+void makeDigitsOnly(QLineEdit* edit);

@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QStringList>
 
-inline QFont FormFont()
+inline QFont formFont()
 {
     QFont font;
     font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});

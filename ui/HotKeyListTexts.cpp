@@ -2,10 +2,10 @@
 
 #include "hotkeys/VirtKeys.h"
 
-QStringList HotKeyListTexts(HotKeyList list)
+QStringList hotKeyListTexts(HotKeyList list)
 {
     QStringList texts;
-    for (const std::string& t : list == HotKeyList::Screen ? ScreenKeyListTexts() : WindowKeyListTexts())
+    for (const std::string& t : list == HotKeyList::Screen ? screenKeyListTexts() : windowKeyListTexts())
         texts << QString::fromStdString(t);
     return texts;
 }

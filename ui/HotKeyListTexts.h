@@ -5,4 +5,4 @@
 enum class HotKeyList { Screen, Window };
 
 // 103 texts; the lists differ only at ordinal 101 ("vkScroll" / "vkScrollLock").
-QStringList HotKeyListTexts(HotKeyList list);
+QStringList hotKeyListTexts(HotKeyList list);

@@ -74,13 +74,13 @@ QLineEdit* edit(QWidget* parent, const char* text, int x, int y, int width)
 QLineEdit* digitsEdit(QWidget* parent, const char* text, int x, int y)
 {
     QLineEdit* e = edit(parent, text, x, y, 57);
-    MakeDigitsOnly(e);
+    makeDigitsOnly(e);
     return e;
 }
 
 QString expandProgramFolder(const QString& text)
 {
-    return QString::fromStdString(ExpandProgramFolder(text.toStdString(), ProgramFolder()));
+    return QString::fromStdString(::expandProgramFolder(text.toStdString(), programFolder()));
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ SettingsWindow::SettingsWindow(SettingsWindowHost& host, Options& options, Displ
 {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("Settings"));
-    setFont(FormFont());
+    setFont(formFont());
     display_.windows().keepOffTaskbar(*this);
     setFixedSize(454, 276);
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -112,7 +112,7 @@ SettingsWindow::SettingsWindow(SettingsWindowHost& host, Options& options, Displ
     markUnavailable();
 
     updatesHint = new BalloonHint(100, this);
-    updatesHint->Attach(updatesButton, QStringLiteral("Notice|This function will be avable in next version!"));
+    updatesHint->attach(updatesButton, QStringLiteral("Notice|This function will be avable in next version!"));
 
     browseForFolder = [this](const QString& title, const QString& initial) {
         return QFileDialog::getExistingDirectory(this, title, initial,
@@ -221,9 +221,9 @@ void SettingsWindow::buildMainPage()
     showWindowBox = checkBox(g, "Show window with uploaded pic link", 224, 32, 198);
     copyLinkBox = checkBox(g, "Copy link to clipboard", 224, 55, 127);
     screenKeyLabel = label(g, "Screen HKey:", 224, 83);
-    screenKeyList = pickList(g, HotKeyListTexts(HotKeyList::Screen), 20, 304, 80, 105);
+    screenKeyList = pickList(g, hotKeyListTexts(HotKeyList::Screen), 20, 304, 80, 105);
     windowKeyLabel = label(g, "Window HKey:", 224, 110);
-    windowKeyList = pickList(g, HotKeyListTexts(HotKeyList::Window), 101, 304, 107, 105);
+    windowKeyList = pickList(g, hotKeyListTexts(HotKeyList::Window), 101, 304, 107, 105);
     showTaskbarBox = checkBox(g, "Show taskbar on screenshot", 224, 138, 161);
     autostartBox = checkBox(g, "Run with windows startup", 224, 161, 147);
 }
@@ -311,7 +311,7 @@ void SettingsWindow::setTabOrder()
 void SettingsWindow::loadOptions()
 {
     refreshUploaders();  // before the options select one of them
-    host_.LoadSettings();
+    host_.loadSettings();
     rebind(0, screenKeyList->currentIndex());
     rebind(1, windowKeyList->currentIndex());
 }
@@ -377,7 +377,7 @@ QString SettingsWindow::selectedUploader() const
 
 void SettingsWindow::rebind(int item, int index)
 {
-    host_.RebindHotKey(item, index);
+    host_.rebindHotKey(item, index);
     boundIndex_[item] = index;
 }
 
@@ -401,7 +401,7 @@ void SettingsWindow::browseScreenFolder()
 
 void SettingsWindow::selectByHand()
 {
-    host_.EndRectCapture();
+    host_.endRectCapture();
     hide();
     // Give the window system 300 ms to take this window off the screen and
     // let the windows below repaint (ours too) before the screen is frozen;
@@ -413,7 +413,7 @@ void SettingsWindow::selectByHand()
     SelectionScreen* select = host_.selectionScreen();
     QImage picture;
     try {
-        if (select) picture = PrimaryScreenPicture(display_.screen());
+        if (select) picture = primaryScreenPicture(display_.screen());
     } catch (...) {
         show();  // the user keeps the settings window, and is told why
         throw;
@@ -422,8 +422,8 @@ void SettingsWindow::selectByHand()
         show();
         return;
     }
-    select->SetPicture(picture);
-    select->ShowModal();
+    select->setPicture(picture);
+    select->showModal();
 }
 
 void SettingsWindow::closeClicked()
@@ -442,18 +442,18 @@ void SettingsWindow::restoreDefaultRect()
 void SettingsWindow::autostartToggled()
 {
     try {
-        host_.SetAutostart(autostartBox->isChecked());
+        host_.setAutostart(autostartBox->isChecked());
     } catch (const std::exception& e) {
-        host_.ShowError(QString::fromStdString(e.what()));
+        host_.showError(QString::fromStdString(e.what()));
     }
 }
 
 void SettingsWindow::drawBorderToggled()
 {
-    if (!drawBorderBox->isChecked()) host_.HideRing();
+    if (!drawBorderBox->isChecked()) host_.hideRing();
 }
 
-void SettingsWindow::TakeSelection(int x, int y, int width, int height)
+void SettingsWindow::takeSelection(int x, int y, int width, int height)
 {
     rectXEdit->setText(QString::number(x));
     rectYEdit->setText(QString::number(y));
@@ -461,14 +461,14 @@ void SettingsWindow::TakeSelection(int x, int y, int width, int height)
     rectHeightEdit->setText(QString::number(height));
 }
 
-void SettingsWindow::ShowAgain()
+void SettingsWindow::showAgain()
 {
     show();
 }
 
-void SettingsWindow::MarkBadRectField(const QString& fieldName)
+void SettingsWindow::markBadRectField(const QString& fieldName)
 {
-    ClearRectFieldMarks();
+    clearRectFieldMarks();
     QLineEdit* bad = fieldName == u"Width"    ? rectWidthEdit
                      : fieldName == u"Height" ? rectHeightEdit
                      : fieldName == u"X"      ? rectXEdit
@@ -480,7 +480,7 @@ void SettingsWindow::MarkBadRectField(const QString& fieldName)
     bad->setPalette(p);
 }
 
-void SettingsWindow::ClearRectFieldMarks()
+void SettingsWindow::clearRectFieldMarks()
 {
     for (QLineEdit* e : {rectWidthEdit, rectHeightEdit, rectXEdit, rectYEdit}) e->setPalette(QPalette());
 }

@@ -70,8 +70,8 @@ public:
     std::function<QString(const QString& title, const QString& initial)> browseForFolder;
 
     // SelectionTarget: the rectangle dragged out by hand, and back on screen.
-    void TakeSelection(int x, int y, int width, int height) override;
-    void ShowAgain() override;
+    void takeSelection(int x, int y, int width, int height) override;
+    void showAgain() override;
 
 public slots:
     void browseScreenFolder();
@@ -84,8 +84,8 @@ public slots:
     void windowKeyPicked(int index);
     // Mark the rectangle field ("Width", "Height", "X", "Y") whose text the
     // tracking cannot read; only one field is marked at a time.
-    void MarkBadRectField(const QString& fieldName);
-    void ClearRectFieldMarks();
+    void markBadRectField(const QString& fieldName);
+    void clearRectFieldMarks();
 
 signals:
     // The user changed or confirmed something in the window (a list pick,

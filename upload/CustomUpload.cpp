@@ -11,36 +11,36 @@
 
 namespace {
 
-UploadResult Failure(const QString& message)
+UploadResult failure(const QString& message)
 {
     return {QString(), message};
 }
 
-std::string Utf8(const QString& text)
+std::string utf8(const QString& text)
 {
     return text.toUtf8().toStdString();
 }
 
 }  // namespace
 
-UploadResult UploadWithUploader(HttpClient& http, const QString& uploaderPath, const QString& filePath,
+UploadResult uploadWithUploader(HttpClient& http, const QString& uploaderPath, const QString& filePath,
                                 const FormClock& clock)
 {
     if (uploaderPath.isEmpty())
-        return Failure(
+        return failure(
             QStringLiteral("The uploader chosen in the settings is not a file name in the uploaders folder."));
     // Read at upload time: the file may have been edited or removed since it was chosen.
     if (!QFileInfo(uploaderPath).isFile())
-        return Failure(QStringLiteral("The uploader file \"%1\" is missing.").arg(uploaderPath));
-    const UploaderFile uploader = LoadUploaderFile(uploaderPath);
+        return failure(QStringLiteral("The uploader file \"%1\" is missing.").arg(uploaderPath));
+    const UploaderFile uploader = loadUploaderFile(uploaderPath);
     const Masker fileMasker(uploader);
     if (!uploader.usable())
-        return Failure(
+        return failure(
             fileMasker.mask(QStringLiteral("The uploader \"%1\" cannot be used: %2")
                                 .arg(uploader.displayName(), uploader.problems.join(QStringLiteral("; ")) + u'.')));
-    const PlanResult planned = PlanRequest(uploader, filePath);
+    const PlanResult planned = planRequest(uploader, filePath);
     if (!planned.plan)
-        return Failure(
+        return failure(
             fileMasker.mask(QStringLiteral("The uploader \"%1\" cannot send this file: %2")
                                 .arg(uploader.displayName(), planned.problems.join(QStringLiteral("; ")) + u'.')));
     const RequestPlan& plan = *planned.plan;
@@ -51,32 +51,32 @@ UploadResult UploadWithUploader(HttpClient& http, const QString& uploaderPath, c
         request.method = plan.method.toStdString();
         request.url = plan.url;
         for (const NamedValue& header : plan.headers)
-            request.headers.emplace_back(Utf8(header.name), Utf8(header.value));
+            request.headers.emplace_back(utf8(header.name), utf8(header.value));
         MultipartForm form(clock ? clock() : QDateTime::currentDateTime());
         std::unique_ptr<FileBody> file;
         switch (plan.body) {
             case BodyKind::MultipartFormData:
-                for (const NamedValue& field : plan.fields) form.AddTextField(field.name, field.value);
-                form.AddFilePart(plan.fileFieldName, plan.filePath, plan.fileContentType, plan.fileName);
+                for (const NamedValue& field : plan.fields) form.addTextField(field.name, field.value);
+                form.addFilePart(plan.fileFieldName, plan.filePath, plan.fileContentType, plan.fileName);
                 request.form = &form;
                 request.contentType = form.contentType();
                 break;
             case BodyKind::Binary:
                 file = std::make_unique<FileBody>(plan.filePath);
                 request.file = file.get();
-                request.contentType = Utf8(plan.contentType);
+                request.contentType = utf8(plan.contentType);
                 break;
             default:  // FormURLEncoded; the plan refuses every other body
                 request.bytes = plan.formBody.toStdString();
-                request.contentType = Utf8(plan.contentType);
+                request.contentType = utf8(plan.contentType);
                 break;
         }
-        const UploadLinks links = ReadUploadReply(uploader, http.Send(request), plan.fileName, &plan);
-        if (!links.ok()) return Failure(links.error);
+        const UploadLinks links = readUploadReply(uploader, http.send(request), plan.fileName, &plan);
+        if (!links.ok()) return failure(links.error);
         return {links.url, QString()};
     } catch (const UploadCancelled&) {
         throw;
     } catch (const std::exception& e) {
-        return Failure(masker.mask(QString::fromUtf8(e.what())));
+        return failure(masker.mask(QString::fromUtf8(e.what())));
     }
 }

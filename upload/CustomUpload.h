@@ -15,5 +15,5 @@
 
 // `uploaderPath` is the .sxcu file; `filePath` the capture to send.
 // `clock` fixes a multipart body's boundary, as for the built-in hosts.
-UploadResult UploadWithUploader(HttpClient& http, const QString& uploaderPath, const QString& filePath,
+UploadResult uploadWithUploader(HttpClient& http, const QString& uploaderPath, const QString& filePath,
                                 const FormClock& clock = {});

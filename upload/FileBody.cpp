@@ -9,7 +9,7 @@
 
 #include "upload/UploadErrors.h"
 
-int OpenFileForSending(const QString& filePath)
+int openFileForSending(const QString& filePath)
 {
     const QByteArray nativePath = QFile::encodeName(filePath);
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
@@ -24,7 +24,7 @@ int OpenFileForSending(const QString& filePath)
     throw FileOpenError("Cannot open file \"" + filePath.toStdString() + "\". " + std::strerror(err));
 }
 
-FileBody::FileBody(const QString& filePath) : fd_(OpenFileForSending(filePath)) {}
+FileBody::FileBody(const QString& filePath) : fd_(openFileForSending(filePath)) {}
 
 FileBody::~FileBody()
 {

@@ -10,7 +10,7 @@
 
 // Opens a file to be sent; throws FileOpenError ("Cannot open file ...") when
 // it cannot be opened or is a folder.
-int OpenFileForSending(const QString& filePath);
+int openFileForSending(const QString& filePath);
 
 class FileBody {
 public:

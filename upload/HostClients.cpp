@@ -18,29 +18,29 @@ struct HostForm {
 
 // The configured host as the base of its URLs: "https://host[:port]" and
 // "http://host[:port]" as they are, a bare "host[:port]" as plain HTTP.
-QString HostBase(const QString& host)
+QString hostBase(const QString& host)
 {
     return host.contains(QLatin1String("://")) ? host : QStringLiteral("http://") + host;
 }
 
-std::u16string_view View(const QString& text)
+std::u16string_view view(const QString& text)
 {
     return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
 }
 
 // Runs the one upload algorithm both hosts share; returns the text found
 // between the markers, or nothing.
-std::pair<std::optional<QString>, QString> PostAndExtract(HttpClient& http, const QString& host,
+std::pair<std::optional<QString>, QString> postAndExtract(HttpClient& http, const QString& host,
                                                           const QString& filePath, const FormClock& clock,
                                                           const HostForm& hostForm)
 {
     MultipartForm form(clock ? clock() : QDateTime::currentDateTime());
     try {
-        form.AddFilePart(hostForm.fileField, filePath, QStringLiteral("image/jpeg"));
-        for (const auto& [name, value] : hostForm.textFields) form.AddTextField(name, value);
-        const QString reply = http.PostForm(HostBase(host) + hostForm.target, form);
+        form.addFilePart(hostForm.fileField, filePath, QStringLiteral("image/jpeg"));
+        for (const auto& [name, value] : hostForm.textFields) form.addTextField(name, value);
+        const QString reply = http.postForm(hostBase(host) + hostForm.target, form);
         // The page is searched where it lies; only the link is copied out.
-        const auto found = LinkBetween(View(hostForm.startMarker), View(hostForm.endMarker), View(reply));
+        const auto found = linkBetween(view(hostForm.startMarker), view(hostForm.endMarker), view(reply));
         if (!found) return {std::nullopt, {}};
         return {QString::fromStdU16String(*found), {}};
     } catch (const UploadCancelled&) {
@@ -52,7 +52,7 @@ std::pair<std::optional<QString>, QString> PostAndExtract(HttpClient& http, cons
 
 }  // namespace
 
-UploadResult UploadToServer0(HttpClient& http, const QString& host, const QString& filePath, const FormClock& clock)
+UploadResult uploadToServer0(HttpClient& http, const QString& host, const QString& filePath, const FormClock& clock)
 {
     static const HostForm server0{
         QStringLiteral("/."),
@@ -61,12 +61,12 @@ UploadResult UploadToServer0(HttpClient& http, const QString& host, const QStrin
         QStringLiteral("<p><a class=\"miejsce_na_link\" href=\"/images/free"),
         QStringLiteral("\">"),
     };
-    const auto [found, error] = PostAndExtract(http, host, filePath, clock, server0);
+    const auto [found, error] = postAndExtract(http, host, filePath, clock, server0);
     if (!found) return {QString(), error};
-    return {HostBase(host) + QStringLiteral("/images/free") + *found, QString()};
+    return {hostBase(host) + QStringLiteral("/images/free") + *found, QString()};
 }
 
-UploadResult UploadToServer1(HttpClient& http, const QString& host, const QString& filePath, const FormClock& clock)
+UploadResult uploadToServer1(HttpClient& http, const QString& host, const QString& filePath, const FormClock& clock)
 {
     static const HostForm server1{
         QStringLiteral("/"),
@@ -78,6 +78,6 @@ UploadResult UploadToServer1(HttpClient& http, const QString& host, const QStrin
         QStringLiteral("style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='"),
         QStringLiteral("'>link</a>"),
     };
-    const auto [found, error] = PostAndExtract(http, host, filePath, clock, server1);
+    const auto [found, error] = postAndExtract(http, host, filePath, clock, server1);
     return {found.value_or(QString()), error};
 }

@@ -24,8 +24,8 @@ struct UploadResult {
 using FormClock = std::function<QDateTime()>;
 
 // Server 0: POST <scheme>://<host>/. ; link "<scheme>://<host>/images/free" + found text.
-UploadResult UploadToServer0(HttpClient& http, const QString& host, const QString& filePath,
+UploadResult uploadToServer0(HttpClient& http, const QString& host, const QString& filePath,
                              const FormClock& clock = {});
 // Server 1: POST <scheme>://<host>/ ; the link is the found text, whole.
-UploadResult UploadToServer1(HttpClient& http, const QString& host, const QString& filePath,
+UploadResult uploadToServer1(HttpClient& http, const QString& host, const QString& filePath,
                              const FormClock& clock = {});

@@ -24,7 +24,7 @@ struct Lookup {
 
 // Names under "invalid" never resolve (RFC 6761, 6.4); answering that at
 // once spares a pointless query to the name server.
-bool IsReservedInvalidName(std::string name)
+bool isReservedInvalidName(std::string name)
 {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -34,12 +34,12 @@ bool IsReservedInvalidName(std::string name)
 
 }  // namespace
 
-in_addr ResolveIPv4(const std::string& host, const CancelToken& cancel)
+in_addr resolveIPv4(const std::string& host, const CancelToken& cancel)
 {
     cancel.check();
     in_addr literal{};
     if (::inet_pton(AF_INET, host.c_str(), &literal) == 1) return literal;
-    if (host.empty() || IsReservedInvalidName(host)) ThrowHostNotFound();
+    if (host.empty() || isReservedInvalidName(host)) throwHostNotFound();
 
     auto lookup = std::make_shared<Lookup>();
     std::thread([lookup, host] {
@@ -65,6 +65,6 @@ in_addr ResolveIPv4(const std::string& host, const CancelToken& cancel)
         lookup->done.wait_for(lock, std::chrono::milliseconds(20));
         if (!lookup->finished) cancel.check();
     }
-    if (!lookup->found) ThrowHostNotFound();
+    if (!lookup->found) throwHostNotFound();
     return lookup->address;
 }

@@ -9,4 +9,4 @@
 #include "upload/CancelToken.h"
 
 // Throws SocketError 11001 "Host not found." or UploadCancelled.
-in_addr ResolveIPv4(const std::string& host, const CancelToken& cancel);
+in_addr resolveIPv4(const std::string& host, const CancelToken& cancel);

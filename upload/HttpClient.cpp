@@ -18,12 +18,12 @@ namespace {
 constexpr milliseconds kRedirectBodyWait{5000};
 constexpr milliseconds kInformationalBodyWait{100};
 
-bool IsRedirect(const ReplyHead& head)
+bool isRedirect(const ReplyHead& head)
 {
     return (head.status >= 300 && head.status <= 399 && head.status != 304) || !head.value("Location").empty();
 }
 
-bool HasControlByte(const QByteArray& bytes)
+bool hasControlByte(const QByteArray& bytes)
 {
     return std::any_of(bytes.begin(), bytes.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
@@ -31,21 +31,21 @@ bool HasControlByte(const QByteArray& bytes)
 
 }  // namespace
 
-void CheckScheme(const HttpUrl& url)
+void checkScheme(const HttpUrl& url)
 {
     if (url.scheme == QLatin1String("http") || url.secure()) return;
     if (!url.portGiven) throw UnknownProtocol();
 }
 
-HttpUrl ParseUrl(const QString& text)
+HttpUrl parseUrl(const QString& text)
 {
     const auto url = HttpUrl::parse(text);
     if (!url) throw UnknownProtocol();
-    CheckScheme(*url);
+    checkScheme(*url);
     return *url;
 }
 
-QUrl CookieUrl(const HttpUrl& url)
+QUrl cookieUrl(const HttpUrl& url)
 {
     return QUrl((url.secure() ? QStringLiteral("https://") : QStringLiteral("http://")) + url.host + QLatin1Char(':') +
                 QString::number(url.port) + url.target);
@@ -65,18 +65,18 @@ void HttpClient::clearCancel()
     cancel_.reset();
 }
 
-QString HttpClient::PostForm(const QString& urlText, MultipartForm& form)
+QString HttpClient::postForm(const QString& urlText, MultipartForm& form)
 {
     // A connection kept from an earlier post is never reused across posts.
     connection_.reset();
     try {
-        HttpUrl url = ParseUrl(urlText);
+        HttpUrl url = parseUrl(urlText);
         for (int redirects = 0;;) {
             connectTo(url);
             sendRequest(url, form);
             const ReplyHead head = readReplyHead(url);
 
-            if (IsRedirect(head)) {
+            if (isRedirect(head)) {
                 if (++redirects >= kRedirectMaximum) {
                     connection_.reset();
                     return {};
@@ -84,7 +84,7 @@ QString HttpClient::PostForm(const QString& urlText, MultipartForm& form)
                 const bool complete = discardBody(head, kRedirectBodyWait);
                 const auto next = HttpUrl::resolve(url, QString::fromLatin1(head.value("Location")));
                 if (!next) throw UnknownProtocol();
-                CheckScheme(*next);
+                checkScheme(*next);
                 // The capture would go on in the clear.
                 if (url.secure() && !next->secure()) throw RedirectToHttpRefused();
                 keepConnectionIf(
@@ -101,7 +101,7 @@ QString HttpClient::PostForm(const QString& urlText, MultipartForm& form)
                 BodySink sink{&body, limits_.maxBodyBytes};
                 const bool complete = head.status == 204 || readBody(head, sink, kNoLimit);
                 keepConnectionIf(complete, head);
-                return DecodeReplyText(body, head.value("Content-Type"));
+                return decodeReplyText(body, head.value("Content-Type"));
             }
 
             const bool informational = (head.status >= 100 && head.status <= 199) || head.status == 304;
@@ -134,14 +134,14 @@ void HttpClient::sendRequest(const HttpUrl& url, MultipartForm& form)
 {
     const auto body = form.openBody();
 
-    std::string head = "POST " + ToAsciiBytes(url.target) + " HTTP/1.0\r\n";
-    head += FoldedHeaderLine("Connection", "keep-alive");
-    head += FoldedHeaderLine("Content-Type", form.contentType());
-    head += FoldedHeaderLine("Content-Length", std::to_string(body->size()));
-    head += FoldedHeaderLine("Host", ToAsciiBytes(url.hostHeader()));
-    head += FoldedHeaderLine("Accept", "text/html, */*");
-    head += FoldedHeaderLine("Accept-Encoding", "identity");
-    head += FoldedHeaderLine("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
+    std::string head = "POST " + toAsciiBytes(url.target) + " HTTP/1.0\r\n";
+    head += foldedHeaderLine("Connection", "keep-alive");
+    head += foldedHeaderLine("Content-Type", form.contentType());
+    head += foldedHeaderLine("Content-Length", std::to_string(body->size()));
+    head += foldedHeaderLine("Host", toAsciiBytes(url.hostHeader()));
+    head += foldedHeaderLine("Accept", "text/html, */*");
+    head += foldedHeaderLine("Accept-Encoding", "identity");
+    head += foldedHeaderLine("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
     head += cookieHeader(url);
     head += "\r\n";
     connection_->sendAll(head.data(), head.size(), true);
@@ -153,11 +153,11 @@ std::string HttpClient::cookieHeader(const HttpUrl& url) const
     std::string cookieLine;
     // Only cookies free of control characters are stored (storeCookies), so
     // nothing a host sent can break this header's line.
-    for (const QNetworkCookie& cookie : cookies_->cookiesForUrl(CookieUrl(url))) {
+    for (const QNetworkCookie& cookie : cookies_->cookiesForUrl(cookieUrl(url))) {
         if (!cookieLine.empty()) cookieLine += "; ";
         cookieLine += (cookie.name() + '=' + cookie.value()).toStdString();
     }
-    return cookieLine.empty() ? std::string() : FoldedHeaderLine("Cookie", cookieLine);
+    return cookieLine.empty() ? std::string() : foldedHeaderLine("Cookie", cookieLine);
 }
 
 void HttpClient::sendBody(MultipartForm::Reader& body)
@@ -180,11 +180,11 @@ ReplyHead HttpClient::readReplyHead(const HttpUrl& url)
 ReplyHead HttpClient::readOneHead()
 {
     ReplyHead head;
-    head.statusLine = AsciiLine(connection_->readLine(kMaxLineLength));
-    head.status = StatusCodeOf(head.statusLine);
+    head.statusLine = asciiLine(connection_->readLine(kMaxLineLength));
+    head.status = statusCodeOf(head.statusLine);
     std::size_t headBytes = head.statusLine.size() + 2;
     for (std::size_t lines = 0;; ++lines) {
-        const std::string line = AsciiLine(connection_->readLine(kMaxLineLength));
+        const std::string line = asciiLine(connection_->readLine(kMaxLineLength));
         if (line.empty()) return head;
         headBytes += line.size() + 2;
         if (lines >= limits_.maxHeaderLines || headBytes > limits_.maxHeadBytes) throw ReplyHeaderTooLarge();
@@ -194,15 +194,15 @@ ReplyHead HttpClient::readOneHead()
 
 void HttpClient::storeCookies(const ReplyHead& head, const HttpUrl& url)
 {
-    const QUrl cookieUrl = CookieUrl(url);
+    const QUrl jarUrl = cookieUrl(url);
     for (const char* name : {"Set-Cookie", "Set-Cookie2"})
         for (const std::string& value : head.values(name)) {
             QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(QByteArray::fromStdString(value));
             // A control character (a bare CR above all) would travel back
             // in the Cookie header; such a cookie is dropped whole.
             cookies.removeIf(
-                [](const QNetworkCookie& c) { return HasControlByte(c.name()) || HasControlByte(c.value()); });
-            cookies_->setCookiesFromUrl(cookies, cookieUrl);
+                [](const QNetworkCookie& c) { return hasControlByte(c.name()) || hasControlByte(c.value()); });
+            cookies_->setCookiesFromUrl(cookies, jarUrl);
         }
 }
 
@@ -257,7 +257,7 @@ void HttpClient::readChunked(BodySink& sink)
         const char* const end = sizeLine.data() + sizeLine.size();
         const auto [stop, ec] = std::from_chars(sizeLine.data(), end, size, 16);
         if (sizeLine.empty() || ec != std::errc() || stop != end)
-            throw UploadError("Invalid chunk size \"" + AsciiLine(sizeLine) + "\".");
+            throw UploadError("Invalid chunk size \"" + asciiLine(sizeLine) + "\".");
         if (size == 0) break;
         sink.expect(size);
         while (size > 0) {

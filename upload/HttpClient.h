@@ -70,7 +70,7 @@ public:
     // Sends the form to the URL, following redirects, and returns the final
     // reply's body as text. Throws an UploadError with the user's message on
     // failure, UploadCancelled after cancel(). The form stays the caller's.
-    QString PostForm(const QString& url, MultipartForm& form);
+    QString postForm(const QString& url, MultipartForm& form);
 
     // Sends the request and returns the final reply with its body, for any
     // status. 301, 302 and 303 are followed with a GET without a body, 307
@@ -79,7 +79,7 @@ public:
     // behind and a 307 or 308 that would resend the body is refused.
     // Throws an UploadError for a failed exchange, UploadCancelled after
     // cancel().
-    HostReply Send(const HttpRequest& request);
+    HostReply send(const HttpRequest& request);
 
     void cancel();       // any thread
     void clearCancel();  // before the next post, while none is running

@@ -14,7 +14,7 @@
 namespace {
 
 // A request whose header names one of these replaces the client's own.
-bool Names(const HttpRequest& request, std::string_view name)
+bool names(const HttpRequest& request, std::string_view name)
 {
     return std::any_of(request.headers.begin(), request.headers.end(), [&](const auto& header) {
         return header.first.size() == name.size() &&
@@ -25,48 +25,48 @@ bool Names(const HttpRequest& request, std::string_view name)
 
 // A header line is the request's structure: nothing in a name or value may
 // end it or start another.
-void CheckHeader(const std::string& name, const std::string& value)
+void checkHeader(const std::string& name, const std::string& value)
 {
     const auto bad = [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; };
     const bool badName = name.empty() || std::any_of(name.begin(), name.end(), [&](unsigned char c) {
                              return bad(c) || c == ':' || c == ' ' || c == '\t';
                          });
     if (badName || std::any_of(value.begin(), value.end(), bad))
-        throw UploadError("The header \"" + AsciiLine(name) + "\" cannot be sent: it holds a control character.");
+        throw UploadError("The header \"" + asciiLine(name) + "\" cannot be sent: it holds a control character.");
 }
 
-bool FollowWithGet(int status)
+bool followWithGet(int status)
 {
     return status == 301 || status == 302 || status == 303;
 }
 
-bool SameOrigin(const HttpUrl& a, const HttpUrl& b)
+bool sameOrigin(const HttpUrl& a, const HttpUrl& b)
 {
     return a.scheme == b.scheme && a.port == b.port && a.host.compare(b.host, Qt::CaseInsensitive) == 0;
 }
 
-std::string OriginText(const HttpUrl& url)
+std::string originText(const HttpUrl& url)
 {
-    return AsciiLine(
+    return asciiLine(
         (url.scheme + QStringLiteral("://") + url.host + QLatin1Char(':') + QString::number(url.port)).toStdString());
 }
 
 }  // namespace
 
-HostReply HttpClient::Send(const HttpRequest& request)
+HostReply HttpClient::send(const HttpRequest& request)
 {
-    for (const auto& [name, value] : request.headers) CheckHeader(name, value);
-    CheckHeader("Content-Type", request.contentType);
+    for (const auto& [name, value] : request.headers) checkHeader(name, value);
+    checkHeader("Content-Type", request.contentType);
     connection_.reset();
     try {
-        const HttpUrl origin = ParseUrl(request.url);
+        const HttpUrl origin = parseUrl(request.url);
         HttpUrl url = origin;
         bool withBody = true;
         for (int redirects = 0;; ++redirects) {
             connectTo(url);
             // The file's headers carry its credentials: they go to the
             // origin the file names and nowhere else.
-            sendCustom(url, request, withBody, SameOrigin(url, origin));
+            sendCustom(url, request, withBody, sameOrigin(url, origin));
             ReplyHead head = readReplyHead(url);
             // Other interim heads (103 Early Hints) precede the real one.
             for (int interim = 0; head.status > 101 && head.status < 200; ++interim) {
@@ -75,7 +75,7 @@ HostReply HttpClient::Send(const HttpRequest& request)
             }
             const std::string location = head.value("Location");
             const bool redirect =
-                (FollowWithGet(head.status) || head.status == 307 || head.status == 308) && !location.empty();
+                (followWithGet(head.status) || head.status == 307 || head.status == 308) && !location.empty();
             if (!redirect || redirects + 1 >= kRedirectMaximum) {
                 HostReply reply;
                 reply.status = head.status;
@@ -91,14 +91,14 @@ HostReply HttpClient::Send(const HttpRequest& request)
             connection_.reset();  // "Connection: close": each request has its own
             const auto next = HttpUrl::resolve(url, QString::fromLatin1(location));
             if (!next) throw UnknownProtocol();
-            CheckScheme(*next);
+            checkScheme(*next);
             // The capture would go on in the clear.
             if (url.secure() && !next->secure()) throw RedirectToHttpRefused();
             // Resending the body would hand the file's arguments to a site
             // the file never named.
-            if (!FollowWithGet(head.status) && withBody && !SameOrigin(*next, origin))
-                throw RedirectToOtherSiteRefused(head.status, OriginText(*next));
-            if (FollowWithGet(head.status)) withBody = false;
+            if (!followWithGet(head.status) && withBody && !sameOrigin(*next, origin))
+                throw RedirectToOtherSiteRefused(head.status, originText(*next));
+            if (followWithGet(head.status)) withBody = false;
             url = *next;
         }
     } catch (...) {
@@ -120,19 +120,19 @@ void HttpClient::sendCustom(const HttpUrl& url, const HttpRequest& request, bool
     }
 
     std::string head =
-        (withBody ? request.method : std::string("GET")) + ' ' + ToAsciiBytes(url.target) + " HTTP/1.1\r\n";
-    head += FoldedHeaderLine("Host", ToAsciiBytes(url.hostHeader()));
+        (withBody ? request.method : std::string("GET")) + ' ' + toAsciiBytes(url.target) + " HTTP/1.1\r\n";
+    head += foldedHeaderLine("Host", toAsciiBytes(url.hostHeader()));
     if (withHeaders)
         for (const auto& [name, value] : request.headers) head += name + ": " + value + "\r\n";
-    const auto own = [&](std::string_view name) { return !withHeaders || !Names(request, name); };
-    if (own("Accept")) head += FoldedHeaderLine("Accept", "*/*");
-    if (own("Accept-Encoding")) head += FoldedHeaderLine("Accept-Encoding", "identity");
-    if (own("User-Agent")) head += FoldedHeaderLine("User-Agent", "Tarnwick/" TARNWICK_VERSION);
+    const auto own = [&](std::string_view name) { return !withHeaders || !names(request, name); };
+    if (own("Accept")) head += foldedHeaderLine("Accept", "*/*");
+    if (own("Accept-Encoding")) head += foldedHeaderLine("Accept-Encoding", "identity");
+    if (own("User-Agent")) head += foldedHeaderLine("User-Agent", "Tarnwick/" TARNWICK_VERSION);
     if (body) {
-        if (!request.contentType.empty()) head += FoldedHeaderLine("Content-Type", request.contentType);
-        head += FoldedHeaderLine("Content-Length", std::to_string(body->size()));
+        if (!request.contentType.empty()) head += foldedHeaderLine("Content-Type", request.contentType);
+        head += foldedHeaderLine("Content-Length", std::to_string(body->size()));
     }
-    head += FoldedHeaderLine("Connection", "close");
+    head += foldedHeaderLine("Connection", "close");
     head += cookieHeader(url);
     head += "\r\n";
     connection_->sendAll(head.data(), head.size(), body != nullptr);

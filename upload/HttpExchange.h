@@ -17,10 +17,10 @@ inline constexpr milliseconds kNoLimit{-1};
 
 // HTTP and HTTPS are spoken. Another scheme that names a port is tried as
 // plain HTTP on that port, as the original client did (UnknownProtocol).
-void CheckScheme(const HttpUrl& url);
-HttpUrl ParseUrl(const QString& text);
+void checkScheme(const HttpUrl& url);
+HttpUrl parseUrl(const QString& text);
 // The scheme tells the cookie jar whether cookies marked Secure may go along.
-QUrl CookieUrl(const HttpUrl& url);
+QUrl cookieUrl(const HttpUrl& url);
 
 // Where a body's bytes go: kept, or only counted when they are dropped.
 // Past the limit the body is refused: before reading, where its size is

@@ -6,14 +6,14 @@
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
+bool equalsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
 }
 
-std::string_view Trimmed(std::string_view s)
+std::string_view trimmed(std::string_view s)
 {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
@@ -21,14 +21,14 @@ std::string_view Trimmed(std::string_view s)
     return s;
 }
 
-bool IsFoldPoint(char c)
+bool isFoldPoint(char c)
 {
     return c == ' ' || c == '\t' || c == ',';
 }
 
 }  // namespace
 
-std::string FoldedHeaderLine(std::string_view name, std::string_view value)
+std::string foldedHeaderLine(std::string_view name, std::string_view value)
 {
     std::string rest = std::string(name) + ": " + std::string(value);
     std::string out;
@@ -37,13 +37,13 @@ std::string FoldedHeaderLine(std::string_view name, std::string_view value)
     while (rest.size() > kHeaderFoldLength) {
         std::size_t cut = std::string::npos;
         for (std::size_t i = std::min(rest.size(), kHeaderFoldLength) - 1; i >= earliest; --i)
-            if (IsFoldPoint(rest[i])) {
+            if (isFoldPoint(rest[i])) {
                 cut = i;
                 break;
             }
         if (cut == std::string::npos)
             for (std::size_t i = kHeaderFoldLength; i < rest.size(); ++i)
-                if (IsFoldPoint(rest[i])) {
+                if (isFoldPoint(rest[i])) {
                     cut = i;
                     break;
                 }
@@ -52,7 +52,7 @@ std::string FoldedHeaderLine(std::string_view name, std::string_view value)
         while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.remove_suffix(1);
         out.append(head).append("\r\n");
         // Appended rather than " " + string: GCC 12 gives a false -Wrestrict on that form.
-        rest = std::string(" ").append(Trimmed(std::string_view(rest).substr(cut + 1)));
+        rest = std::string(" ").append(trimmed(std::string_view(rest).substr(cut + 1)));
         earliest = 1;
     }
     out.append(rest).append("\r\n");
@@ -62,7 +62,7 @@ std::string FoldedHeaderLine(std::string_view name, std::string_view value)
 std::string ReplyHead::value(std::string_view name) const
 {
     for (const auto& [n, v] : headers)
-        if (EqualsNoCase(n, name)) return v;
+        if (equalsNoCase(n, name)) return v;
     return {};
 }
 
@@ -70,7 +70,7 @@ std::vector<std::string> ReplyHead::values(std::string_view name) const
 {
     std::vector<std::string> found;
     for (const auto& [n, v] : headers)
-        if (EqualsNoCase(n, name)) found.push_back(v);
+        if (equalsNoCase(n, name)) found.push_back(v);
     return found;
 }
 
@@ -78,18 +78,18 @@ void ReplyHead::addHeaderLine(const std::string& line)
 {
     if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
         // A continuation of the header before it.
-        if (!headers.empty()) headers.back().second.append(" ").append(Trimmed(line));
+        if (!headers.empty()) headers.back().second.append(" ").append(trimmed(line));
         return;
     }
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) return;
-    headers.emplace_back(std::string(Trimmed(std::string_view(line).substr(0, colon))),
-                         std::string(Trimmed(std::string_view(line).substr(colon + 1))));
+    headers.emplace_back(std::string(trimmed(std::string_view(line).substr(0, colon))),
+                         std::string(trimmed(std::string_view(line).substr(colon + 1))));
 }
 
 bool ReplyHead::asksKeepAlive() const
 {
-    return EqualsNoCase(value("Connection"), "keep-alive") || EqualsNoCase(value("Proxy-Connection"), "keep-alive");
+    return equalsNoCase(value("Connection"), "keep-alive") || equalsNoCase(value("Proxy-Connection"), "keep-alive");
 }
 
 bool ReplyHead::isChunked() const
@@ -109,7 +109,7 @@ long long ReplyHead::contentLength() const
     return length;
 }
 
-int StatusCodeOf(std::string_view statusLine)
+int statusCodeOf(std::string_view statusLine)
 {
     const std::size_t first = statusLine.find(' ');
     if (first == std::string_view::npos) return -1;
@@ -121,24 +121,24 @@ int StatusCodeOf(std::string_view statusLine)
     return code;
 }
 
-std::string AsciiLine(std::string line)
+std::string asciiLine(std::string line)
 {
     for (char& c : line)
         if (static_cast<unsigned char>(c) > 0x7F) c = '?';
     return line;
 }
 
-QString DecodeReplyText(const QByteArray& body, std::string_view contentType)
+QString decodeReplyText(const QByteArray& body, std::string_view contentType)
 {
     std::string_view charset;
     std::size_t pos = 0;
     while ((pos = contentType.find(';', pos)) != std::string_view::npos) {
         ++pos;
         std::string_view param = contentType.substr(pos);
-        param = Trimmed(param.substr(0, param.find(';')));
+        param = trimmed(param.substr(0, param.find(';')));
         const std::size_t eq = param.find('=');
-        if (eq == std::string_view::npos || !EqualsNoCase(Trimmed(param.substr(0, eq)), "charset")) continue;
-        std::string_view v = Trimmed(param.substr(eq + 1));
+        if (eq == std::string_view::npos || !equalsNoCase(trimmed(param.substr(0, eq)), "charset")) continue;
+        std::string_view v = trimmed(param.substr(eq + 1));
         if (v.size() >= 2 && v.front() == '"') {
             v.remove_prefix(1);
             v = v.substr(0, v.find('"'));
@@ -146,6 +146,6 @@ QString DecodeReplyText(const QByteArray& body, std::string_view contentType)
         charset = v;
         break;
     }
-    if (EqualsNoCase(charset, "UTF-8") || EqualsNoCase(charset, "UTF8")) return QString::fromUtf8(body);
+    if (equalsNoCase(charset, "UTF-8") || equalsNoCase(charset, "UTF8")) return QString::fromUtf8(body);
     return QString::fromLatin1(body);
 }

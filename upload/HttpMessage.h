@@ -15,7 +15,7 @@ constexpr std::size_t kHeaderFoldLength = 1024;
 // "Name: value" as one or more lines each ending in CR LF; a line over
 // kHeaderFoldLength is broken after a space, tab or comma and continued on
 // a line that begins with a space.
-std::string FoldedHeaderLine(std::string_view name, std::string_view value);
+std::string foldedHeaderLine(std::string_view name, std::string_view value);
 
 struct ReplyHead {
     std::string statusLine;
@@ -35,11 +35,11 @@ struct ReplyHead {
 
 // The second space-separated word of a status line as a decimal number;
 // -1 when it is not one.
-int StatusCodeOf(std::string_view statusLine);
+int statusCodeOf(std::string_view statusLine);
 
 // Status and header lines are ASCII: other bytes become '?'.
-std::string AsciiLine(std::string line);
+std::string asciiLine(std::string line);
 
 // The body as text: UTF-8 when the Content-Type's charset says UTF-8 or
 // UTF8 (any case), otherwise each byte as the character of that number.
-QString DecodeReplyText(const QByteArray& body, std::string_view contentType);
+QString decodeReplyText(const QByteArray& body, std::string_view contentType);

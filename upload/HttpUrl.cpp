@@ -11,12 +11,12 @@ namespace {
 // Control characters, spaces and anything outside ASCII cannot stand in a
 // request line: they go out as %XX of their UTF-8 bytes. Everything else,
 // '%' included, stays as written, so an encoded target stays the same.
-QString EncodedTarget(const QString& target)
+QString encodedTarget(const QString& target)
 {
-    return QString::fromStdString(PercentEncoded(target.toStdString()));
+    return QString::fromStdString(percentEncoded(target.toStdString()));
 }
 
-bool IsPlainHost(const QString& host)
+bool isPlainHost(const QString& host)
 {
     return !host.isEmpty() &&
            std::none_of(host.begin(), host.end(), [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; });
@@ -42,7 +42,7 @@ std::optional<HttpUrl> HttpUrl::parse(const QString& url)
         QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://([^/?#:]*)(?::([0-9]*))?([/?][^#]*)?(?:#.*)?\\z"),
         QRegularExpression::DotMatchesEverythingOption);
     const auto m = pattern.match(url);
-    if (!m.hasMatch() || !IsPlainHost(m.captured(2))) return std::nullopt;
+    if (!m.hasMatch() || !isPlainHost(m.captured(2))) return std::nullopt;
     HttpUrl u;
     u.scheme = m.captured(1).toLower();
     u.host = m.captured(2);
@@ -54,7 +54,7 @@ std::optional<HttpUrl> HttpUrl::parse(const QString& url)
         u.port = static_cast<std::uint16_t>(port);
         u.portGiven = true;
     }
-    u.target = EncodedTarget(m.captured(4));
+    u.target = encodedTarget(m.captured(4));
     if (u.target.isEmpty() || u.target.startsWith(QLatin1Char('?'))) u.target.prepend(QLatin1Char('/'));
     return u;
 }

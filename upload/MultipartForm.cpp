@@ -15,7 +15,7 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-std::int64_t FileSize(int fd)
+std::int64_t fileSize(int fd)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw UploadError(std::string("Stream read error: ") + std::strerror(errno));
@@ -26,10 +26,10 @@ std::int64_t FileSize(int fd)
 // the characters that would end the quotes or the header line are
 // percent-encoded, as browsers send them, so no part text can change the
 // form's structure.
-std::string QuotedParameter(const QString& text)
+std::string quotedParameter(const QString& text)
 {
     std::string out;
-    for (const char c : ToAsciiBytes(text)) {
+    for (const char c : toAsciiBytes(text)) {
         if (c == '"')
             out += "%22";
         else if (c == '\r')
@@ -44,7 +44,7 @@ std::string QuotedParameter(const QString& text)
 
 }  // namespace
 
-std::string ToAsciiBytes(const QString& text)
+std::string toAsciiBytes(const QString& text)
 {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
@@ -52,7 +52,7 @@ std::string ToAsciiBytes(const QString& text)
     return bytes;
 }
 
-MultipartForm::MultipartForm(const QDateTime& localNow) : boundary_(BoundaryFor(localNow)) {}
+MultipartForm::MultipartForm(const QDateTime& localNow) : boundary_(boundaryFor(localNow)) {}
 
 MultipartForm::~MultipartForm()
 {
@@ -60,37 +60,37 @@ MultipartForm::~MultipartForm()
         if (part.fd >= 0) ::close(part.fd);
 }
 
-std::string MultipartForm::BoundaryFor(const QDateTime& localNow)
+std::string MultipartForm::boundaryFor(const QDateTime& localNow)
 {
     return "--------" + localNow.toString(QStringLiteral("MMddyyHHmmsszzz")).toStdString();
 }
 
-void MultipartForm::AddFilePart(const QString& fieldName, const QString& filePath, const QString& contentType,
+void MultipartForm::addFilePart(const QString& fieldName, const QString& filePath, const QString& contentType,
                                 const QString& fileName)
 {
-    const int fd = OpenFileForSending(filePath);
+    const int fd = openFileForSending(filePath);
     const QString& sentName = fileName.isEmpty() ? filePath : fileName;
     parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" +
-                          QuotedParameter(fieldName) + "\"; filename=\"" + QuotedParameter(sentName) + "\"" + kCrLf +
-                          "Content-Type: " + ToAsciiBytes(contentType) + kCrLf + kCrLf,
+                          quotedParameter(fieldName) + "\"; filename=\"" + quotedParameter(sentName) + "\"" + kCrLf +
+                          "Content-Type: " + toAsciiBytes(contentType) + kCrLf + kCrLf,
                       fd});
 }
 
-void MultipartForm::AddTextField(const QString& fieldName, const QString& value)
+void MultipartForm::addTextField(const QString& fieldName, const QString& value)
 {
     // A value holding the delimiter would end its part early and smuggle in
     // parts of its own; it follows a line break, so it may start with it too.
-    const std::string bytes = ToAsciiBytes(value);
+    const std::string bytes = toAsciiBytes(value);
     if ((kCrLf + bytes).find(kCrLf + ("--" + boundary_)) != std::string::npos)
-        throw UploadError("The form field \"" + QuotedParameter(fieldName) + "\" contains the form's boundary.");
+        throw UploadError("The form field \"" + quotedParameter(fieldName) + "\" contains the form's boundary.");
     parts_.push_back({"--" + boundary_ + kCrLf + "Content-Disposition: form-data; name=\"" +
-                          QuotedParameter(fieldName) + "\"" + kCrLf + kCrLf + bytes + kCrLf,
+                          quotedParameter(fieldName) + "\"" + kCrLf + kCrLf + bytes + kCrLf,
                       -1});
 }
 
 MultipartForm::Reader::Reader(int fd)
 {
-    segments_.push_back({{}, fd, FileSize(fd)});
+    segments_.push_back({{}, fd, fileSize(fd)});
     size_ = segments_.back().fileSize;
 }
 
@@ -110,7 +110,7 @@ MultipartForm::Reader::Reader(const std::string& boundary, const std::vector<Par
     for (const Part& part : parts) {
         segments_.push_back({part.head, -1, 0});
         if (part.fd >= 0) {
-            segments_.push_back({{}, part.fd, FileSize(part.fd)});
+            segments_.push_back({{}, part.fd, fileSize(part.fd)});
             segments_.push_back({kCrLf, -1, 0});
         }
     }

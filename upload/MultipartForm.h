@@ -19,7 +19,7 @@ public:
     MultipartForm& operator=(const MultipartForm&) = delete;
 
     // "--------" and the time as "mmddyyhhnnsszzz".
-    static std::string BoundaryFor(const QDateTime& localNow);
+    static std::string boundaryFor(const QDateTime& localNow);
 
     const std::string& boundary() const { return boundary_; }
     std::string contentType() const { return "multipart/form-data; boundary=" + boundary_; }
@@ -28,10 +28,10 @@ public:
     // until the form is destroyed. The filename parameter is `fileName`, or
     // when that is empty the path whole, as given. In names and file names
     // '"', CR and LF go out as %22, %0D and %0A, as browsers send them.
-    void AddFilePart(const QString& fieldName, const QString& filePath, const QString& contentType,
+    void addFilePart(const QString& fieldName, const QString& filePath, const QString& contentType,
                      const QString& fileName = {});
     // Refuses (UploadError) a value that holds the form's delimiter.
-    void AddTextField(const QString& fieldName, const QString& value);
+    void addTextField(const QString& fieldName, const QString& value);
 
     // Streams the body from its beginning; the file sizes are taken now.
     class Reader;
@@ -78,4 +78,4 @@ private:
 
 // Each UTF-16 unit of a part text as one byte: ASCII as itself, anything
 // else as '?'.
-std::string ToAsciiBytes(const QString& text);
+std::string toAsciiBytes(const QString& text);

@@ -99,32 +99,32 @@ constexpr std::pair<int, const char*> kSocketErrorTexts[] = {
 
 }  // namespace
 
-int SocketErrorCode(int err)
+int socketErrorCode(int err)
 {
     for (const auto& e : kErrnoCodes)
         if (e.err == err) return e.code;
     return err;
 }
 
-std::string SocketErrorText(int code)
+std::string socketErrorText(int code)
 {
     for (const auto& [known, text] : kSocketErrorTexts)
         if (known == code) return text;
     return {};
 }
 
-std::string SocketErrorMessage(int code)
+std::string socketErrorMessage(int code)
 {
-    return "Socket Error # " + std::to_string(code) + "\r\n" + SocketErrorText(code);
+    return "Socket Error # " + std::to_string(code) + "\r\n" + socketErrorText(code);
 }
 
-void ThrowSocketError(int err)
+void throwSocketError(int err)
 {
-    const int code = SocketErrorCode(err);
-    throw SocketError(code, SocketErrorMessage(code));
+    const int code = socketErrorCode(err);
+    throw SocketError(code, socketErrorMessage(code));
 }
 
-void ThrowHostNotFound()
+void throwHostNotFound()
 {
-    throw SocketError(kHostNotFoundCode, SocketErrorMessage(kHostNotFoundCode));
+    throw SocketError(kHostNotFoundCode, socketErrorMessage(kHostNotFoundCode));
 }

@@ -9,14 +9,14 @@ constexpr int kHostNotFoundCode = 11001;
 
 // The Windows Sockets code for a POSIX errno value; an errno without a Windows Sockets
 // counterpart is returned unchanged.
-int SocketErrorCode(int err);
+int socketErrorCode(int err);
 
 // The Windows Sockets text for a code, empty for a code not in the list.
-std::string SocketErrorText(int code);
+std::string socketErrorText(int code);
 
 // "Socket Error # <code>\r\n<text>".
-std::string SocketErrorMessage(int code);
+std::string socketErrorMessage(int code);
 
 // Throws SocketError for the POSIX error.
-[[noreturn]] void ThrowSocketError(int err);
-[[noreturn]] void ThrowHostNotFound();
+[[noreturn]] void throwSocketError(int err);
+[[noreturn]] void throwHostNotFound();

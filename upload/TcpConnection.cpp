@@ -22,7 +22,7 @@ using std::chrono::milliseconds;
 constexpr std::size_t kReceiveBlock = 65536;
 
 // The time left until `deadline` as a poll() time-out.
-int PollTimeout(std::chrono::steady_clock::time_point deadline)
+int pollTimeout(std::chrono::steady_clock::time_point deadline)
 {
     const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
@@ -42,10 +42,10 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, millis
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr = ResolveIPv4(host, cancel);
+    address.sin_addr = resolveIPv4(host, cancel);
 
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) ThrowSocketError(errno);
+    if (fd_ < 0) throwSocketError(errno);
     // Requests are sent in whole pieces (MSG_MORE joins the small ones), so
     // Nagle's wait for an acknowledgement would only add delay.
     const int one = 1;
@@ -60,12 +60,12 @@ TcpConnection::TcpConnection(const std::string& host, std::uint16_t port, millis
     };
     try {
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            if (errno != EINPROGRESS) ThrowSocketError(errno);
+            if (errno != EINPROGRESS) throwSocketError(errno);
             if (!waitFor(POLLOUT, timeLeft())) throw ConnectTimeout();
             int err = 0;
             socklen_t len = sizeof err;
             ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
-            if (err != 0) ThrowSocketError(err);
+            if (err != 0) throwSocketError(err);
         }
         if (tls) {
             tls_ = std::make_unique<TlsSession>(fd_, host, *tls);
@@ -106,13 +106,13 @@ bool TcpConnection::waitFor(short events, milliseconds timeout, SpeedMeter::Dire
         // A transfer that trickles wakes this poll only now and then, so the
         // speed window's end bounds each wait as well.
         const bool metered = speed_.measuring(during);
-        int pollTimeout = limited ? PollTimeout(deadline) : -1;
+        int waitMs = limited ? pollTimeout(deadline) : -1;
         if (metered) {
-            const int windowLeft = PollTimeout(speed_.windowEnd());
-            pollTimeout = pollTimeout < 0 ? windowLeft : std::min(pollTimeout, windowLeft);
+            const int windowLeft = pollTimeout(speed_.windowEnd());
+            waitMs = waitMs < 0 ? windowLeft : std::min(waitMs, windowLeft);
         }
-        const int n = ::poll(fds, 2, pollTimeout);
-        if (n < 0 && errno != EINTR) ThrowSocketError(errno);
+        const int n = ::poll(fds, 2, waitMs);
+        if (n < 0 && errno != EINTR) throwSocketError(errno);
         cancel_.check();
         if (metered) speed_.check();
         // Errors and hang-ups are picked up by the call that follows.
@@ -141,7 +141,7 @@ IoStep TcpConnection::sendSome(const char* data, std::size_t size, bool more)
     const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
     if (sent >= 0) return {static_cast<std::size_t>(sent), 0};
     if (errno == EAGAIN || errno == EWOULDBLOCK) return {0, POLLOUT};
-    if (errno != EINTR) ThrowSocketError(errno);
+    if (errno != EINTR) throwSocketError(errno);
     return {};
 }
 
@@ -152,7 +152,7 @@ IoStep TcpConnection::receiveSome(char* buffer, std::size_t capacity)
         const ssize_t got = ::recv(fd_, buffer, capacity, 0);
         if (got >= 0) return {static_cast<std::size_t>(got), 0};
         if (errno == EAGAIN || errno == EWOULDBLOCK) return {0, POLLIN};
-        if (errno != EINTR) ThrowSocketError(errno);
+        if (errno != EINTR) throwSocketError(errno);
     }
 }
 

@@ -5,7 +5,7 @@
 namespace {
 
 // SplitText's pieces as views into `text`.
-std::vector<std::u16string_view> SplitViews(std::u16string_view separator, std::u16string_view text, std::int32_t limit)
+std::vector<std::u16string_view> splitViews(std::u16string_view separator, std::u16string_view text, std::int32_t limit)
 {
     std::vector<std::u16string_view> pieces;
     if (text.empty() || limit < 0) return pieces;
@@ -29,29 +29,29 @@ std::vector<std::u16string_view> SplitViews(std::u16string_view separator, std::
 
 }  // namespace
 
-std::vector<std::u16string> SplitText(std::u16string_view separator, std::u16string_view text, std::int32_t limit)
+std::vector<std::u16string> splitText(std::u16string_view separator, std::u16string_view text, std::int32_t limit)
 {
-    const auto views = SplitViews(separator, text, limit);
+    const auto views = splitViews(separator, text, limit);
     return {views.begin(), views.end()};
 }
 
-std::optional<std::u16string> TextBetween(std::u16string_view startMarker, std::u16string_view endMarker,
+std::optional<std::u16string> textBetween(std::u16string_view startMarker, std::u16string_view endMarker,
                                           std::u16string_view text)
 {
     // Only the first two pieces after the start marker split and the first
     // after the end marker split are looked at; the limits leave those
     // pieces as they are without cutting up the rest of the page.
-    const auto afterStart = SplitViews(startMarker, text, 3);
+    const auto afterStart = splitViews(startMarker, text, 3);
     if (afterStart.size() < 2) return std::nullopt;
-    const auto beforeEnd = SplitViews(endMarker, afterStart[1], 2);
+    const auto beforeEnd = splitViews(endMarker, afterStart[1], 2);
     if (beforeEnd.empty()) return std::nullopt;
     return std::u16string(beforeEnd[0]);
 }
 
-std::optional<std::u16string> LinkBetween(std::u16string_view startMarker, std::u16string_view endMarker,
+std::optional<std::u16string> linkBetween(std::u16string_view startMarker, std::u16string_view endMarker,
                                           std::u16string_view text)
 {
-    const auto afterStart = SplitViews(startMarker, text, 3);
+    const auto afterStart = splitViews(startMarker, text, 3);
     if (afterStart.size() < 2 || endMarker.empty()) return std::nullopt;
     const std::size_t end = afterStart[1].find(endMarker);
     if (end == std::u16string_view::npos) return std::nullopt;

@@ -78,7 +78,7 @@ struct TlsSocketBio {
 namespace {
 
 // The reason of the oldest queued OpenSSL error, then the queue cleared.
-std::string OpenSslReason()
+std::string openSslReason()
 {
     const unsigned long code = ERR_peek_error();
     ERR_clear_error();
@@ -89,7 +89,7 @@ std::string OpenSslReason()
     return reason ? reason : "unknown error";
 }
 
-bool IsIpAddress(const std::string& host)
+bool isIpAddress(const std::string& host)
 {
     unsigned char address[16];
     return ::inet_pton(AF_INET, host.c_str(), address) == 1 || ::inet_pton(AF_INET6, host.c_str(), address) == 1;
@@ -102,7 +102,7 @@ TlsSession::TlsSession(int fd, const std::string& host, const TlsSettings& setti
 {
     ERR_clear_error();
     h_->ctx = SSL_CTX_new(TLS_client_method());
-    if (!h_->ctx) throw UploadError("TLS set-up failed: " + OpenSslReason());
+    if (!h_->ctx) throw UploadError("TLS set-up failed: " + openSslReason());
     SSL_CTX_set_min_proto_version(h_->ctx, TLS1_2_VERSION);
     SSL_CTX_set_verify(h_->ctx, SSL_VERIFY_PEER, nullptr);
     // The system's store as a hashed folder, read per certificate as the
@@ -110,7 +110,7 @@ TlsSession::TlsSession(int fd, const std::string& host, const TlsSettings& setti
     // 0.1 s and 4 MB on every connection.
     SSL_CTX_set_default_verify_dir(h_->ctx);
     if (!settings.caFile.empty() && SSL_CTX_load_verify_file(h_->ctx, settings.caFile.c_str()) != 1)
-        throw UploadError("Cannot load the CA file \"" + settings.caFile + "\": " + OpenSslReason() + ".");
+        throw UploadError("Cannot load the CA file \"" + settings.caFile + "\": " + openSslReason() + ".");
     // A host that closes without TLS's own goodbye ends the stream as a
     // plain connection's close does; a body announced longer still fails.
     SSL_CTX_set_options(h_->ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
@@ -118,7 +118,7 @@ TlsSession::TlsSession(int fd, const std::string& host, const TlsSettings& setti
 
     h_->ssl = SSL_new(h_->ctx);
     BIO* bio = h_->ssl ? BIO_new(TlsSocketBio::method()) : nullptr;
-    if (!bio) throw UploadError("TLS set-up failed: " + OpenSslReason());
+    if (!bio) throw UploadError("TLS set-up failed: " + openSslReason());
     BIO_set_data(bio, this);
     BIO_set_init(bio, 1);
     SSL_set_bio(h_->ssl, bio, bio);
@@ -127,7 +127,7 @@ TlsSession::TlsSession(int fd, const std::string& host, const TlsSettings& setti
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     // Addresses are checked against the certificate's IP entries and go
     // without SNI, which carries host names only.
-    const bool named = IsIpAddress(host) ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1
+    const bool named = isIpAddress(host) ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1
                                          : SSL_set1_host(h_->ssl, host.c_str()) == 1 &&
                                                SSL_set_tlsext_host_name(h_->ssl, host.c_str()) == 1;
     if (!named) throw UploadError("TLS set-up failed for the host name \"" + host + "\".");
@@ -182,7 +182,7 @@ short TlsSession::waitOrThrow(int result, bool handshaking)
             throw ConnectionClosedGracefully();
         case SSL_ERROR_SYSCALL:
             ERR_clear_error();
-            if (lastErrno_ != 0) ThrowSocketError(lastErrno_);
+            if (lastErrno_ != 0) throwSocketError(lastErrno_);
             if (handshaking) throw TlsHandshakeFailed("the host closed the connection");
             throw ConnectionClosedGracefully();
         default:
@@ -197,7 +197,7 @@ short TlsSession::waitOrThrow(int result, bool handshaking)
         ERR_clear_error();
         throw TlsCertificateError(std::string("Certificate verify failed: ") + X509_verify_cert_error_string(verified));
     }
-    const std::string reason = OpenSslReason();
+    const std::string reason = openSslReason();
     if (handshaking) throw TlsHandshakeFailed(reason);
     throw UploadError("TLS error: " + reason);
 }

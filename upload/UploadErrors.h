@@ -81,12 +81,12 @@ class TransferTooSlow : public UploadError {
 public:
     TransferTooSlow(std::size_t bytesPerSecond, std::chrono::milliseconds window)
         : UploadError("Transfer too slow: under " + std::to_string(bytesPerSecond) + " bytes a second for " +
-                      Seconds(window) + ".")
+                      seconds(window) + ".")
     {
     }
 
 private:
-    static std::string Seconds(std::chrono::milliseconds window)
+    static std::string seconds(std::chrono::milliseconds window)
     {
         std::string text = std::to_string(window.count() / 1000);
         if (const auto ms = window.count() % 1000) {

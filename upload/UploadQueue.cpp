@@ -73,13 +73,13 @@ UploadResult UploadQueue::perform(const Job& job)
     UploadResult result;
     switch (job.server) {
         case 0:
-            result = UploadToServer0(http_, job.host, job.filePath, clock_);
+            result = uploadToServer0(http_, job.host, job.filePath, clock_);
             break;
         case 1:
-            result = UploadToServer1(http_, job.host, job.filePath, clock_);
+            result = uploadToServer1(http_, job.host, job.filePath, clock_);
             break;
         case 2:
-            result = UploadWithUploader(http_, job.options.uploaderPath, job.filePath, clock_);
+            result = uploadWithUploader(http_, job.options.uploaderPath, job.filePath, clock_);
             break;
         default:
             return {job.filePath, QString()};
@@ -87,7 +87,7 @@ UploadResult UploadQueue::perform(const Job& job)
     // The clipboard, the link window and standard output take a link as it
     // is: what a host gave is delivered only when it is one, and an upload
     // that brought none is an error the user sees.
-    if (result.errorMessage.isEmpty() && !IsDeliverableLink(result.link)) return {QString(), kNoLinkMessage};
+    if (result.errorMessage.isEmpty() && !isDeliverableLink(result.link)) return {QString(), kNoLinkMessage};
     return result;
 }
 

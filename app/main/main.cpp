@@ -23,51 +23,51 @@
 
 // A one-shot capture made here as the launcher would, with a
 // QCoreApplication in place (the Screenshot portal needs its D-Bus).
-static int CaptureHere(const CommandLine& line)
+static int captureHere(const CommandLine& line)
 {
     if (chooseDisplaySystem().kind == SessionKind::Wayland)
-        return ReportOneShot([&] {
-            const auto screen = OpenWaylandScreen(false);
-            return OneShotCapture(line, ConfigIniPath(), *screen, {});  // no pointer on Wayland
+        return reportOneShot([&] {
+            const auto screen = openWaylandScreen(false);
+            return oneShotCapture(line, configIniPath(), *screen, {});  // no pointer on Wayland
         });
-    return ReportOneShot([&] { return X11OneShotCapture(line, ConfigIniPath()); });
+    return reportOneShot([&] { return x11OneShotCapture(line, configIniPath()); });
 }
 
 // A one-shot capture the launcher handed over because it goes through the
 // Screenshot portal, which needs D-Bus.
-static int HandedOverCapture(int argc, char** argv)
+static int handedOverCapture(int argc, char** argv)
 {
-    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok || parsed.line.command != Command::Capture) {
-        std::fputs(RefusalText(parsed.error).c_str(), stderr);
+        std::fputs(refusalText(parsed.error).c_str(), stderr);
         return 2;
     }
     QCoreApplication app(argc, argv);
-    return CaptureHere(parsed.line);
+    return captureHere(parsed.line);
 }
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariable(kOneShotHandOver) == QLatin1String("1")) {
         qunsetenv(kOneShotHandOver);
-        return HandedOverCapture(argc, argv);
+        return handedOverCapture(argc, argv);
     }
     // A command for the running program needs no widgets and no X connection.
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    const ParsedCommandLine parsed = ParseTrayArguments(args);
+    const ParsedCommandLine parsed = parseTrayArguments(args);
     if (!parsed.ok) {
-        std::fputs(RefusalText(parsed.error).c_str(), stderr);
+        std::fputs(refusalText(parsed.error).c_str(), stderr);
         return 2;
     }
     switch (parsed.line.command) {
         case Command::Tray:
             break;
         case Command::Version:
-            std::printf("%s\n", VersionText().c_str());
+            std::printf("%s\n", versionText().c_str());
             return 0;
         case Command::Help:
-            std::fputs(HelpText().c_str(), stdout);
+            std::fputs(helpText().c_str(), stdout);
             return 0;
         case Command::Upload:
         case Command::UploaderAdd:
@@ -76,15 +76,15 @@ int main(int argc, char** argv)
             // No tray and no display: a QCoreApplication for the upload's worker.
             QCoreApplication app(argc, argv);
             QTextStream out(stdout), err(stderr);
-            return RunUploaderCommand(parsed.line, ConfigIniPath(), out, err);
+            return runUploaderCommand(parsed.line, configIniPath(), out, err);
         }
         default: {
             QCoreApplication app(argc, argv);
             // A running program that this caller cannot reach still gets
             // its capture made, here.
-            std::function<int()> captureHere;
-            if (HeldByAnotherProcess(instanceLockPath())) captureHere = [&] { return CaptureHere(parsed.line); };
-            return RunClientCommand(parsed.line, captureHere);
+            std::function<int()> fallback;
+            if (heldByAnotherProcess(instanceLockPath())) fallback = [&] { return captureHere(parsed.line); };
+            return runClientCommand(parsed.line, fallback);
         }
     }
 
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     }
     // The display system's own services (key grabs, captures) follow Qt's
     // platform, so Qt must run on the one chosen here.
-    qputenv("QT_QPA_PLATFORM", QtPlatformName(display.kind));
+    qputenv("QT_QPA_PLATFORM", qtPlatformName(display.kind));
     GuardedApplication app(argc, argv);
 
     // Two copies would fight over the hotkeys and config.ini: one per user
@@ -105,13 +105,13 @@ int main(int argc, char** argv)
     QLockFile lock(QString::fromStdString(lockPath));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
-        QMessageBox::information(nullptr, ApplicationTitle(), QStringLiteral("Tarnwick is already running."));
+        QMessageBox::information(nullptr, applicationTitle(), QStringLiteral("Tarnwick is already running."));
         return 1;
     }
 
-    ApplicationShell shell(ConfigIniPath());
+    ApplicationShell shell(configIniPath());
     BusService bus(*shell.trayProgram);
-    bus.Register(display);  // without it the program still runs
-    shell.Start();
+    bus.registerOnBus(display);  // without it the program still runs
+    shell.start();
     return app.exec();
 }

@@ -18,62 +18,62 @@
 
 namespace {
 
-std::string OutputName(const char* ext)
+std::string outputName(const char* ext)
 {
     const char* dir = std::getenv("TW_BENCH_DIR");
     return std::string(dir ? dir : "/tmp") + "/tw-bench" + ext;
 }
 
-void CaptureJpegToFile(benchmark::State& state)
+void captureJpegToFile(benchmark::State& state)
 {
     Options settings;
     settings.jpegQuality = 80;
-    const std::string name = OutputName(".jpg");
-    for (auto _ : state) SaveScreenJpeg(false, name, settings, TestScreen(), settings.jpegQuality);
+    const std::string name = outputName(".jpg");
+    for (auto _ : state) saveScreenJpeg(false, name, settings, testScreen(), settings.jpegQuality);
     std::remove(name.c_str());
 }
 
-void CaptureBmpToFile(benchmark::State& state)
+void captureBmpToFile(benchmark::State& state)
 {
     Options settings;
-    const std::string name = OutputName(".bmp");
-    for (auto _ : state) SaveScreenBmp(false, name, settings, TestScreen());
+    const std::string name = outputName(".bmp");
+    for (auto _ : state) saveScreenBmp(false, name, settings, testScreen());
     std::remove(name.c_str());
 }
 
 // The floor: the same grab into a kept image, encoded into kept memory.
-void GrabEncodeJpegFloor(benchmark::State& state)
+void grabEncodeJpegFloor(benchmark::State& state)
 {
     Options settings;
     Image image;
     std::vector<uint8_t> encoded;
     for (auto _ : state) {
-        GrabScreen(false, settings, TestScreen(), image);
-        EncodeJpeg(image, 80, encoded);
+        grabScreen(false, settings, testScreen(), image);
+        encodeJpeg(image, 80, encoded);
         benchmark::DoNotOptimize(encoded.data());
     }
 }
 
 // A BMP needs no encoding: its floor is the grab alone.
-void GrabBmpFloor(benchmark::State& state)
+void grabBmpFloor(benchmark::State& state)
 {
     Options settings;
     Image image;
     for (auto _ : state) {
-        GrabScreen(false, settings, TestScreen(), image);
+        grabScreen(false, settings, testScreen(), image);
         benchmark::DoNotOptimize(image.row(0));
     }
 }
 
 // The floor a BMP cannot go below: the grab and its bytes reaching the file
 // in one write (in screen order, so without the bottom-up row order).
-void GrabBmpWriteFloor(benchmark::State& state)
+void grabBmpWriteFloor(benchmark::State& state)
 {
     Options settings;
     Image image;
-    const std::string name = OutputName(".raw");
+    const std::string name = outputName(".raw");
     for (auto _ : state) {
-        GrabScreen(false, settings, TestScreen(), image);
+        grabScreen(false, settings, testScreen(), image);
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0 || write(fd, image.row(0), image.byteSize()) != ssize_t(image.byteSize())) {
             state.SkipWithError("cannot write the floor's file");
@@ -87,9 +87,9 @@ void GrabBmpWriteFloor(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(CaptureJpegToFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(GrabEncodeJpegFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(CaptureBmpToFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(GrabBmpFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(GrabBmpWriteFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(captureJpegToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(grabEncodeJpegFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(captureBmpToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(grabBmpFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(grabBmpWriteFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

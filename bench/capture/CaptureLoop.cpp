@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     try {
         for (int i = 0; i < runs; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            const std::string name = CaptureRequest(false, settings, screen);
+            const std::string name = captureRequest(false, settings, screen);
             const auto end = std::chrono::steady_clock::now();
             std::remove(name.c_str());  // outside the timing, keeps the disk use flat
             if (i > 0) ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());

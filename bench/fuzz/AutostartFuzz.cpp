@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // An entry is UTF-8 text: a path that is not cannot be written into one.
     if (program.empty() || !g_utf8_validate(program.data(), gssize(program.size()), nullptr)) return 0;
 
-    const std::string entry = "[Desktop Entry]\nType=Application\nName=T\nExec=" + DesktopExecValue(program) + "\n";
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=T\nExec=" + desktopExecValue(program) + "\n";
     GKeyFile* file = g_key_file_new();
     Check(g_key_file_load_from_data(file, entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr));
     gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);

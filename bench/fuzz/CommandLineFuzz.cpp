@@ -74,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 args.back() += char(data[i]);
         }
     }
-    const ParsedCommandLine parsed = ParseCommandLine(args);
+    const ParsedCommandLine parsed = parseCommandLine(args);
     if (!parsed.ok) {
         Check(!parsed.error.empty());
-        const std::string text = RefusalText(parsed.error);
-        Check(text.size() > UsageLine().size() &&
-              text.compare(text.size() - UsageLine().size() - 1, UsageLine().size(), UsageLine()) == 0);
+        const std::string text = refusalText(parsed.error);
+        Check(text.size() > usageLine().size() &&
+              text.compare(text.size() - usageLine().size() - 1, usageLine().size(), usageLine()) == 0);
         return 0;
     }
     const CommandLine& line = parsed.line;
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every accepted argument was used: the plain spelling is never longer.
     const std::vector<std::string> spelled = Spelled(line);
     Check(spelled.size() <= args.size());
-    const ParsedCommandLine again = ParseCommandLine(spelled);
+    const ParsedCommandLine again = parseCommandLine(spelled);
     Check(again.ok && Same(again.line, line));
     return 0;
 }

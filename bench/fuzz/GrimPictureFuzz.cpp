@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(picture.bytes.reserve(size + 1), data, size);
     picture.bytes.size = size;
     try {
-        ReadPpm(picture);
+        readPpm(picture);
     } catch (const std::runtime_error&) {
         return 0;
     }

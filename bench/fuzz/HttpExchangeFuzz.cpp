@@ -143,9 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         auto http = client();
         MultipartForm form;
-        form.AddFilePart(QStringLiteral("obrazek"), file, QStringLiteral("image/jpeg"));
+        form.addFilePart(QStringLiteral("obrazek"), file, QStringLiteral("image/jpeg"));
         try {
-            const QString page = http->PostForm(QStringLiteral("http://fuzz.test/."), form);
+            const QString page = http->postForm(QStringLiteral("http://fuzz.test/."), form);
             Check(std::size_t(page.size()) <= kBodyLimit);
         } catch (const UploadError&) {
         }
@@ -154,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     UploadResult result;
     {
         auto http = client();
-        result = server1 ? UploadToServer1(*http, QStringLiteral("fuzz.test"), file)
-                         : UploadToServer0(*http, QStringLiteral("fuzz.test"), file);
+        result = server1 ? uploadToServer1(*http, QStringLiteral("fuzz.test"), file)
+                         : uploadToServer0(*http, QStringLiteral("fuzz.test"), file);
     }
     // A custom uploader's request: the reply whole, within the limit, or an upload error.
     {
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         request.file = &body;
         request.contentType = "image/jpeg";
         try {
-            const HostReply reply = http->Send(request);
+            const HostReply reply = http->send(request);
             Check(std::size_t(reply.body.size()) <= kBodyLimit);
         } catch (const UploadError&) {
         }

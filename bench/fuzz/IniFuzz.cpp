@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
 
     // Integers: whatever parses prints back to the same value.
-    if (auto n = ParseInteger(text)) Check(ParseInteger(std::to_string(*n)) == n);
+    if (auto n = parseInteger(text)) Check(parseInteger(std::to_string(*n)) == n);
 
     // The raw bytes (line breaks and all) as a value, then a plain value and
     // a number that must read back exactly.

@@ -118,19 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     MultipartForm form(kTime);
     try {
-        form.AddFilePart(QStringLiteral("obrazek"), path, QStringLiteral("image/jpeg"));
+        form.addFilePart(QStringLiteral("obrazek"), path, QStringLiteral("image/jpeg"));
     } catch (const FileOpenError&) {  // a name that is not UTF-8 does not come back from QString
         QFile::remove(path);
         return 0;
     }
-    std::vector<ParsedPart> expected{{"obrazek", ToAsciiBytes(path), kFileBytes, true}};
+    std::vector<ParsedPart> expected{{"obrazek", toAsciiBytes(path), kFileBytes, true}};
     expected[0].filename = Encoded(expected[0].filename);
     for (size_t i = 1; i + 1 < words.size(); i += 2) {
         const QString name = QString::fromUtf8(words[i]), value = QString::fromUtf8(words[i + 1]);
         const std::string before = ReadBody(form);
         try {
-            form.AddTextField(name, value);
-            expected.push_back({Encoded(ToAsciiBytes(name)), {}, ToAsciiBytes(value), false});
+            form.addTextField(name, value);
+            expected.push_back({Encoded(toAsciiBytes(name)), {}, toAsciiBytes(value), false});
         } catch (const UploadError&) {
             Check(ReadBody(form) == before);
         }

@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4) return 0;
     const ScreenRect picture{0, 0, 1 + (data[0] | data[1] << 8), 1 + (data[2] | data[3] << 8)};
     const std::string_view json(reinterpret_cast<const char*>(data) + 4, size - 4);
-    if (const auto r = FocusedWindowInTree(json, picture)) Check(r->width > 0 && r->height > 0);
+    if (const auto r = focusedWindowInTree(json, picture)) Check(r->width > 0 && r->height > 0);
     return 0;
 }

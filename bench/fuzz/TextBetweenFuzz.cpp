@@ -1,6 +1,6 @@
 // libFuzzer target for cutting a link out of a reply page. The input holds a
 // start marker, an end marker and the page (NUL-free UTF-16 from UTF-8,
-// separated by the first two LFs). TextBetween must agree with a plain
+// separated by the first two LFs). textBetween must agree with a plain
 // reading of its rule: the text after the first start marker (the page is
 // scanned up to its first U+0000), up to the end marker or the next start
 // marker, whichever comes first; none when the start marker is missing or
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     const std::u16string start = utf16(input.substr(0, a)), end = utf16(input.substr(a + 1, b - a - 1)),
                          page = utf16(input.substr(b + 1));
-    const auto found = TextBetween(start, end, page);
+    const auto found = textBetween(start, end, page);
     const auto expected = Plain(start, end, page);
     Check(found.has_value() == expected.has_value());
     if (found) Check(*found == *expected);

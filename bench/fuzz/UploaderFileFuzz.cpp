@@ -43,12 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype nul = input.indexOf('\0');
-    const UploaderFile f = ReadUploaderFile(nul < 0 ? input : input.left(nul));
+    const UploaderFile f = readUploaderFile(nul < 0 ? input : input.left(nul));
     if (!f.usable()) {
         Check(!f.problems.isEmpty());
         return 0;
     }
-    const PlanResult result = PlanRequest(f, QStringLiteral("/tmp/a b.jpg"), [](qsizetype n) { return n - 1; });
+    const PlanResult result = planRequest(f, QStringLiteral("/tmp/a b.jpg"), [](qsizetype n) { return n - 1; });
     if (!result.plan) {
         Check(!result.problems.isEmpty());
         return 0;
@@ -58,13 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                         QRegularExpression::CaseInsensitiveOption);
     Check(web.match(plan.url).hasMatch());
     const QStringList secrets = Secrets(f, plan);
-    CheckHidden(PlanPrintout(plan, Masker(f, &plan)).join(u'\n'), secrets);
+    CheckHidden(planPrintout(plan, Masker(f, &plan)).join(u'\n'), secrets);
 
     HostReply reply;
     reply.status = 200;
     reply.body = nul < 0 ? QByteArray() : input.mid(nul + 1);
     reply.headers = {{"Location", reply.body.left(40)}};
-    const UploadLinks links = ReadUploadReply(f, reply, QStringLiteral("a b.jpg"));
+    const UploadLinks links = readUploadReply(f, reply, QStringLiteral("a b.jpg"));
     Check(links.ok() != links.url.isEmpty());
     // Only the file's own values: the plan's evaluated ones may differ.
     CheckHidden(links.error, Secrets(f, RequestPlan{}));

@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     const bool naive = argc > 2 && std::strcmp(argv[2], "--naive") == 0;
 
     const Options settings;  // follows the mouse with the default rectangle
-    const auto display = OpenDisplaySystem();
+    const auto display = openDisplaySystem();
     RingWindow frame(*display);
     RectTracker tracker(settings, frame, *display);
     if (naive)

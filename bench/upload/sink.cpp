@@ -31,7 +31,7 @@ struct Peer {
     }
 };
 
-void SendAll(const Peer& peer, const std::string& s)
+void sendAll(const Peer& peer, const std::string& s)
 {
     std::size_t done = 0;
     while (done < s.size()) {
@@ -43,7 +43,7 @@ void SendAll(const Peer& peer, const std::string& s)
 
 std::size_t gPadding = 0;
 
-void Serve(const Peer& peer)
+void serve(const Peer& peer)
 {
     std::vector<char> buf(1 << 20);
     std::string head;
@@ -58,7 +58,7 @@ void Serve(const Peer& peer)
         const std::size_t at = head.find(name);
         if (at != std::string::npos && at < headEnd) length = std::atoll(head.c_str() + at + 18);
     }
-    if (head.find("100-continue") < headEnd) SendAll(peer, "HTTP/1.1 100 Continue\r\n\r\n");
+    if (head.find("100-continue") < headEnd) sendAll(peer, "HTTP/1.1 100 Continue\r\n\r\n");
     long long left = length - static_cast<long long>(head.size() - headEnd - 4);
     while (left > 0) {
         const ssize_t n = peer.recv(buf.data(), buf.size());
@@ -69,7 +69,7 @@ void Serve(const Peer& peer)
                              "<p style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' "
                              "href='http://127.0.0.1/i/bench.jpg'>link</a> received " +
                              std::to_string(length) + "</p>";
-    SendAll(peer, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+    sendAll(peer, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
                       "\r\nConnection: close\r\n\r\n" + page);
 }
 
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
         if (fd < 0) continue;
         SSL* ssl = ctx ? SSL_new(ctx) : nullptr;
         if (ssl) SSL_set_fd(ssl, fd);
-        if (!ssl || SSL_accept(ssl) == 1) Serve({fd, ssl});
+        if (!ssl || SSL_accept(ssl) == 1) serve({fd, ssl});
         if (ssl) {
             SSL_shutdown(ssl);
             SSL_free(ssl);

@@ -15,7 +15,7 @@
 
 namespace {
 
-long StatusKb(const char* field)
+long statusKb(const char* field)
 {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly)) return -1;
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
         error = e;
         app.quit();
     });
-    const long idle = StatusKb("VmRSS:");
+    const long idle = statusKb("VmRSS:");
     // OpenSSL's one-time start-up (configuration, providers) falls outside
     // the timing, as it does for curl's time_total; its memory still counts.
     OPENSSL_init_ssl(0, nullptr);
@@ -60,6 +60,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("seconds=%.4f bytes=%lld idle_rss_kb=%ld peak_rss_kb=%ld link=%s\n", seconds,
-                static_cast<long long>(QFileInfo(file).size()), idle, StatusKb("VmHWM:"), qPrintable(link));
+                static_cast<long long>(QFileInfo(file).size()), idle, statusKb("VmHWM:"), qPrintable(link));
     return 0;
 }

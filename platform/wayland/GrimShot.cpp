@@ -19,13 +19,13 @@ namespace {
 // asking for gigabytes.
 constexpr int64_t kMaxSide = 1 << 15;
 
-[[noreturn]] void Fail(const std::string& what)
+[[noreturn]] void fail(const std::string& what)
 {
     throw std::runtime_error("The screen cannot be read: " + what);
 }
 
 // The header's next number, after whitespace and '#' comments.
-int64_t HeaderNumber(const std::string_view bytes, size_t& at)
+int64_t headerNumber(const std::string_view bytes, size_t& at)
 {
     for (;;) {
         while (at < bytes.size() && std::strchr(" \t\r\n", bytes[at])) ++at;
@@ -39,15 +39,15 @@ int64_t HeaderNumber(const std::string_view bytes, size_t& at)
     const size_t first = at;
     while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && at - first < 9)
         value = value * 10 + (bytes[at++] - '0');
-    if (at == first) Fail("grim's picture has a damaged header");
+    if (at == first) fail("grim's picture has a damaged header");
     return value;
 }
 
 // Runs grim with its standard output into a pipe and reads all of it.
-void RunGrim(PictureBytes& bytes)
+void runGrim(PictureBytes& bytes)
 {
     int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) Fail(std::strerror(errno));
+    if (::pipe2(out, O_CLOEXEC) != 0) fail(std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -59,7 +59,7 @@ void RunGrim(PictureBytes& bytes)
     ::close(out[1]);
     if (spawned != 0) {
         ::close(out[0]);
-        Fail(std::string("grim cannot be started (") + std::strerror(spawned) + ")");
+        fail(std::string("grim cannot be started (") + std::strerror(spawned) + ")");
     }
     // Straight into the picture's bytes, which keep their room for the next.
     bytes.size = 0;
@@ -84,22 +84,22 @@ void RunGrim(PictureBytes& bytes)
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!fits) throw std::runtime_error("Out of system resources");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("grim failed");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("grim failed");
 }
 
 }  // namespace
 
-void ReadPpm(ShotPicture& picture)
+void readPpm(ShotPicture& picture)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(picture.bytes.data()), picture.bytes.size);
-    if (bytes.substr(0, 2) != "P6") Fail("grim's picture is not a binary PPM");
+    if (bytes.substr(0, 2) != "P6") fail("grim's picture is not a binary PPM");
     size_t at = 2;
-    const int64_t width = HeaderNumber(bytes, at), height = HeaderNumber(bytes, at), maxval = HeaderNumber(bytes, at);
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) Fail("grim's picture has no usable size");
-    if (maxval != 255) Fail("grim's picture is not 8 bits per channel");
+    const int64_t width = headerNumber(bytes, at), height = headerNumber(bytes, at), maxval = headerNumber(bytes, at);
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) fail("grim's picture has no usable size");
+    if (maxval != 255) fail("grim's picture is not 8 bits per channel");
     ++at;  // the one whitespace byte before the samples
     const size_t pixels = size_t(width) * size_t(height);
-    if (at > bytes.size() || bytes.size() - at < pixels * 3) Fail("grim's picture ends early");
+    if (at > bytes.size() || bytes.size() - at < pixels * 3) fail("grim's picture ends early");
     picture.width = int32_t(width);
     picture.height = int32_t(height);
     picture.layout = ShotPicture::Layout::Rgb;
@@ -109,6 +109,6 @@ void ReadPpm(ShotPicture& picture)
 void GrimShot::take(bool, ShotPicture& into)
 {
     into.width = into.height = 0;
-    RunGrim(into.bytes);
-    ReadPpm(into);
+    runGrim(into.bytes);
+    readPpm(into);
 }

@@ -15,4 +15,4 @@ public:
 // Reads the binary PPM (P6, maxval 255) held in picture.bytes: sets its
 // size, R, G, B layout and where its rows start. Raises std::runtime_error
 // for anything else, a truncated body included.
-void ReadPpm(ShotPicture& picture);
+void readPpm(ShotPicture& picture);

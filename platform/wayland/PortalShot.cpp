@@ -18,7 +18,7 @@ namespace {
 
 const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
 
-[[noreturn]] void Fail(const QString& why)
+[[noreturn]] void fail(const QString& why)
 {
     throw std::runtime_error(
         QStringLiteral("The screen cannot be read: the desktop's screenshot portal %1").arg(why).toStdString());
@@ -43,7 +43,7 @@ public slots:
     }
 };
 
-void ToPicture(const QImage& read, ShotPicture& into)
+void toPicture(const QImage& read, ShotPicture& into)
 {
     const QImage image = read.convertToFormat(QImage::Format_RGB32);  // B, G, R, X bytes in memory
     const size_t row = size_t(image.width()) * 4;
@@ -61,7 +61,7 @@ void ToPicture(const QImage& read, ShotPicture& into)
 void PortalShot::take(bool pickWindow, ShotPicture& into)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) Fail(QStringLiteral("cannot be reached (no session bus)"));
+    if (!bus.isConnected()) fail(QStringLiteral("cannot be reached (no session bus)"));
 
     const QString token = QStringLiteral("tarnwick%1").arg(QRandomGenerator::global()->generate());
     QString sender = bus.baseService().mid(1);
@@ -71,7 +71,7 @@ void PortalShot::take(bool pickWindow, ShotPicture& into)
     ResponseCatcher catcher;
     if (!bus.connect(kPortal, requestPath, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
                      &catcher, SLOT(response(uint, QVariantMap))))
-        Fail(QStringLiteral("cannot be listened to"));
+        fail(QStringLiteral("cannot be listened to"));
 
     QDBusMessage call = QDBusMessage::createMethodCall(kPortal, QStringLiteral("/org/freedesktop/portal/desktop"),
                                                        QStringLiteral("org.freedesktop.portal.Screenshot"),
@@ -82,7 +82,7 @@ void PortalShot::take(bool pickWindow, ShotPicture& into)
     options[QStringLiteral("interactive")] = pickWindow;
     call << QStringLiteral("wayland:") << options;
     const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs_);
-    if (reply.type() == QDBusMessage::ErrorMessage) Fail(QStringLiteral("refused: %1").arg(reply.errorMessage()));
+    if (reply.type() == QDBusMessage::ErrorMessage) fail(QStringLiteral("refused: %1").arg(reply.errorMessage()));
 
     // The reply names the request's real path (older portals chose their own).
     const QString replied = reply.arguments().value(0).value<QDBusObjectPath>().path();
@@ -96,17 +96,17 @@ void PortalShot::take(bool pickWindow, ShotPicture& into)
         QTimer::singleShot(timeoutMs_, &catcher.loop, &QEventLoop::quit);
         catcher.loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    if (!catcher.answered) Fail(QStringLiteral("did not answer within %1 seconds").arg(timeoutMs_ / 1000));
-    if (catcher.code == 1) Fail(QStringLiteral("was cancelled"));
-    if (catcher.code != 0) Fail(QStringLiteral("refused the screenshot (was access denied before?)"));
+    if (!catcher.answered) fail(QStringLiteral("did not answer within %1 seconds").arg(timeoutMs_ / 1000));
+    if (catcher.code == 1) fail(QStringLiteral("was cancelled"));
+    if (catcher.code != 0) fail(QStringLiteral("refused the screenshot (was access denied before?)"));
 
     const QUrl uri(catcher.results.value(QStringLiteral("uri")).toString());
-    if (!uri.isLocalFile()) Fail(QStringLiteral("handed back no file"));
+    if (!uri.isLocalFile()) fail(QStringLiteral("handed back no file"));
     const QString path = uri.toLocalFile();
     const QImage image(path);
     QFile::remove(path);  // ours now; on wlroots a world-readable file in /tmp
-    if (image.isNull()) Fail(QStringLiteral("handed back a file that is not a picture"));
-    ToPicture(image, into);
+    if (image.isNull()) fail(QStringLiteral("handed back a file that is not a picture"));
+    toPicture(image, into);
 }
 
 #include "PortalShot.moc"

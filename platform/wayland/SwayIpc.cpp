@@ -118,7 +118,7 @@ private:
 
 // A missing field counts as 0; a number no int32_t can hold (or not a
 // number at all, such as 1e999) is none: sway never sends one.
-std::optional<int32_t> Int(const Json* value)
+std::optional<int32_t> intValue(const Json* value)
 {
     if (!value || value->kind != Json::Kind::Number) return 0;
     const double n = value->number;
@@ -127,27 +127,27 @@ std::optional<int32_t> Int(const Json* value)
 }
 
 // An empty rectangle when any of its numbers is out of range.
-ScreenRect Rect(const Json* rect)
+ScreenRect rect(const Json* rect)
 {
     if (!rect) return {};
-    const auto x = Int(rect->field("x")), y = Int(rect->field("y")), w = Int(rect->field("width")),
-               h = Int(rect->field("height"));
+    const auto x = intValue(rect->field("x")), y = intValue(rect->field("y")), w = intValue(rect->field("width")),
+               h = intValue(rect->field("height"));
     if (!x || !y || !w || !h) return {};
     return {*x, *y, *w, *h};
 }
 
-const Json* FindFocused(const Json& node)
+const Json* findFocused(const Json& node)
 {
     const Json* focused = node.field("focused");
     if (focused && focused->boolean) return &node;
     for (const char* children : {"nodes", "floating_nodes"})
         if (const Json* list = node.field(children))
             for (const Json& child : list->items)
-                if (const Json* found = FindFocused(child)) return found;
+                if (const Json* found = findFocused(child)) return found;
     return nullptr;
 }
 
-bool Exchange(int fd, uint32_t type, std::string& reply)
+bool exchange(int fd, uint32_t type, std::string& reply)
 {
     char header[14] = {'i', '3', '-', 'i', 'p', 'c'};
     const uint32_t length = 0;
@@ -173,21 +173,21 @@ bool Exchange(int fd, uint32_t type, std::string& reply)
 
 }  // namespace
 
-std::string SwaySocketPath()
+std::string swaySocketPath()
 {
     const char* path = std::getenv("SWAYSOCK");
     return path ? path : "";
 }
 
-std::optional<ScreenRect> FocusedWindowInTree(std::string_view json, const ScreenRect& picture)
+std::optional<ScreenRect> focusedWindowInTree(std::string_view json, const ScreenRect& picture)
 {
     Json tree;
     if (!JsonReader(json).read(tree)) return std::nullopt;
-    const Json* node = FindFocused(tree);
+    const Json* node = findFocused(tree);
     if (!node) return std::nullopt;
     const Json* type = node->field("type");
     if (!type || (type->text != "con" && type->text != "floating_con")) return std::nullopt;
-    const ScreenRect r = Rect(node->field("rect")), layout = Rect(tree.field("rect"));
+    const ScreenRect r = rect(node->field("rect")), layout = rect(tree.field("rect"));
     if (r.empty() || layout.empty()) return std::nullopt;
     // Edges mapped one by one, so that neighbouring windows still meet.
     auto map = [](int64_t v, int64_t origin, int64_t from, int64_t to) { return (v - origin) * to / from; };
@@ -198,10 +198,10 @@ std::optional<ScreenRect> FocusedWindowInTree(std::string_view json, const Scree
     // A picture smaller than the layout can shrink a window to nothing: no
     // window to cut out then.
     if (right <= left || bottom <= top) return std::nullopt;
-    return ScreenRect{Clamp32(left), Clamp32(top), Clamp32(right - left), Clamp32(bottom - top)};
+    return ScreenRect{clamp32(left), clamp32(top), clamp32(right - left), clamp32(bottom - top)};
 }
 
-std::optional<ScreenRect> SwayFocusedWindow(const std::string& socketPath, const ScreenRect& picture)
+std::optional<ScreenRect> swayFocusedWindow(const std::string& socketPath, const ScreenRect& picture)
 {
     sockaddr_un address{};
     if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) return std::nullopt;
@@ -216,7 +216,7 @@ std::optional<ScreenRect> SwayFocusedWindow(const std::string& socketPath, const
     std::string reply;
     constexpr uint32_t kGetTree = 4;
     const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                    Exchange(fd, kGetTree, reply);
+                    exchange(fd, kGetTree, reply);
     ::close(fd);
-    return ok ? FocusedWindowInTree(reply, picture) : std::nullopt;
+    return ok ? focusedWindowInTree(reply, picture) : std::nullopt;
 }

@@ -14,11 +14,11 @@
 #include "platform/ScreenGeometry.h"
 
 // The socket sway names in SWAYSOCK; empty when it names none.
-std::string SwaySocketPath();
+std::string swaySocketPath();
 
 // Asks sway over the socket, in the pixels of `picture` (the whole layout);
 // none when it cannot be reached or no window has focus.
-std::optional<ScreenRect> SwayFocusedWindow(const std::string& socketPath, const ScreenRect& picture);
+std::optional<ScreenRect> swayFocusedWindow(const std::string& socketPath, const ScreenRect& picture);
 
 // The same from a GET_TREE reply's JSON; none for a damaged text too.
-std::optional<ScreenRect> FocusedWindowInTree(std::string_view json, const ScreenRect& picture);
+std::optional<ScreenRect> focusedWindowInTree(std::string_view json, const ScreenRect& picture);

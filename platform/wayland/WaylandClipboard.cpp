@@ -7,7 +7,7 @@
 namespace {
 
 // Runs a tool to its end; its output, or none when it fails or hangs.
-std::optional<QByteArray> Run(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs,
+std::optional<QByteArray> run(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs,
                               bool keepOutput)
 {
     QProcess process;
@@ -30,12 +30,12 @@ std::optional<QByteArray> Run(const QString& program, const QStringList& args, c
 
 }  // namespace
 
-bool CopyThroughWlClipboard(const QString& text, int timeoutMs)
+bool copyThroughWlClipboard(const QString& text, int timeoutMs)
 {
     const QByteArray bytes = text.toUtf8();
     const QStringList copyArgs = bytes.isEmpty() ? QStringList{QStringLiteral("--clear")} : QStringList{};
-    if (!Run(QStringLiteral("wl-copy"), copyArgs, bytes, timeoutMs, false)) return false;
-    const auto back = Run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}, {}, timeoutMs, true);
+    if (!run(QStringLiteral("wl-copy"), copyArgs, bytes, timeoutMs, false)) return false;
+    const auto back = run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}, {}, timeoutMs, true);
     // A cleared clipboard has nothing to paste: wl-paste then fails.
     if (bytes.isEmpty()) return !back || back->isEmpty();
     return back && *back == bytes;

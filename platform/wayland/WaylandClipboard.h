@@ -9,4 +9,4 @@
 #include <QString>
 
 // True when the clipboard now holds `text` (an empty text clears it).
-bool CopyThroughWlClipboard(const QString& text, int timeoutMs = 3000);
+bool copyThroughWlClipboard(const QString& text, int timeoutMs = 3000);

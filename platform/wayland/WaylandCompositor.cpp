@@ -9,21 +9,21 @@
 
 namespace {
 
-void Global(void* data, wl_registry*, uint32_t, const char* interface, uint32_t)
+void global(void* data, wl_registry*, uint32_t, const char* interface, uint32_t)
 {
     if (std::strcmp(interface, "zwlr_screencopy_manager_v1") == 0) *static_cast<bool*>(data) = true;
 }
 
-void GlobalRemoved(void*, wl_registry*, uint32_t) {}
+void globalRemoved(void*, wl_registry*, uint32_t) {}
 
 }  // namespace
 
-bool OffersScreencopy()
+bool offersScreencopy()
 {
     wl_display* display = wl_display_connect(nullptr);
     if (!display) return false;
     bool offered = false;
-    static const wl_registry_listener listener = {Global, GlobalRemoved};
+    static const wl_registry_listener listener = {global, globalRemoved};
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &listener, &offered);
     wl_display_roundtrip(display);
@@ -32,26 +32,26 @@ bool OffersScreencopy()
     return offered;
 }
 
-bool CompositorTellsFocusedWindow()
+bool compositorTellsFocusedWindow()
 {
-    return !SwaySocketPath().empty();
+    return !swaySocketPath().empty();
 }
 
-bool CapturesThroughGrim(bool window)
+bool capturesThroughGrim(bool window)
 {
     const char* forced = std::getenv("TARNWICK_SCREENSHOT");
     if (forced && std::strcmp(forced, "portal") == 0) return false;
-    return (!window || CompositorTellsFocusedWindow()) && OffersScreencopy();
+    return (!window || compositorTellsFocusedWindow()) && offersScreencopy();
 }
 
-WaylandScreen::FocusedWindow CompositorFocusedWindow()
+WaylandScreen::FocusedWindow compositorFocusedWindow()
 {
-    if (!CompositorTellsFocusedWindow()) return {};
-    return [](const ScreenRect& picture) { return SwayFocusedWindow(SwaySocketPath(), picture); };
+    if (!compositorTellsFocusedWindow()) return {};
+    return [](const ScreenRect& picture) { return swayFocusedWindow(swaySocketPath(), picture); };
 }
 
-std::unique_ptr<WaylandScreen> OpenGrimScreen()
+std::unique_ptr<WaylandScreen> openGrimScreen()
 {
-    if (!OffersScreencopy()) return nullptr;
-    return std::make_unique<WaylandScreen>(std::make_unique<GrimShot>(), CompositorFocusedWindow());
+    if (!offersScreencopy()) return nullptr;
+    return std::make_unique<WaylandScreen>(std::make_unique<GrimShot>(), compositorFocusedWindow());
 }

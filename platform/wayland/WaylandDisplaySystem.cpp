@@ -18,33 +18,33 @@ public:
 class WaylandDisplaySystem : public DisplaySystem {
 public:
     DisplayAbilities abilities() const override { return {false, false, false, false}; }
-    bool copyText(const QString& text) override { return CopyThroughWlClipboard(text); }
+    bool copyText(const QString& text) override { return copyThroughWlClipboard(text); }
     ScreenSource& screen() override { return *screen_; }
     PointerSource& pointer() override { return pointer_; }
     WindowSystem& windows() override { return *windows_; }
-    std::unique_ptr<HotKeyBackend> openHotKeys() override { return OpenNoHotKeys(); }
+    std::unique_ptr<HotKeyBackend> openHotKeys() override { return openNoHotKeys(); }
 
 private:
-    std::unique_ptr<ScreenSource> screen_ = OpenWaylandScreen(true);
+    std::unique_ptr<ScreenSource> screen_ = openWaylandScreen(true);
     NoPointer pointer_;
-    std::unique_ptr<WindowSystem> windows_ = OpenQtWindows();
+    std::unique_ptr<WindowSystem> windows_ = openQtWindows();
 };
 
 }  // namespace
 
-std::unique_ptr<DisplaySystem> OpenWaylandDisplaySystem()
+std::unique_ptr<DisplaySystem> openWaylandDisplaySystem()
 {
     return std::make_unique<WaylandDisplaySystem>();
 }
 
-std::unique_ptr<ScreenSource> OpenWaylandScreen(bool qtScreens)
+std::unique_ptr<ScreenSource> openWaylandScreen(bool qtScreens)
 {
     std::unique_ptr<ScreenshotTaker> taker;
-    if (CapturesThroughGrim(true))
+    if (capturesThroughGrim(true))
         taker = std::make_unique<GrimShot>();
     else
         taker = std::make_unique<PortalShot>();
     WaylandScreen::SizeHint hint;
-    if (qtScreens) hint = QtPrimaryScreenPixels;
-    return std::make_unique<WaylandScreen>(std::move(taker), CompositorFocusedWindow(), std::move(hint));
+    if (qtScreens) hint = qtPrimaryScreenPixels;
+    return std::make_unique<WaylandScreen>(std::move(taker), compositorFocusedWindow(), std::move(hint));
 }

@@ -9,8 +9,8 @@
 
 #include "platform/DisplaySystem.h"
 
-std::unique_ptr<DisplaySystem> OpenWaylandDisplaySystem();
+std::unique_ptr<DisplaySystem> openWaylandDisplaySystem();
 
 // Its screen source. With `qtScreens` (a QGuiApplication runs) questions
 // outside a capture are answered from Qt's screens without a picture.
-std::unique_ptr<ScreenSource> OpenWaylandScreen(bool qtScreens);
+std::unique_ptr<ScreenSource> openWaylandScreen(bool qtScreens);

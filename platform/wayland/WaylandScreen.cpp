@@ -44,7 +44,7 @@ std::optional<ScreenRect> WaylandScreen::activeWindowFrame()
     if (focused_) {
         const ScreenRect screen = pictureRect();
         const std::optional<ScreenRect> frame = focused_(screen);
-        if (frame && !Intersect(*frame, screen).empty()) return frame;
+        if (frame && !intersect(*frame, screen).empty()) return frame;
         return std::nullopt;
     }
     if (!taker_->canPickWindow()) return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<ScreenRect> WaylandScreen::activeWindowFrame()
 bool WaylandScreen::copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride)
 {
     const ScreenRect picture = pictureRect();
-    if (!held_ || Intersect(source, picture) != source) return false;
+    if (!held_ || intersect(source, picture) != source) return false;
     picture_.copyBgrx(source, dst, dstStride);
     return true;
 }

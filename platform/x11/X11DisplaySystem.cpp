@@ -22,7 +22,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DisplaySystem> OpenX11DisplaySystem()
+std::unique_ptr<DisplaySystem> openX11DisplaySystem()
 {
     return std::make_unique<X11DisplaySystem>();
 }

@@ -6,4 +6,4 @@
 
 #include "platform/DisplaySystem.h"
 
-std::unique_ptr<DisplaySystem> OpenX11DisplaySystem();
+std::unique_ptr<DisplaySystem> openX11DisplaySystem();

@@ -10,13 +10,13 @@
 
 namespace {
 
-uint16_t XModifiers(ModifierSet m)
+uint16_t xModifiers(ModifierSet m)
 {
     return uint16_t((m & modShift ? XCB_MOD_MASK_SHIFT : 0) | (m & modControl ? XCB_MOD_MASK_CONTROL : 0) |
                     (m & modAlt ? XCB_MOD_MASK_1 : 0) | (m & modWin ? XCB_MOD_MASK_4 : 0));
 }
 
-xcb_window_t RootOfScreen(xcb_connection_t* c, int screen)
+xcb_window_t rootOfScreen(xcb_connection_t* c, int screen)
 {
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; it.rem && i < screen; ++i) xcb_screen_next(&it);
@@ -36,7 +36,7 @@ X11HotKeys::X11HotKeys()
             std::free(host);
         else
             screen = 0;
-        root_ = RootOfScreen(connection_, screen);
+        root_ = rootOfScreen(connection_, screen);
     }
     if (QCoreApplication::instance()) QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -95,14 +95,14 @@ bool X11HotKeys::grab(int id, ModifierSet modifiers, VirtualKey key)
 {
     refusal_ = GrabRefusal::Unsupported;
     if (!connection_ || xcb_connection_has_error(connection_)) return false;
-    uint32_t keysym = VirtKeyKeysym(key);
+    uint32_t keysym = virtKeyKeysym(key);
     if (!keysym) return false;
     refusal_ = GrabRefusal::NoSuchKey;
     std::vector<xcb_keycode_t> keycodes = keycodesOf(keysym);
     if (keycodes.empty()) return false;  // not on this keyboard: dead
 
     refusal_ = GrabRefusal::HeldByOwnHotKey;
-    const uint16_t base = XModifiers(modifiers);
+    const uint16_t base = xModifiers(modifiers);
     for (xcb_keycode_t k : keycodes) {
         auto owner = owners_.find({k, base});
         if (owner != owners_.end() && owner->second != id) return false;

@@ -22,7 +22,7 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // Waits for a reply; an X error gives an empty reply.
 template <class T, class Cookie, class Fn>
-Reply<T> Get(xcb_connection_t* c, Fn replyFn, Cookie cookie)
+Reply<T> get(xcb_connection_t* c, Fn replyFn, Cookie cookie)
 {
     xcb_generic_error_t* err = nullptr;
     Reply<T> r(replyFn(c, cookie, &err));
@@ -30,13 +30,13 @@ Reply<T> Get(xcb_connection_t* c, Fn replyFn, Cookie cookie)
     return r;
 }
 
-xcb_atom_t AtomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie)
+xcb_atom_t atomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie)
 {
-    auto r = Get<xcb_intern_atom_reply_t>(c, xcb_intern_atom_reply, cookie);
+    auto r = get<xcb_intern_atom_reply_t>(c, xcb_intern_atom_reply, cookie);
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-bool HasExtension(xcb_connection_t* c, xcb_extension_t* ext)
+bool hasExtension(xcb_connection_t* c, xcb_extension_t* ext)
 {
     const xcb_query_extension_reply_t* d = xcb_get_extension_data(c, ext);
     return d && d->present;
@@ -144,7 +144,7 @@ struct X11Screen::Impl {
     {
         std::vector<uint32_t> values;
         if (property == XCB_ATOM_NONE) return values;
-        auto r = Get<xcb_get_property_reply_t>(conn, xcb_get_property_reply,
+        auto r = get<xcb_get_property_reply_t>(conn, xcb_get_property_reply,
                                                xcb_get_property(conn, 0, w, property, type, 0, 1024));
         if (!r || r->format != 32 || r->type != type) return values;
         const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
@@ -193,12 +193,12 @@ X11Screen::Impl& X11Screen::impl()
     xcb_prefetch_extension_data(c, &xcb_randr_id);
     xcb_prefetch_extension_data(c, &xcb_xfixes_id);
     xcb_prefetch_extension_data(c, &xcb_shm_id);
-    impl->netActiveWindow = AtomOf(c, atoms[0]);
-    impl->netWorkArea = AtomOf(c, atoms[1]);
-    impl->netCurrentDesktop = AtomOf(c, atoms[2]);
+    impl->netActiveWindow = atomOf(c, atoms[0]);
+    impl->netWorkArea = atomOf(c, atoms[1]);
+    impl->netCurrentDesktop = atomOf(c, atoms[2]);
 
-    const bool randr = HasExtension(c, &xcb_randr_id), xfixes = HasExtension(c, &xcb_xfixes_id),
-               shm = HasExtension(c, &xcb_shm_id);
+    const bool randr = hasExtension(c, &xcb_randr_id), xfixes = hasExtension(c, &xcb_xfixes_id),
+               shm = hasExtension(c, &xcb_shm_id);
     xcb_randr_query_version_cookie_t randrVersion{};
     xcb_xfixes_query_version_cookie_t xfixesVersion{};
     xcb_shm_query_version_cookie_t shmVersion{};
@@ -214,9 +214,9 @@ X11Screen::Impl& X11Screen::impl()
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
     }
-    impl->randr = randr && Get<xcb_randr_query_version_reply_t>(c, xcb_randr_query_version_reply, randrVersion);
-    impl->xfixes = xfixes && Get<xcb_xfixes_query_version_reply_t>(c, xcb_xfixes_query_version_reply, xfixesVersion);
-    impl->shm = shm && Get<xcb_shm_query_version_reply_t>(c, xcb_shm_query_version_reply, shmVersion);
+    impl->randr = randr && get<xcb_randr_query_version_reply_t>(c, xcb_randr_query_version_reply, randrVersion);
+    impl->xfixes = xfixes && get<xcb_xfixes_query_version_reply_t>(c, xcb_xfixes_query_version_reply, xfixesVersion);
+    impl->shm = shm && get<xcb_shm_query_version_reply_t>(c, xcb_shm_query_version_reply, shmVersion);
     impl_ = std::move(impl);
     return *impl_;
 }
@@ -234,7 +234,7 @@ void X11Screen::sizeSegmentToGrabs()
 std::optional<ScreenPoint> X11Screen::pointerPosition()
 {
     xcb_connection_t* c = impl().conn;
-    auto r = Get<xcb_query_pointer_reply_t>(c, xcb_query_pointer_reply, xcb_query_pointer(c, impl().root_window));
+    auto r = get<xcb_query_pointer_reply_t>(c, xcb_query_pointer_reply, xcb_query_pointer(c, impl().root_window));
     if (!r) return std::nullopt;
     return ScreenPoint{r->root_x, r->root_y};
 }
@@ -251,7 +251,7 @@ ScreenRect X11Screen::rootRect()
     d.noteLayoutChanges();
     if (!d.root) {
         // RandR may have resized the root since the connection opened.
-        auto g = Get<xcb_get_geometry_reply_t>(d.conn, xcb_get_geometry_reply, xcb_get_geometry(d.conn, d.root_window));
+        auto g = get<xcb_get_geometry_reply_t>(d.conn, xcb_get_geometry_reply, xcb_get_geometry(d.conn, d.root_window));
         d.root = g ? ScreenRect{0, 0, g->width, g->height}
                    : ScreenRect{0, 0, d.screen->width_in_pixels, d.screen->height_in_pixels};
     }
@@ -270,13 +270,13 @@ ScreenRect X11Screen::primaryOutput()
 {
     xcb_connection_t* c = impl().conn;
     if (impl().randr) {
-        auto primary = Get<xcb_randr_get_output_primary_reply_t>(c, xcb_randr_get_output_primary_reply,
+        auto primary = get<xcb_randr_get_output_primary_reply_t>(c, xcb_randr_get_output_primary_reply,
                                                                  xcb_randr_get_output_primary(c, impl().root_window));
         if (primary && primary->output) {
-            auto output = Get<xcb_randr_get_output_info_reply_t>(
+            auto output = get<xcb_randr_get_output_info_reply_t>(
                 c, xcb_randr_get_output_info_reply, xcb_randr_get_output_info(c, primary->output, XCB_CURRENT_TIME));
             if (output && output->crtc) {
-                auto crtc = Get<xcb_randr_get_crtc_info_reply_t>(
+                auto crtc = get<xcb_randr_get_crtc_info_reply_t>(
                     c, xcb_randr_get_crtc_info_reply, xcb_randr_get_crtc_info(c, output->crtc, XCB_CURRENT_TIME));
                 if (crtc && crtc->width && crtc->height) return {crtc->x, crtc->y, crtc->width, crtc->height};
             }
@@ -295,7 +295,7 @@ ScreenRect X11Screen::workArea()
     if (areas.size() < 4) return primary;
     const ScreenRect area{int32_t(areas[4 * index]), int32_t(areas[4 * index + 1]), int32_t(areas[4 * index + 2]),
                           int32_t(areas[4 * index + 3])};
-    const ScreenRect onPrimary = Intersect(area, primary);
+    const ScreenRect onPrimary = intersect(area, primary);
     return onPrimary.empty() ? primary : onPrimary;
 }
 
@@ -307,12 +307,12 @@ std::optional<ScreenRect> X11Screen::activeWindowFrame()
     // The window manager's frame is the ancestor that is a child of the root.
     xcb_window_t w = active[0];
     for (int depth = 0; depth < 64 && w != impl().root_window; ++depth) {
-        auto tree = Get<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, w));
+        auto tree = get<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, w));
         if (!tree) return std::nullopt;  // the window is gone
         if (tree->parent == impl().root_window || tree->parent == XCB_NONE) break;
         w = tree->parent;
     }
-    auto g = Get<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, w));
+    auto g = get<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, w));
     if (!g) return std::nullopt;
     // A child of the root: x and y are its outer corner in root coordinates,
     // width and height exclude the border on each side.
@@ -341,10 +341,10 @@ bool X11Screen::copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStrid
     if (d.ensureSegment(segmentBytes(source))) {
         const auto cookie = d.ahead ? d.aheadCookie : d.askShm(source);
         d.ahead.reset();
-        auto r = Get<xcb_shm_get_image_reply_t>(d.conn, xcb_shm_get_image_reply, cookie);
+        auto r = get<xcb_shm_get_image_reply_t>(d.conn, xcb_shm_get_image_reply, cookie);
         if (r) src = d.shmAddr;
     } else {
-        plain = Get<xcb_get_image_reply_t>(
+        plain = get<xcb_get_image_reply_t>(
             d.conn, xcb_get_image_reply,
             xcb_get_image(d.conn, XCB_IMAGE_FORMAT_Z_PIXMAP, d.root_window, int16_t(source.left), int16_t(source.top),
                           uint16_t(source.width), uint16_t(source.height), ~0u));
@@ -364,7 +364,7 @@ void X11Screen::prefetchArea(const ScreenRect& source)
 {
     Impl& d = impl();
     d.dropAhead();
-    if (source.empty() || Intersect(source, rootRect()) != source) return;
+    if (source.empty() || intersect(source, rootRect()) != source) return;
     if (!d.ensureSegment(segmentBytes(source))) return;
     d.aheadCookie = d.askShm(source);
     d.ahead = source;
@@ -376,7 +376,7 @@ std::optional<CursorImage> X11Screen::cursor()
     if (!impl().xfixes) return std::nullopt;
     xcb_connection_t* c = impl().conn;
     auto r =
-        Get<xcb_xfixes_get_cursor_image_reply_t>(c, xcb_xfixes_get_cursor_image_reply, xcb_xfixes_get_cursor_image(c));
+        get<xcb_xfixes_get_cursor_image_reply_t>(c, xcb_xfixes_get_cursor_image_reply, xcb_xfixes_get_cursor_image(c));
     if (!r) return std::nullopt;
     CursorImage cur;
     cur.x = r->x;

@@ -16,7 +16,7 @@
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
@@ -28,9 +28,9 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name)
 // The window manager reads _NET_WM_STATE when a window is mapped and may
 // drop it when the window is withdrawn, so it is set on the unmapped window
 // before each showing. Qt keeps the states it finds there when it adds its own.
-void MarkOffTaskbar(xcb_connection_t* c, xcb_window_t window)
+void markOffTaskbar(xcb_connection_t* c, xcb_window_t window)
 {
-    const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     std::vector<xcb_atom_t> atoms;
     if (auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr)) {
         if (r->format == 32 && r->type == XCB_ATOM_ATOM) {
@@ -40,7 +40,7 @@ void MarkOffTaskbar(xcb_connection_t* c, xcb_window_t window)
         std::free(r);
     }
     for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        const xcb_atom_t a = Atom(c, name);
+        const xcb_atom_t a = atom(c, name);
         if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
@@ -55,7 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // The show event comes before the window is mapped.
-        if (event->type() == QEvent::Show) MarkOffTaskbar(c_, xcb_window_t(static_cast<QWidget*>(watched)->winId()));
+        if (event->type() == QEvent::Show) markOffTaskbar(c_, xcb_window_t(static_cast<QWidget*>(watched)->winId()));
         return false;
     }
 

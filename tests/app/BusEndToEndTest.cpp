@@ -21,14 +21,14 @@ using Command = ProgramDriver::Command;
 
 // The running program's own executable started as a client, as a user's
 // shell would, with `env` for env(1).
-Command RunClient(const ProgramDriver& app, const std::string& args, const std::string& env = "")
+Command runClient(const ProgramDriver& app, const std::string& args, const std::string& env = "")
 {
     return app.run(args, {.env = env, .program = "tarnwick-tray", .wrap = ""});
 }
 
 // The JPEG's quality, told by the first entry of its luminance table as
 // libjpeg scales the standard table (16) for a quality.
-int JpegQualityOf(const std::string& bytes)
+int jpegQualityOf(const std::string& bytes)
 {
     const auto dqt = bytes.find("\xFF\xDB");
     if (dqt == std::string::npos || dqt + 5 >= bytes.size()) return 0;
@@ -41,7 +41,7 @@ int JpegQualityOf(const std::string& bytes)
 }
 
 // The capture's path from a successful client run, with its file complete.
-std::string CapturedFile(const ProgramDriver& app, const Command& r)
+std::string capturedFile(const ProgramDriver& app, const Command& r)
 {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
@@ -75,12 +75,12 @@ TEST(BusEndToEnd, CaptureWritesWithTheProgramsOptionsAndTheOverrideForThisCaptur
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const std::string path = CapturedFile(app, RunClient(app, c.args));
+        const std::string path = capturedFile(app, runClient(app, c.args));
         ASSERT_TRUE(path.ends_with(c.suffix)) << path;
-        const std::string bytes = ReadFile(path);
-        EXPECT_EQ(ImageSize(bytes), std::make_pair(1920, 1080));
+        const std::string bytes = readFile(path);
+        EXPECT_EQ(imageSize(bytes), std::make_pair(1920, 1080));
         if (c.quality) {
-            EXPECT_EQ(JpegQualityOf(bytes), c.quality);
+            EXPECT_EQ(jpegQualityOf(bytes), c.quality);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));  // names differ by the millisecond
     }
@@ -91,13 +91,13 @@ TEST(BusEndToEnd, CaptureWritesWithTheProgramsOptionsAndTheOverrideForThisCaptur
 TEST(BusEndToEnd, RectAndWindowCapturesKeepOrEndRectCaptureModeAsTheHotkeysDo)
 {
     RunningApp app("[general]\nfiletype=0\n[rect]\nfollowmouse=0\nx=100\ny=50\nwidth=200\nheight=100\n");
-    auto sizeOf = [&](const std::string& args) { return ImageSize(ReadFile(CapturedFile(app, RunClient(app, args)))); };
+    auto sizeOf = [&](const std::string& args) { return imageSize(readFile(capturedFile(app, runClient(app, args)))); };
     auto printSize = [&] {
         const size_t before = app.captures().size();
         app.pressKeys("Print");
-        if (!WaitFor([&] { return app.captures().size() == before + 1; })) return std::make_pair(0, 0);
+        if (!waitFor([&] { return app.captures().size() == before + 1; })) return std::make_pair(0, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return ImageSize(ReadFile(app.captures().back()));
+        return imageSize(readFile(app.captures().back()));
     };
     const auto screen = std::make_pair(1920, 1080), rect = std::make_pair(200, 100);
 
@@ -116,16 +116,16 @@ TEST(BusEndToEnd, RectAndWindowCapturesKeepOrEndRectCaptureModeAsTheHotkeysDo)
     EXPECT_EQ(printSize(), rect);
 
     // A window capture takes the active window and ends the mode.
-    const std::string target = Shell(
+    const std::string target = shell(
         "xmessage -geometry 300x120+200+150 -name bustarget 'window to capture' "
         ">/dev/null 2>&1 & echo $!");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Shell("xdotool search --name bustarget windowactivate --sync 2>/dev/null");
+    shell("xdotool search --name bustarget windowactivate --sync 2>/dev/null");
     const auto window = sizeOf("capture window");
     EXPECT_GT(window.first, 300);
     EXPECT_LT(window.first, 340);
     EXPECT_EQ(printSize(), screen);
-    Shell("kill " + target);
+    shell("kill " + target);
 }
 
 TEST(BusEndToEnd, FailedCaptureGoesToTheCallerAndNoBoxIsShown)
@@ -137,7 +137,7 @@ TEST(BusEndToEnd, FailedCaptureGoesToTheCallerAndNoBoxIsShown)
     app.start();
     ASSERT_TRUE(app.waitForTrayIcon());
     ASSERT_TRUE(app.waitForBus(10000));
-    const Command r = RunClient(app, "capture screen");
+    const Command r = runClient(app, "capture screen");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find((app.dir() / "afile").string()), std::string::npos) << r.err;
@@ -149,16 +149,16 @@ TEST(BusEndToEnd, FailedCaptureGoesToTheCallerAndNoBoxIsShown)
 TEST(BusEndToEnd, SettingsShowsTheWindowAndQuitSavesAndEnds)
 {
     RunningApp app("[rect]\nwidth=123\n");
-    ASSERT_EQ(Shell("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null"), "");
-    const Command shown = RunClient(app, "settings");
+    ASSERT_EQ(shell("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null"), "");
+    const Command shown = runClient(app, "settings");
     EXPECT_EQ(shown.code, 0) << shown.err;
     EXPECT_EQ(shown.out, "");
-    EXPECT_TRUE(WaitFor([] { return !Shell("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null").empty(); }));
+    EXPECT_TRUE(waitFor([] { return !shell("xdotool search --onlyvisible --name '^Settings$' 2>/dev/null").empty(); }));
 
     // A save that fails is returned to the caller; the program stays.
     fs::rename(app.dir() / "config.ini", app.dir() / "config.kept");
     fs::create_directory(app.dir() / "config.ini");
-    const Command refused = RunClient(app, "quit");
+    const Command refused = runClient(app, "quit");
     EXPECT_EQ(refused.code, 1);
     EXPECT_NE(refused.err.find("Unable to write to"), std::string::npos) << refused.err;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -167,10 +167,10 @@ TEST(BusEndToEnd, SettingsShowsTheWindowAndQuitSavesAndEnds)
 
     fs::remove(app.dir() / "config.ini");
     fs::rename(app.dir() / "config.kept", app.dir() / "config.ini");
-    const Command quit = RunClient(app, "quit");
+    const Command quit = runClient(app, "quit");
     EXPECT_EQ(quit.code, 0) << quit.err;
     EXPECT_EQ(app.waitExit(10000), 0);
-    const std::string ini = ReadFile(app.dir() / "config.ini");
+    const std::string ini = readFile(app.dir() / "config.ini");
     EXPECT_NE(ini.find("[general]"), std::string::npos) << ini;
     EXPECT_NE(ini.find("width=123"), std::string::npos) << ini;
 }
@@ -179,16 +179,16 @@ TEST(BusEndToEnd, OtherCallersSeeTheInterfaceAndGetItsErrors)
 {
     RunningApp app("");
     const std::string dest = " --session --dest " + app.busName() + " --object-path /org/tarnwick/Tarnwick";
-    const std::string intro = Shell("gdbus introspect" + dest + " 2>&1");
+    const std::string intro = shell("gdbus introspect" + dest + " 2>&1");
     for (const char* member : {"interface org.tarnwick.Tarnwick1", "Capture(in  s kind,", "in  s format,",
                                "in  i quality,", "out s ", "ShowSettings();", "Quit();"})
         EXPECT_NE(intro.find(member), std::string::npos) << member << "\n" << intro;
 
     const std::string call = "gdbus call" + dest + " --method org.tarnwick.Tarnwick1.Capture ";
-    const std::string written = Shell(call + "screen jpeg 0 2>&1");
+    const std::string written = shell(call + "screen jpeg 0 2>&1");
     EXPECT_NE(written.find(app.shots().string()), std::string::npos) << written;
     for (const char* bad : {"desktop '' 0", "screen png 0", "screen '' 101"}) {
-        const std::string answer = Shell(call + bad + " 2>&1");
+        const std::string answer = shell(call + bad + " 2>&1");
         EXPECT_NE(answer.find("org.freedesktop.DBus.Error.InvalidArgs"), std::string::npos) << bad << ": " << answer;
     }
     EXPECT_EQ(app.captures().size(), 1u);
@@ -213,9 +213,9 @@ TEST(BusEndToEnd, CaptureIsMadeByTheCommandWhenTheRunningProgramIsOutOfReach)
         ASSERT_TRUE(r.out.ends_with(".jpg\n")) << r.out;
         const std::string path = r.out.substr(0, r.out.size() - 1);
         EXPECT_EQ(fs::path(path).parent_path(), app.shots());
-        const std::string bytes = ReadFile(path);
-        EXPECT_EQ(ImageSize(bytes), std::make_pair(1920, 1080));
-        EXPECT_EQ(JpegQualityOf(bytes), 30);  // config.ini's options
+        const std::string bytes = readFile(path);
+        EXPECT_EQ(imageSize(bytes), std::make_pair(1920, 1080));
+        EXPECT_EQ(jpegQualityOf(bytes), 30);  // config.ini's options
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(app.captures().size(), std::size(cases));
@@ -246,7 +246,7 @@ TEST(BusEndToEnd, CommandsWithoutAProgramOrBusOrWithBadArguments)
         {"quit now", "", 2, "usage:"},
     };
     for (const Case& c : cases) {
-        const Command r = RunClient(app, c.args, c.env);
+        const Command r = runClient(app, c.args, c.env);
         EXPECT_EQ(r.code, c.code) << c.args << " " << c.env;
         EXPECT_EQ(r.out, "") << c.args;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << " " << c.env << ": " << r.err;
@@ -262,7 +262,7 @@ TEST(BusEndToEnd, ACommandPrintsItsAnswerAndNothingElse)
     ProgramDriver app;  // not started
     for (int i = 0; i < 12; ++i)
         for (const char* args : {"quit", "settings"}) {
-            const Command r = RunClient(app, args);
+            const Command r = runClient(app, args);
             EXPECT_EQ(r.err, "Tarnwick is not running.\n") << args;
         }
 }

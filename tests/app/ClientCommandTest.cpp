@@ -29,7 +29,7 @@ TEST(ClientCommand, TrayArgumentsAreQtsUnlessACommandWordLeads)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const ParsedCommandLine got = ParseTrayArguments(c.args);
+        const ParsedCommandLine got = parseTrayArguments(c.args);
         EXPECT_EQ(got.ok, c.ok) << got.error;
         if (c.ok) {
             EXPECT_EQ(got.line.command, c.command);
@@ -37,7 +37,7 @@ TEST(ClientCommand, TrayArgumentsAreQtsUnlessACommandWordLeads)
             EXPECT_FALSE(got.error.empty());
         }
     }
-    const ParsedCommandLine rect = ParseTrayArguments({"capture", "rect", "--quality", "55", "--jpeg"});
+    const ParsedCommandLine rect = parseTrayArguments({"capture", "rect", "--quality", "55", "--jpeg"});
     EXPECT_EQ(rect.line.kind, CaptureKind::Rect);
     EXPECT_EQ(rect.line.format, FormatChoice::Jpeg);
     EXPECT_EQ(rect.line.quality, 55);
@@ -53,16 +53,16 @@ TEST(ClientCommand, BusNameHoldsOnlyNameCharactersAndNamesTheDisplay)
         {{SessionKind::X11, "/tmp/.X11-unix/X3"}, "org.tarnwick.Tarnwick.x11__tmp__X11_unix_X3"},
         {{SessionKind::Wayland, "wayland-1"}, "org.tarnwick.Tarnwick.wl_wayland_1"},
     };
-    for (const auto& [display, name] : cases) EXPECT_EQ(BusServiceName(display), name) << display.name;
+    for (const auto& [display, name] : cases) EXPECT_EQ(busServiceName(display), name) << display.name;
 }
 
 TEST(ClientCommand, CaptureArgumentsFromTheBusAreChecked)
 {
-    EXPECT_TRUE(CaptureArgsError("screen", "", 0).isEmpty());
-    EXPECT_TRUE(CaptureArgsError("rect", "bmp", 100).isEmpty());
-    EXPECT_EQ(CaptureArgsError("/etc/passwd", "", 0), "The capture kind is screen, window or rect, not '/etc/passwd'");
-    EXPECT_EQ(CaptureArgsError("window", "png", 0), "The format is bmp or jpeg, not 'png'");
-    EXPECT_EQ(CaptureArgsError("screen", "jpeg", -5), "The quality is a number from 10 to 100, not -5");
+    EXPECT_TRUE(captureArgsError("screen", "", 0).isEmpty());
+    EXPECT_TRUE(captureArgsError("rect", "bmp", 100).isEmpty());
+    EXPECT_EQ(captureArgsError("/etc/passwd", "", 0), "The capture kind is screen, window or rect, not '/etc/passwd'");
+    EXPECT_EQ(captureArgsError("window", "png", 0), "The format is bmp or jpeg, not 'png'");
+    EXPECT_EQ(captureArgsError("screen", "jpeg", -5), "The quality is a number from 10 to 100, not -5");
 }
 
 }  // namespace

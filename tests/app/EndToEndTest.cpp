@@ -18,9 +18,9 @@
 
 namespace {
 
-bool HasFileWithSuffix(const fs::path& dir, const std::string& suffix)
+bool hasFileWithSuffix(const fs::path& dir, const std::string& suffix)
 {
-    for (auto& p : FilesIn(dir))
+    for (auto& p : filesIn(dir))
         if (p.string().size() >= suffix.size() && p.string().ends_with(suffix) && fs::file_size(p) > 0) return true;
     return false;
 }
@@ -30,17 +30,17 @@ TEST(EndToEnd, TrayIconDocksAfterSplashAndHotkeysWrite)
     ProgramDriver app;
     app.writeConfig();
     app.start();
-    ASSERT_TRUE(app.waitForTrayIcon()) << Shell("xwininfo -root -tree");
+    ASSERT_TRUE(app.waitForTrayIcon()) << shell("xwininfo -root -tree");
 
     // First start: the autostart entry is written (startwindows defaults on).
-    std::string entry = ReadFile(app.dir() / "config/autostart/Tarnwick.desktop");
+    std::string entry = readFile(app.dir() / "config/autostart/Tarnwick.desktop");
     EXPECT_NE(entry.find("Exec="), std::string::npos) << entry;
 
     app.pressKeys("Print");
-    ASSERT_TRUE(WaitFor([&] { return HasFileWithSuffix(app.shots(), ".jpg"); }));
+    ASSERT_TRUE(waitFor([&] { return hasFileWithSuffix(app.shots(), ".jpg"); }));
 
     // Scroll Lock captures the active window: a window of its own size.
-    Shell(
+    shell(
         "xmessage -geometry 300x120+200+150 -name capturetarget 'window to capture' >/dev/null 2>&1 & sleep 0.5;"
         "xdotool search --name capturetarget windowactivate --sync 2>/dev/null");
     size_t before = app.captures().size();
@@ -48,12 +48,12 @@ TEST(EndToEnd, TrayIconDocksAfterSplashAndHotkeysWrite)
     ASSERT_TRUE(app.waitForCaptures(before + 1));
     // Its size is the 300 x 120 window with the window manager's frame.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto [w, h] = ImageSize(ReadFile(app.captures().back()));
+    const auto [w, h] = imageSize(readFile(app.captures().back()));
     EXPECT_GT(w, 300);
     EXPECT_LT(w, 340);
     EXPECT_GT(h, 120);
     EXPECT_LT(h, 180);
-    Shell("pkill -f capturetarget");
+    shell("pkill -f capturetarget");
     EXPECT_EQ(app.waitExit(0), -1) << "the program must still run";
 }
 
@@ -68,14 +68,14 @@ TEST(EndToEnd, StartUpErrorBoxKeptOpenPastTheSplash)
     std::ofstream(configHome) << "not a folder";
     app.setEnvironment("XDG_CONFIG_HOME", configHome.string());
     app.start();
-    ASSERT_TRUE(WaitFor([&] { return X11Desktop::visibleProgramWindows() == 1; })) << "the error box";
+    ASSERT_TRUE(waitFor([&] { return X11Desktop::visibleProgramWindows() == 1; })) << "the error box";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     app.pressKeys("Return");  // the window manager gave the box the focus
     ASSERT_TRUE(app.waitForTrayIcon()) << "exit status " << app.waitExit(0);
-    EXPECT_TRUE(WaitFor([&] { return X11Desktop::visibleProgramWindows() == 1; }))
+    EXPECT_TRUE(waitFor([&] { return X11Desktop::visibleProgramWindows() == 1; }))
         << "the icon alone: the box was shown once and the splash is gone";
     app.pressKeys("Print");
-    EXPECT_TRUE(WaitFor([&] { return HasFileWithSuffix(app.shots(), ".jpg"); }));
+    EXPECT_TRUE(waitFor([&] { return hasFileWithSuffix(app.shots(), ".jpg"); }));
     EXPECT_EQ(app.waitExit(0), -1) << "the program must still run";
 }
 
@@ -93,7 +93,7 @@ TEST(EndToEnd, ExitFromTrayMenuOpenedByClickSavesOptions)
     app.pressKeys("Up Return");
     ASSERT_EQ(app.waitExit(10000), 0);
 
-    std::string ini = ReadFile(app.dir() / "config.ini");
+    std::string ini = readFile(app.dir() / "config.ini");
     EXPECT_NE(ini.find("[general]"), std::string::npos) << ini;
     EXPECT_NE(ini.find("compression=8"), std::string::npos) << ini;
     EXPECT_NE(ini.find("width=123"), std::string::npos) << ini;
@@ -117,7 +117,7 @@ TEST(EndToEnd, KeyHeldByAnotherProgramLeavesHotkeyDeadWithoutMessage)
     EXPECT_FALSE(app.messageBoxShown()) << "a box appeared";
     // The window hotkey still works.
     app.pressKeys("Scroll_Lock");
-    EXPECT_TRUE(WaitFor([&] { return !app.captures().empty(); }));
+    EXPECT_TRUE(waitFor([&] { return !app.captures().empty(); }));
 }
 
 TEST(EndToEnd, CaptureFailureIsShownAndProgramCarriesOn)
@@ -129,13 +129,13 @@ TEST(EndToEnd, CaptureFailureIsShownAndProgramCarriesOn)
         << "[settings]\nstartwindows=0\nscreendir=" << (app.dir() / "afile").string() << "/shots/\n";
     app.start();
     ASSERT_TRUE(app.waitForTrayIcon());
-    const auto beside = FilesIn(app.dir());
+    const auto beside = filesIn(app.dir());
     app.pressKeys("Print");
-    ASSERT_TRUE(WaitFor([&] { return app.messageBoxShown(); }));
+    ASSERT_TRUE(waitFor([&] { return app.messageBoxShown(); }));
     app.pressKeys("Return");
-    EXPECT_TRUE(WaitFor([&] { return !app.messageBoxShown(); }));
+    EXPECT_TRUE(waitFor([&] { return !app.messageBoxShown(); }));
     EXPECT_EQ(app.waitExit(300), -1) << "the program must still run";
-    EXPECT_EQ(FilesIn(app.dir()), beside) << "nothing written beside the folder";
+    EXPECT_EQ(filesIn(app.dir()), beside) << "nothing written beside the folder";
 }
 
 TEST(EndToEnd, SecondCopyRefusesToStart)
@@ -148,10 +148,10 @@ TEST(EndToEnd, SecondCopyRefusesToStart)
     // The second copy shares the first one's runtime folder (same user session).
     const pid_t pid = first.launch();
     // It says so in a box; close the box and it ends with a failure status.
-    ASSERT_TRUE(WaitFor([&] { return first.messageBoxShown(); }));
+    ASSERT_TRUE(waitFor([&] { return first.messageBoxShown(); }));
     first.pressKeys("Return");
     int status = 0;
-    ASSERT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    ASSERT_TRUE(waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     EXPECT_EQ(first.waitExit(0), -1);
 }

@@ -15,23 +15,23 @@
 
 namespace {
 
-uint32_t PatternAt(int x, int y)
+uint32_t patternAt(int x, int y)
 {
     return uint32_t((x * 7) & 0xff) << 16 | uint32_t((y * 5) & 0xff) << 8 | uint32_t((x ^ y) & 0x7f);
 }
 
-bool RingAt(X11Probe& scr, int l, int t, int w, int h)
+bool ringAt(X11Probe& scr, int l, int t, int w, int h)
 {
     const int mx = l + w / 2, my = t + h / 2;
     return scr.pixel(l - 2, my) == 0xff0000 && scr.pixel(l + w, my) == 0xff0000 && scr.pixel(mx, t - 2) == 0xff0000 &&
-           scr.pixel(mx, t + h) == 0xff0000 && scr.pixel(l - 1, my) == PatternAt(l - 1, my) &&
-           scr.pixel(l, my) == PatternAt(l, my);
+           scr.pixel(mx, t + h) == 0xff0000 && scr.pixel(l - 1, my) == patternAt(l - 1, my) &&
+           scr.pixel(l, my) == patternAt(l, my);
 }
 
 TEST(RectCaptureEndToEnd, TrayMenuRingFollowsPointerAndPrintCapturesRectangle)
 {
     X11Probe scr;
-    scr.setRootPicture(PatternAt);  // no ring colour appears in it
+    scr.setRootPicture(patternAt);  // no ring colour appears in it
     ProgramDriver app;
     app.writeConfig("startwindows=0\n[general]\nfiletype=0\n[rect]\nwidth=300\nheight=200\n");
     app.start();
@@ -42,36 +42,36 @@ TEST(RectCaptureEndToEnd, TrayMenuRingFollowsPointerAndPrintCapturesRectangle)
     ASSERT_TRUE(X11Desktop::openTrayMenu());
     app.pressKeys("Down Down Return");
 
-    Shell("xdotool mousemove 500 400");
-    EXPECT_TRUE(WaitFor([&] { return RingAt(scr, 350, 300, 300, 200); }, 3000));
-    Shell("xdotool mousemove 800 600");
-    ASSERT_TRUE(WaitFor([&] { return RingAt(scr, 650, 500, 300, 200); }, 3000));
+    shell("xdotool mousemove 500 400");
+    EXPECT_TRUE(waitFor([&] { return ringAt(scr, 350, 300, 300, 200); }, 3000));
+    shell("xdotool mousemove 800 600");
+    ASSERT_TRUE(waitFor([&] { return ringAt(scr, 650, 500, 300, 200); }, 3000));
     // Pushed back onto the screen at the top-left corner: only the right
     // and bottom lines are visible.
-    Shell("xdotool mousemove 10 10");
-    EXPECT_TRUE(WaitFor([&] { return scr.pixel(300, 100) == 0xff0000 && scr.pixel(150, 200) == 0xff0000; }, 3000));
+    shell("xdotool mousemove 10 10");
+    EXPECT_TRUE(waitFor([&] { return scr.pixel(300, 100) == 0xff0000 && scr.pixel(150, 200) == 0xff0000; }, 3000));
 
-    Shell("xdotool mousemove 800 600");
-    ASSERT_TRUE(WaitFor([&] { return RingAt(scr, 650, 500, 300, 200); }, 3000));
+    shell("xdotool mousemove 800 600");
+    ASSERT_TRUE(waitFor([&] { return ringAt(scr, 650, 500, 300, 200); }, 3000));
     app.pressKeys("Print");
     ASSERT_TRUE(app.waitForCaptures(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const std::string bmp = app.captures()[0].string();
     ASSERT_EQ(fs::file_size(bmp), 54u + 300 * 200 * 4);
-    const Picture shot = ReadBmp(bmp);
+    const Picture shot = readBmp(bmp);
     EXPECT_EQ(shot.width, 300);
     EXPECT_EQ(shot.height, 200);
     {
         SCOPED_TRACE("the rectangle's pixels, without the ring");
-        ExpectPixels(shot, PatternAt, 650, 500);
+        expectPixels(shot, patternAt, 650, 500);
     }
 
     // The window hotkey ends the mode: the ring goes and stays away.
     app.pressKeys("Scroll_Lock");
-    EXPECT_TRUE(WaitFor([&] { return scr.pixel(648, 600) == PatternAt(648, 600); }, 3000));
-    Shell("xdotool mousemove 500 400");
+    EXPECT_TRUE(waitFor([&] { return scr.pixel(648, 600) == patternAt(648, 600); }, 3000));
+    shell("xdotool mousemove 500 400");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(scr.pixel(348, 400), PatternAt(348, 400));
+    EXPECT_EQ(scr.pixel(348, 400), patternAt(348, 400));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ struct BoxCloser {
     }
 };
 
-void RunEventsFor(int ms)
+void runEventsFor(int ms)
 {
     QElapsedTimer t;
     t.start();
@@ -65,8 +65,8 @@ struct ShellFixture : ::testing::Test {
     ScratchFolder scratch;
     fs::path dir = scratch.path();
     void SetUp() override { setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1); }
-    fs::path Ini() const { return dir / "config.ini"; }
-    std::string IniText() const { return ReadFile(Ini()); }
+    fs::path ini() const { return dir / "config.ini"; }
+    std::string iniText() const { return readFile(ini()); }
 };
 
 using ShellMenu = ShellFixture;
@@ -81,7 +81,7 @@ struct ClickRow {
 
 TEST_F(ShellMenu, FormatAndUploadClickTable)
 {
-    ApplicationShell shell(Ini().string());
+    ApplicationShell shell(ini().string());
     TrayProgram& f = *shell.trayProgram;
     TrayMenu& m = f.trayMenu;
     const ClickRow rows[] = {
@@ -112,7 +112,7 @@ TEST_F(ShellMenu, FormatAndUploadClickTable)
 
 TEST_F(ShellMenu, QualityItemsAndRectCapture)
 {
-    ApplicationShell shell(Ini().string());
+    ApplicationShell shell(ini().string());
     TrayProgram& f = *shell.trayProgram;
     TrayMenu& m = f.trayMenu;
     EXPECT_EQ(f.options.jpegQuality, 80);
@@ -130,8 +130,8 @@ TEST_F(ShellMenu, QualityItemsAndRectCapture)
     m.qualityItems[2]->trigger();
     EXPECT_EQ(f.options.jpegQuality, 30);
     for (QAction* q : m.qualityItems) EXPECT_FALSE(q->isChecked());
-    f.SaveSettings();
-    EXPECT_NE(IniText().find("compression=3\n"), std::string::npos) << IniText();
+    f.saveSettings();
+    EXPECT_NE(iniText().find("compression=3\n"), std::string::npos) << iniText();
 
     // Rect Capture runs the tracking timer exactly while marked; the window
     // hotkey's start ends it.
@@ -141,7 +141,7 @@ TEST_F(ShellMenu, QualityItemsAndRectCapture)
     m.rectCaptureItem->trigger();
     EXPECT_FALSE(f.tracker->tracking());
     m.rectCaptureItem->trigger();
-    f.EndRectCapture();
+    f.endRectCapture();
     EXPECT_FALSE(m.rectCaptureItem->isChecked());
     EXPECT_FALSE(f.tracker->tracking());
 }
@@ -150,7 +150,7 @@ using ShellOptions = ShellFixture;
 
 TEST_F(ShellOptions, LoadIntoControlsThenSaveKeepsForeignLines)
 {
-    std::ofstream(Ini()) << "; my notes\n"
+    std::ofstream(ini()) << "; my notes\n"
                             "[Settings]\n"
                             "ScreenDir=/tmp/shots/\n"
                             "server=1\n"
@@ -170,7 +170,7 @@ TEST_F(ShellOptions, LoadIntoControlsThenSaveKeepsForeignLines)
                             "server1=127.0.0.1:9999\n"
                             "[mine]\n"
                             "keep=this\n";
-    ApplicationShell shell(Ini().string());
+    ApplicationShell shell(ini().string());
     TrayProgram& f = *shell.trayProgram;
     SettingsWindow& w = *shell.settingsWindow;
     EXPECT_EQ(w.screenFolderEdit->text(), "/tmp/shots/");
@@ -190,11 +190,11 @@ TEST_F(ShellOptions, LoadIntoControlsThenSaveKeepsForeignLines)
     EXPECT_EQ(w.rectWidthEdit->text(), "7");
     EXPECT_FALSE(w.drawBorderBox->isChecked());
     // The screen hotkey has no key; the window hotkey took Print Screen.
-    EXPECT_EQ(f.hotKeys->Item(0).VirtKey(), vkNone);
-    EXPECT_EQ(f.hotKeys->Item(1).VirtKey(), vkSnapshot);
+    EXPECT_EQ(f.hotKeys->item(0).virtKey(), vkNone);
+    EXPECT_EQ(f.hotKeys->item(1).virtKey(), vkSnapshot);
 
-    f.SaveSettings();
-    std::string text = IniText();
+    f.saveSettings();
+    std::string text = iniText();
     for (const char* line :
          {"; my notes\n", "[Settings]\n", "ScreenDir=/tmp/shots/\n", "desktopkey=-1\n", "windowkey=20\n",
           "compression=10\n", "filetype=0\n", "uploadscreen=1\n", "x=32\n", "width=7\n", "y=0\n", "height=300\n",
@@ -202,7 +202,7 @@ TEST_F(ShellOptions, LoadIntoControlsThenSaveKeepsForeignLines)
         EXPECT_NE(text.find(line), std::string::npos) << line << " missing in\n" << text;
 }
 
-std::string UploaderText(const std::string& name)
+std::string uploaderText(const std::string& name)
 {
     return R"({"Version": "14.0.0", "Name": ")" + name +
            R"(", "RequestURL": "https://h.example.test/", "Body": "Binary", "URL": "{response}"})";
@@ -210,13 +210,13 @@ std::string UploaderText(const std::string& name)
 
 TEST_F(ShellOptions, TheUploaderPickIsKeptByFileNameWhateverComesAndGoes)
 {
-    std::ofstream(Ini()) << "[settings]\nserver=2\nstartwindows=0\n[upload]\nuploader=mine.sxcu\n";
+    std::ofstream(ini()) << "[settings]\nserver=2\nstartwindows=0\n[upload]\nuploader=mine.sxcu\n";
     const fs::path uploaders = dir / "uploaders";
     fs::create_directories(uploaders);
-    WriteFile(uploaders / "mine.sxcu", UploaderText("Mine"));
-    WriteFile(uploaders / "other.sxcu", UploaderText("Other"));
-    WriteFile(uploaders / "broken.sxcu", "{ not json");
-    ApplicationShell shell(Ini().string());
+    writeFile(uploaders / "mine.sxcu", uploaderText("Mine"));
+    writeFile(uploaders / "other.sxcu", uploaderText("Other"));
+    writeFile(uploaders / "broken.sxcu", "{ not json");
+    ApplicationShell shell(ini().string());
     TrayProgram& f = *shell.trayProgram;
     SettingsWindow& w = *shell.settingsWindow;
     const auto items = [&w] {
@@ -230,7 +230,7 @@ TEST_F(ShellOptions, TheUploaderPickIsKeptByFileNameWhateverComesAndGoes)
     EXPECT_EQ(f.options.uploader, "mine.sxcu");
 
     // Files come and go while the window is hidden; showing it lists them anew.
-    WriteFile(uploaders / "aaa.sxcu", UploaderText("Aardvark"));
+    writeFile(uploaders / "aaa.sxcu", uploaderText("Aardvark"));
     fs::remove(uploaders / "other.sxcu");
     w.show();
     EXPECT_EQ(items(), QStringList({"upload.example.com", "localhost:8080", "Aardvark", "Mine"}));
@@ -242,25 +242,25 @@ TEST_F(ShellOptions, TheUploaderPickIsKeptByFileNameWhateverComesAndGoes)
     w.show();
     EXPECT_EQ(w.serverList->currentText(), "mine.sxcu (missing)");
     EXPECT_EQ(f.options.uploader, "mine.sxcu");
-    f.SaveSettings();
-    EXPECT_NE(IniText().find("server=2\n"), std::string::npos) << IniText();
-    EXPECT_NE(IniText().find("uploader=mine.sxcu\n"), std::string::npos) << IniText();
+    f.saveSettings();
+    EXPECT_NE(iniText().find("server=2\n"), std::string::npos) << iniText();
+    EXPECT_NE(iniText().find("uploader=mine.sxcu\n"), std::string::npos) << iniText();
 
     // The user picks another uploader, then a built-in host.
     w.serverList->setCurrentIndex(w.serverList->findText("Aardvark"));
     EXPECT_EQ(f.options.server, kUploaderServer);
     EXPECT_EQ(f.options.uploader, "aaa.sxcu");
-    f.SaveSettings();
-    EXPECT_NE(IniText().find("uploader=aaa.sxcu\n"), std::string::npos) << IniText();
+    f.saveSettings();
+    EXPECT_NE(iniText().find("uploader=aaa.sxcu\n"), std::string::npos) << iniText();
     w.serverList->setCurrentIndex(1);
     EXPECT_EQ(f.options.server, 1);
-    f.SaveSettings();
-    EXPECT_NE(IniText().find("server=1\n"), std::string::npos) << IniText();
+    f.saveSettings();
+    EXPECT_NE(iniText().find("server=1\n"), std::string::npos) << iniText();
 }
 
 TEST_F(ShellOptions, FirstStartDefaultsAndFailingSaveKeepsRunning)
 {
-    ApplicationShell shell(Ini().string());
+    ApplicationShell shell(ini().string());
     TrayProgram& f = *shell.trayProgram;
     SettingsWindow& w = *shell.settingsWindow;
     EXPECT_EQ(w.screenFolderEdit->text(), "%program%/screenshots/");
@@ -279,7 +279,7 @@ TEST_F(ShellOptions, FirstStartDefaultsAndFailingSaveKeepsRunning)
         EXPECT_STREQ(e.what(), "'''' is not a valid integer value");
     }
     EXPECT_NE(f.ring, nullptr);  // still resident
-    std::string text = IniText();
+    std::string text = iniText();
     EXPECT_NE(text.find("y=0\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("width="), std::string::npos) << text;
 }
@@ -291,19 +291,19 @@ TEST_F(ShellOptions, StartUpErrorBoxOutlastingTheSplash)
     const fs::path plainFile = dir / "not-a-folder";
     std::ofstream(plainFile) << "x";
     setenv("XDG_CONFIG_HOME", plainFile.c_str(), 1);
-    std::ofstream(Ini()) << "[rect]\ndrawborder=0\n[general]\ncompression=3\n";
+    std::ofstream(ini()) << "[rect]\ndrawborder=0\n[general]\ncompression=3\n";
     BoxCloser closer(800);
-    ApplicationShell shell(Ini().string());
+    ApplicationShell shell(ini().string());
     ASSERT_EQ(closer.texts.size(), 1u) << "the autostart failure is shown once";
     // Loading went on past the failure.
     EXPECT_FALSE(shell.settingsWindow->drawBorderBox->isChecked());
     EXPECT_EQ(shell.trayProgram->options.jpegQuality, 30);
     EXPECT_TRUE(shell.trayProgram->trayMenu.qualityItems[2]->isChecked());
-    shell.Start();
+    shell.start();
     EXPECT_TRUE(shell.splash->isVisible()) << "the splash is shown after the box";
-    RunEventsFor(200);
+    runEventsFor(200);
     EXPECT_FALSE(shell.trayProgram->trayIcon->isVisible()) << "the splash's time starts when it is shown";
-    RunEventsFor(1000);
+    runEventsFor(1000);
     EXPECT_FALSE(shell.splash->isVisible());
     EXPECT_TRUE(shell.trayProgram->trayIcon->isVisible());
     EXPECT_EQ(closer.texts.size(), 1u);
@@ -314,8 +314,8 @@ TEST(ErrorBox, TextIsNeverMarkup)
     const QString hostile = QStringLiteral("<b>Error</b> <a href=\"http://x/\">click here to retry</a>");
     std::vector<Qt::TextFormat> formats;
     BoxCloser closer(0, [&](QMessageBox& box) { formats.push_back(box.textFormat()); });
-    ShowErrorBox(hostile);
-    ShowPlainBox(hostile);
+    showErrorBox(hostile);
+    showPlainBox(hostile);
     ASSERT_EQ(formats.size(), 2u);
     for (Qt::TextFormat f : formats) EXPECT_EQ(f, Qt::PlainText);
     EXPECT_EQ(closer.texts[1], hostile);
@@ -331,12 +331,12 @@ TEST(ErrorBox, FullStopAddedAfterLettersOnly)
         {"value (x)", "value (x)"},  // ')' sorts before '.'
         {"", ""},
     };
-    for (auto [in, out] : rows) EXPECT_EQ(ErrorBoxText(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+    for (auto [in, out] : rows) EXPECT_EQ(errorBoxText(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
     // The executable's name up to its first full stop, the letters after
     // the first in lower case.
-    EXPECT_EQ(TitleFromExecutable("/opt/TarnWick.bin"), "Tarnwick");
-    EXPECT_EQ(TitleFromExecutable("/usr/bin/tarnwick"), "Tarnwick");
-    EXPECT_EQ(TitleFromExecutable("/x.y/MYTOOL.v2"), "Mytool");
+    EXPECT_EQ(titleFromExecutable("/opt/TarnWick.bin"), "Tarnwick");
+    EXPECT_EQ(titleFromExecutable("/usr/bin/tarnwick"), "Tarnwick");
+    EXPECT_EQ(titleFromExecutable("/x.y/MYTOOL.v2"), "Mytool");
 }
 
 }  // namespace

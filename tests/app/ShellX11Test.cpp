@@ -29,20 +29,20 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs an X tool while this process keeps serving its own windows.
-void RunServing(const std::string& cmd)
+void runServing(const std::string& cmd)
 {
     std::atomic<bool> done{false};
     std::thread t([&] {
-        Shell(cmd);
+        shell(cmd);
         done = true;
     });
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     t.join();
 }
 
-bool WaitServing(const std::function<bool()>& pred, int ms = 5000)
+bool waitServing(const std::function<bool()>& pred, int ms = 5000)
 {
-    return WaitFor(
+    return waitFor(
         [&] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             return pred();
@@ -59,26 +59,26 @@ TEST(ShellX11, ChoosingAKeyInScreenHotkeyListRebindsAtOnce)
     ApplicationShell shell((dir / "config.ini").string());
     SettingsWindow& w = *shell.settingsWindow;
     shell.trayProgram->showSettings();
-    ASSERT_TRUE(WaitServing([&] { return w.isVisible(); }));
-    WaitServing([] { return false; }, 300);  // let the window manager place it
+    ASSERT_TRUE(waitServing([&] { return w.isVisible(); }));
+    waitServing([] { return false; }, 300);  // let the window manager place it
 
     QPoint combo = w.screenKeyList->mapToGlobal(w.screenKeyList->rect().center());
-    RunServing("xdotool mousemove " + std::to_string(combo.x()) + " " + std::to_string(combo.y()) + " click 1");
-    ASSERT_TRUE(WaitServing([&] { return w.screenKeyList->view()->isVisible(); }));
+    runServing("xdotool mousemove " + std::to_string(combo.x()) + " " + std::to_string(combo.y()) + " click 1");
+    ASSERT_TRUE(waitServing([&] { return w.screenKeyList->view()->isVisible(); }));
     // From vkSnapshot (20) down to vkF5 (80).
-    RunServing("xdotool key --delay 5 --repeat 60 Down key Return");
-    ASSERT_TRUE(WaitServing([&] { return !w.screenKeyList->view()->isVisible(); }));
+    runServing("xdotool key --delay 5 --repeat 60 Down key Return");
+    ASSERT_TRUE(waitServing([&] { return !w.screenKeyList->view()->isVisible(); }));
     EXPECT_EQ(w.screenKeyList->currentText(), "vkF5");
 
-    RunServing("xdotool key Print");
-    WaitServing([] { return false; }, 300);
-    EXPECT_TRUE(FilesIn(dir / "shots").empty()) << "Print Screen is released";
-    RunServing("xdotool key F5");
-    EXPECT_TRUE(WaitServing([&] { return FilesIn(dir / "shots").size() == 1; }));
+    runServing("xdotool key Print");
+    waitServing([] { return false; }, 300);
+    EXPECT_TRUE(filesIn(dir / "shots").empty()) << "Print Screen is released";
+    runServing("xdotool key F5");
+    EXPECT_TRUE(waitServing([&] { return filesIn(dir / "shots").size() == 1; }));
 }
 
 // The tray icon's balloon on screen showing `text`, if any.
-QWidget* BalloonShowing(const QString& text)
+QWidget* balloonShowing(const QString& text)
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible() || QByteArray(top->metaObject()->className()) != "QBalloonTip") continue;
@@ -100,14 +100,14 @@ TEST(ShellX11, KeyHeldByAnotherProgramIsToldOnceAndTriedAgainWhenSettingsChange)
     QStringList told;
     QObject::connect(shell.trayProgram.get(), &TrayProgram::hotKeyNotice, [&](const QString& text) { told << text; });
     SettingsWindow& w = *shell.settingsWindow;
-    shell.Start();  // the splash, then the tray icon
+    shell.start();  // the splash, then the tray icon
 
-    ASSERT_TRUE(WaitServing([&] { return !told.isEmpty(); }));
+    ASSERT_TRUE(waitServing([&] { return !told.isEmpty(); }));
     EXPECT_TRUE(told[0].startsWith("Print Screen does not work as the screen hotkey: another program holds that key."))
         << told[0].toStdString();
     EXPECT_TRUE(told[0].contains("\"tarnwick capture screen\"")) << told[0].toStdString();
     QWidget* balloon = nullptr;
-    ASSERT_TRUE(WaitServing([&] { return (balloon = BalloonShowing("Print Screen does not work")) != nullptr; }));
+    ASSERT_TRUE(waitServing([&] { return (balloon = balloonShowing("Print Screen does not work")) != nullptr; }));
     // It points at the icon, which the notification area placed after it was shown.
     const QPoint icon = shell.trayProgram->trayIcon->geometry().center();
     EXPECT_TRUE(balloon->frameGeometry().adjusted(-30, -30, 30, 30).contains(icon))
@@ -116,16 +116,16 @@ TEST(ShellX11, KeyHeldByAnotherProgramIsToldOnceAndTriedAgainWhenSettingsChange)
 
     // Settings change while the key is still held: tried, not told again.
     emit w.screenKeyList->activated(w.screenKeyList->currentIndex());  // the same entry picked again
-    RunServing("xdotool key Print");
-    WaitServing([] { return false; }, 300);
-    EXPECT_TRUE(FilesIn(dir / "shots").empty());
+    runServing("xdotool key Print");
+    waitServing([] { return false; }, 300);
+    EXPECT_TRUE(filesIn(dir / "shots").empty());
     EXPECT_EQ(told.size(), 1);
 
     // The other program lets go; the next change in the settings takes the key.
     other.ungrabKey(XK_Print);
     w.closeButton->click();  // Close
-    RunServing("xdotool key Print");
-    EXPECT_TRUE(WaitServing([&] { return FilesIn(dir / "shots").size() == 1; }));
+    runServing("xdotool key Print");
+    EXPECT_TRUE(waitServing([&] { return filesIn(dir / "shots").size() == 1; }));
     EXPECT_EQ(told.size(), 1);
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string UploadConfig(int port)
+std::string uploadConfig(int port)
 {
     return "server=1\ncopylink=1\nshowwindow=1\nstartwindows=0\n"
            "[general]\nfiletype=1\nuploadscreen=1\n"
@@ -32,26 +32,26 @@ TEST(UploadEndToEnd, LinkFromReceiverReachesClipboardAndLinkWindow)
     ProgramDriver app;
     const ReceiverProcess receiver("run.sh", QString::fromStdString((app.dir() / "received").string()), kPlainReceiver);
     ASSERT_TRUE(receiver.ready());
-    app.writeConfig(UploadConfig(receiver.port()));
+    app.writeConfig(uploadConfig(receiver.port()));
     app.start();
     ASSERT_TRUE(app.waitForTrayIcon());
 
     app.pressKeys("Print");
-    ASSERT_TRUE(WaitFor([&] { return app.clipboard().starts_with("http://127.0.0.1:"); })) << app.clipboard();
+    ASSERT_TRUE(waitFor([&] { return app.clipboard().starts_with("http://127.0.0.1:"); })) << app.clipboard();
     std::string link = app.clipboard();
     // The link serves the very file that was captured.
     auto shots = app.captures();
     ASSERT_EQ(shots.size(), 1u);
-    EXPECT_EQ(Shell("curl -s '" + link + "'"), ReadFile(shots[0]));
+    EXPECT_EQ(shell("curl -s '" + link + "'"), readFile(shots[0]));
 
     // The link window shows the same text: select it all and read the
     // primary selection.
-    std::string win = Shell("xdotool search --onlyvisible --name '^File URL$' | head -1");
+    std::string win = shell("xdotool search --onlyvisible --name '^File URL$' | head -1");
     win.erase(win.find_last_not_of("\n") + 1);
     ASSERT_FALSE(win.empty());
-    Shell("xdotool windowactivate --sync " + win + " key ctrl+a");
-    EXPECT_TRUE(WaitFor([&] { return Shell("xclip -o -selection primary 2>/dev/null") == link; }))
-        << Shell("xclip -o -selection primary");
+    shell("xdotool windowactivate --sync " + win + " key ctrl+a");
+    EXPECT_TRUE(waitFor([&] { return shell("xclip -o -selection primary 2>/dev/null") == link; }))
+        << shell("xclip -o -selection primary");
 }
 
 // The receiver stack with HTTPS from its own local CA, trusted only through
@@ -74,12 +74,12 @@ TEST(UploadEndToEnd, CaptureGoesOverHttpsToTheReceiverStack)
     ASSERT_TRUE(app.waitForTrayIcon());
 
     app.pressKeys("Print");
-    ASSERT_TRUE(WaitFor([&] { return app.clipboard().starts_with(base + "/i/"); }, 20000)) << app.clipboard();
+    ASSERT_TRUE(waitFor([&] { return app.clipboard().starts_with(base + "/i/"); }, 20000)) << app.clipboard();
     const auto shots = app.captures();
     ASSERT_EQ(shots.size(), 1u);
-    const std::string served = Shell("curl -s --cacert " + ca + " '" + app.clipboard() + "'");
+    const std::string served = shell("curl -s --cacert " + ca + " '" + app.clipboard() + "'");
     EXPECT_FALSE(served.empty());
-    EXPECT_TRUE(served == ReadFile(shots[0])) << served.size() << " bytes served";
+    EXPECT_TRUE(served == readFile(shots[0])) << served.size() << " bytes served";
 }
 
 // A host on 127.0.0.1 that hands each connection to `serve`, one at a
@@ -120,7 +120,7 @@ struct LoopbackHost {
 };
 
 // One request: its head and as much body as its Content-Length says.
-std::string ReadRequest(int c)
+std::string readRequest(int c)
 {
     std::string req;
     char buf[65536];
@@ -137,13 +137,13 @@ std::string ReadRequest(int c)
     return req;
 }
 
-void Send(int c, const std::string& reply)
+void send(int c, const std::string& reply)
 {
     send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
 }
 
 // A capture's name as it stands in a link: its spaces encoded.
-std::string InLink(std::string name)
+std::string inLink(std::string name)
 {
     for (size_t at; (at = name.find(' ')) != std::string::npos;) name.replace(at, 1, "%20");
     return "http://h/link/" + name;
@@ -154,12 +154,12 @@ std::string InLink(std::string name)
 struct SlowHost {
     std::mutex m;
     std::vector<std::string> received;
-    LoopbackHost host{[this](int c) { Serve(c); }};
+    LoopbackHost host{[this](int c) { serve(c); }};
     int port = host.port;
 
-    void Serve(int c)
+    void serve(int c)
     {
-        const std::string req = ReadRequest(c);
+        const std::string req = readRequest(c);
         auto f = req.find("filename=\"");
         std::string name = f == std::string::npos ? "?" : req.substr(f + 10, req.find('"', f + 10) - f - 10);
         name = name.substr(name.rfind('/') + 1);
@@ -170,9 +170,9 @@ struct SlowHost {
             count = received.size();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(count == 1 ? 1500 : 400));
-        std::string body = "<html>style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='" + InLink(name) +
+        std::string body = "<html>style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='" + inLink(name) +
                            "'>link</a></html>";
-        Send(c, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + body);
+        send(c, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + body);
     }
 };
 
@@ -180,7 +180,7 @@ TEST(UploadEndToEnd, CapturesDuringSlowUploadArriveInOrder)
 {
     SlowHost host;
     ProgramDriver app;
-    app.writeConfig(UploadConfig(host.port));
+    app.writeConfig(uploadConfig(host.port));
     app.start();
     ASSERT_TRUE(app.waitForTrayIcon());
 
@@ -201,7 +201,7 @@ TEST(UploadEndToEnd, CapturesDuringSlowUploadArriveInOrder)
     }
     // Every capture is on disk at once, whatever the uploads do.
     EXPECT_EQ(app.captures().size(), 3u);
-    bool allDelivered = WaitFor([&] { return seen.size() >= 3; }, 10000);
+    bool allDelivered = waitFor([&] { return seen.size() >= 3; }, 10000);
     watching = false;
     watcher.join();
     ASSERT_TRUE(allDelivered) << seen.size();
@@ -212,7 +212,7 @@ TEST(UploadEndToEnd, CapturesDuringSlowUploadArriveInOrder)
     ASSERT_EQ(host.received.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(host.received[i], shots[i].filename().string());
-        EXPECT_EQ(seen[i], InLink(shots[i].filename().string()));
+        EXPECT_EQ(seen[i], inLink(shots[i].filename().string()));
     }
 }
 
@@ -223,25 +223,25 @@ TEST(UploadEndToEnd, ARedirectLoopShowsTheNoLinkError)
 {
     std::atomic<int> requests{0};
     LoopbackHost host([&](int c) {
-        ReadRequest(c);
+        readRequest(c);
         ++requests;
-        Send(c, "HTTP/1.0 302 Found\r\nLocation: /\r\nContent-Length: 0\r\n\r\n");
+        send(c, "HTTP/1.0 302 Found\r\nLocation: /\r\nContent-Length: 0\r\n\r\n");
     });
     ProgramDriver app;
-    app.writeConfig(UploadConfig(host.port));
+    app.writeConfig(uploadConfig(host.port));
     app.start();
     ASSERT_TRUE(app.waitForTrayIcon());
 
     app.pressKeys("Print");
-    ASSERT_TRUE(WaitFor([&] { return app.messageBoxShown(); }, 20000)) << "no error box";
+    ASSERT_TRUE(waitFor([&] { return app.messageBoxShown(); }, 20000)) << "no error box";
     const std::string text = app.messageBoxText();
     EXPECT_NE(text.find("The host's reply holds no link."), std::string::npos) << text;
     EXPECT_GE(requests.load(), 2);
     app.pressKeys("Return");
-    EXPECT_TRUE(WaitFor([&] { return !app.messageBoxShown(); }));
+    EXPECT_TRUE(waitFor([&] { return !app.messageBoxShown(); }));
     const auto shots = app.captures();
     ASSERT_EQ(shots.size(), 1u);
-    EXPECT_EQ(ReadFile(shots[0]).substr(0, 3), "\xff\xd8\xff") << "the capture is kept whole";
+    EXPECT_EQ(readFile(shots[0]).substr(0, 3), "\xff\xd8\xff") << "the capture is kept whole";
     EXPECT_EQ(app.waitExit(300), -1) << "the program must still run";
 }
 

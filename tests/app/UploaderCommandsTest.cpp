@@ -18,7 +18,7 @@ namespace {
 
 const std::string kToken = "tok-secret-5f4e3d2c1b";
 
-std::string UsableFile(const std::string& name)
+std::string usableFile(const std::string& name)
 {
     return R"({"Version": "14.0.0", "Name": ")" + name + R"(", "RequestURL": "https://pics.example.test/api?key=)" +
            kToken +
@@ -45,28 +45,28 @@ protected:
 
     Outcome run(const std::vector<std::string>& args)
     {
-        const ParsedCommandLine parsed = ParseCommandLine(args);
+        const ParsedCommandLine parsed = parseCommandLine(args);
         EXPECT_TRUE(parsed.ok) << parsed.error;
         Outcome r;
         QTextStream out(&r.out), err(&r.err);
-        r.code = RunUploaderCommand(parsed.line, dir / "config.ini", out, err);
+        r.code = runUploaderCommand(parsed.line, dir / "config.ini", out, err);
         EXPECT_FALSE(r.out.contains(QString::fromStdString(kToken))) << r.out.toStdString();
         EXPECT_FALSE(r.err.contains(QString::fromStdString(kToken))) << r.err.toStdString();
         return r;
     }
-    void config(const std::string& text) { WriteFile(dir / "config.ini", text); }
+    void config(const std::string& text) { writeFile(dir / "config.ini", text); }
     void put(const std::string& name, const std::string& text)
     {
         fs::create_directories(uploaders);
-        WriteFile(uploaders / name, text);
+        writeFile(uploaders / name, text);
     }
 };
 
 TEST_F(UploaderCommandsTest, UploadFailuresAreClearAndOnStandardError)
 {
-    WriteFile(dir / "shot.jpg", "\xff\xd8\xff jpeg");
+    writeFile(dir / "shot.jpg", "\xff\xd8\xff jpeg");
     const std::string shot = dir / "shot.jpg";
-    const std::string unreachable = "127.0.0.1:" + std::to_string(UnusedPort());
+    const std::string unreachable = "127.0.0.1:" + std::to_string(unusedPort());
     struct Case {
         std::string ini;
         std::vector<std::string> args;
@@ -88,7 +88,7 @@ TEST_F(UploaderCommandsTest, UploadFailuresAreClearAndOnStandardError)
          {"upload", shot},
          "Socket Error # 10061\\r\\nConnection refused."},
     };
-    WriteFile(dir / "outside.sxcu", R"({"Version": "14.0.0", "RequestURL": "http://)" + unreachable +
+    writeFile(dir / "outside.sxcu", R"({"Version": "14.0.0", "RequestURL": "http://)" + unreachable +
                                         R"(/", "Body": "Binary", "URL": "{response}"})");
     fs::create_directories(uploaders);  // so that "../outside.sxcu" would reach that file
     for (const Case& c : cases) {
@@ -107,7 +107,7 @@ TEST_F(UploaderCommandsTest, UploadPrintsTheLinkFromTheChosenHost)
     host.script("HTTP/1.1 200 OK", {"Content-Type: text/html"},
                 "<p style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='http://h/i/abc.jpg'>link</a>");
     config("[settings]\nserver=1\n[upload]\nserver1=" + host.host().toStdString() + "\ntimeout=5\n");
-    WriteFile(dir / "shot.jpg", "\xff\xd8\xff jpeg");
+    writeFile(dir / "shot.jpg", "\xff\xd8\xff jpeg");
     const Outcome r = run({"upload", dir / "shot.jpg"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "http://h/i/abc.jpg\n");
@@ -122,7 +122,7 @@ TEST_F(UploaderCommandsTest, UploadGoesThroughTheChosenOrTheGivenUploader)
     put("shelf.sxcu", R"({"Version": "14.0.0", "Name": "Shelf", "RequestURL": ")" + host.url("/api").toStdString() +
                           R"(", "Body": "Binary", "Headers": {"X-Token": ")" + kToken +
                           R"("}, "URL": "{json:data.link}", "ErrorMessage": "{json:error}"})");
-    WriteFile(dir / "shot.jpg", "\xff\xd8\xff jpeg");
+    writeFile(dir / "shot.jpg", "\xff\xd8\xff jpeg");
     const std::string json = "Content-Type: application/json";
     host.script("HTTP/1.1 200 OK", {json}, R"({"data": {"link": "http://h/one.jpg"}})");
     host.script("HTTP/1.1 200 OK", {json}, R"({"data": {"link": "http://h/two.jpg"}})");
@@ -153,7 +153,7 @@ TEST_F(UploaderCommandsTest, UploadGoesThroughTheChosenOrTheGivenUploader)
 
 TEST_F(UploaderCommandsTest, CheckPrintsThePlanMaskedOrTheReasons)
 {
-    WriteFile(dir / "good.sxcu", UsableFile("Pictures"));
+    writeFile(dir / "good.sxcu", usableFile("Pictures"));
     Outcome r = run({"uploader", "check", dir / "good.sxcu"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     for (const char* line : {"Pictures\n", "Method: POST\n", "URL: https://pics.example.test/api?key=***\n",
@@ -162,7 +162,7 @@ TEST_F(UploaderCommandsTest, CheckPrintsThePlanMaskedOrTheReasons)
     EXPECT_TRUE(r.out.contains(QRegularExpression(R"(image = \d\d\.\d\d\.\d\d\.\d\d\d - \d\d-\d\d-\d{4}\.jpg)")))
         << r.out.toStdString();
 
-    WriteFile(dir / "asker.sxcu", kUnusable);
+    writeFile(dir / "asker.sxcu", kUnusable);
     r = run({"uploader", "check", dir / "asker.sxcu"});
     EXPECT_EQ(r.code, kUnusableUploaderExit);
     EXPECT_EQ(r.out, "");
@@ -196,8 +196,8 @@ TEST_F(UploaderCommandsTest, AddCopiesUsableFilesAndListMarksTheChosenOne)
     EXPECT_EQ(run({"uploader", "list"}).out,
               QStringLiteral("No uploaders in %1.\n").arg(QString::fromStdString(uploaders.string())));
 
-    WriteFile(dir / "pics.sxcu", UsableFile("Pictures"));
-    WriteFile(dir / "asker.sxcu", kUnusable);
+    writeFile(dir / "pics.sxcu", usableFile("Pictures"));
+    writeFile(dir / "asker.sxcu", kUnusable);
     Outcome r = run({"uploader", "add", dir / "pics.sxcu"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Added pics.sxcu in %1.\n").arg(QString::fromStdString(uploaders.string())));
@@ -222,7 +222,7 @@ TEST_F(UploaderCommandsTest, AddCopiesUsableFilesAndListMarksTheChosenOne)
     fs::remove(uploaders / "pics.sxcu");
     EXPECT_TRUE(run({"uploader", "list"}).out.endsWith("\n* pics.sxcu    (missing)\n"));
     // A stored name outside the folder is no choice there, as uploads see it.
-    WriteFile(dir / "pics.sxcu", UsableFile("Pictures"));
+    writeFile(dir / "pics.sxcu", usableFile("Pictures"));
     config("[settings]\nserver=2\n[upload]\nuploader=../pics.sxcu\n");
     r = run({"uploader", "list"});
     EXPECT_TRUE(r.out.endsWith("\n* ../pics.sxcu  (not a file name in the folder)\n")) << r.out.toStdString();

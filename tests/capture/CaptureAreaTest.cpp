@@ -14,7 +14,7 @@
 namespace {
 
 // The desktop's pixel at (x, y): distinct everywhere, never white.
-uint32_t DesktopPixel(int32_t x, int32_t y)
+uint32_t desktopPixel(int32_t x, int32_t y)
 {
     return (uint32_t(x) << 12 | uint32_t(y)) & 0x00FFFFFE;
 }
@@ -41,12 +41,12 @@ struct FakeScreen : ScreenSource {
     bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override
     {
         ++copies;
-        EXPECT_EQ(Intersect(source, root), source) << "a copy must stay inside the desktop";
+        EXPECT_EQ(intersect(source, root), source) << "a copy must stay inside the desktop";
         if (refuseGrabs) return false;
         for (int32_t y = 0; y < source.height; ++y)
             for (int32_t x = 0; x < source.width; ++x)
                 reinterpret_cast<uint32_t*>(dst + size_t(y) * dstStride)[x] =
-                    DesktopPixel(source.left + x, source.top + y);
+                    desktopPixel(source.left + x, source.top + y);
         return true;
     }
     std::optional<CursorImage> cursor() override
@@ -90,9 +90,9 @@ TEST_P(CaptureAreaTest, TakesTheRightPixels)
     settings.drawCursor = c.pointer.has_value();
     Image image;
     if (c.rect)
-        GrabRect(c.rect->left, c.rect->top, c.rect->width, c.rect->height, settings, screen, image);
+        grabRect(c.rect->left, c.rect->top, c.rect->width, c.rect->height, settings, screen, image);
     else
-        GrabScreen(c.window, settings, screen, image);
+        grabScreen(c.window, settings, screen, image);
 
     ASSERT_EQ(image.width, c.expected.width);
     ASSERT_EQ(image.height, c.expected.height);
@@ -102,7 +102,7 @@ TEST_P(CaptureAreaTest, TakesTheRightPixels)
             uint32_t want = Image::kWhite;
             if (!c.refuse && dx >= c.copied.left && dx < c.copied.right() && dy >= c.copied.top &&
                 dy < c.copied.bottom())
-                want = DesktopPixel(dx, dy);
+                want = desktopPixel(dx, dy);
             if (c.cursorAt && x == c.cursorAt->x && y == c.cursorAt->y) want = kCursorPixel & 0x00FFFFFF;
             ASSERT_EQ(image.pixel(x, y) & 0x00FFFFFF, want) << "image pixel " << x << "," << y;
         }

@@ -14,7 +14,7 @@
 using namespace std::chrono;
 
 namespace {
-system_clock::time_point Utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int ms)
+system_clock::time_point utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int ms)
 {
     return sys_days(year(y) / month(mo) / day(d)) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
 }
@@ -35,9 +35,9 @@ TEST(CaptureNameTest, ProgramTokenIsReplacedInAnyCaseEverywhere)
         {"program%", "program%"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(ExpandProgramFolder(c.text, "/opt/tw"), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(expandProgramFolder(c.text, "/opt/tw"), c.expected) << c.text;
     // The folder put in is not searched again.
-    EXPECT_EQ(ExpandProgramFolder("%program%/s", "/x/%program%"), "/x/%program%/s");
+    EXPECT_EQ(expandProgramFolder("%program%/s", "/x/%program%"), "/x/%program%/s");
 }
 
 TEST(CaptureNameTest, TimeAndDateText)
@@ -47,23 +47,23 @@ TEST(CaptureNameTest, TimeAndDateText)
         const char* expected;
     };
     const Case cases[] = {
-        {Utc(2024, 11, 3, 14, 5, 9, 42), "14.05.09.042 - 03-11-2024"},
-        {Utc(2025, 1, 1, 0, 0, 0, 0), "00.00.00.000 - 01-01-2025"},
-        {Utc(1999, 12, 31, 23, 59, 59, 999), "23.59.59.999 - 31-12-1999"},
+        {utc(2024, 11, 3, 14, 5, 9, 42), "14.05.09.042 - 03-11-2024"},
+        {utc(2025, 1, 1, 0, 0, 0, 0), "00.00.00.000 - 01-01-2025"},
+        {utc(1999, 12, 31, 23, 59, 59, 999), "23.59.59.999 - 31-12-1999"},
     };
-    for (const Case& c : cases) EXPECT_EQ(CaptureTimeText(c.t), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(captureTimeText(c.t), c.expected);
 }
 
 TEST(CaptureNameTest, ForceDirectories)
 {
     ScratchFolder dir;
-    EXPECT_EQ(ErrorOf([] { ForceDirectories(""); }), "Unable to create directory");
-    ForceDirectories(dir / "a/b/c/");
+    EXPECT_EQ(errorOf([] { forceDirectories(""); }), "Unable to create directory");
+    forceDirectories(dir / "a/b/c/");
     EXPECT_TRUE(fs::is_directory(dir.path() / "a/b/c"));
-    ForceDirectories(dir / "a/b/c/");  // already there: fine
+    forceDirectories(dir / "a/b/c/");  // already there: fine
     // A folder that cannot be made is left for the file write to report.
     std::ofstream(dir / "file") << "x";
-    EXPECT_NO_THROW(ForceDirectories(dir / "file/sub/"));
+    EXPECT_NO_THROW(forceDirectories(dir / "file/sub/"));
     EXPECT_FALSE(fs::exists(dir.path() / "file/sub"));
 }
 
@@ -93,7 +93,7 @@ TEST(CursorOverlayTest, DrawsWithAlphaInsideClip)
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         Image img(3, 3);
         img.fill(0, 0, 3, 3, grey);
-        BlendCursor(img, cur, c.x, c.y, c.clip);
+        blendCursor(img, cur, c.x, c.y, c.clip);
         for (int i = 0; i < 9; ++i) {
             uint32_t want = grey;
             for (auto [at, v] : c.expected)

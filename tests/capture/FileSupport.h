@@ -15,18 +15,18 @@
 
 namespace fs = std::filesystem;
 
-inline uint8_t Byte(const std::string& b, size_t at)
+inline uint8_t byte(const std::string& b, size_t at)
 {
     return uint8_t(b[at]);
 }
-inline uint32_t Le32(const std::string& b, size_t at)
+inline uint32_t le32(const std::string& b, size_t at)
 {
-    return uint32_t(Byte(b, at)) | uint32_t(Byte(b, at + 1)) << 8 | uint32_t(Byte(b, at + 2)) << 16 |
-           uint32_t(Byte(b, at + 3)) << 24;
+    return uint32_t(byte(b, at)) | uint32_t(byte(b, at + 1)) << 8 | uint32_t(byte(b, at + 2)) << 16 |
+           uint32_t(byte(b, at + 3)) << 24;
 }
-inline uint16_t Le16(const std::string& b, size_t at)
+inline uint16_t le16(const std::string& b, size_t at)
 {
-    return uint16_t(Byte(b, at) | Byte(b, at + 1) << 8);
+    return uint16_t(byte(b, at) | byte(b, at + 1) << 8);
 }
 
 // A decoded JPEG as 8-bit R, G, B triples, top row first.
@@ -36,7 +36,7 @@ struct DecodedJpeg {
     const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
 };
 
-inline DecodedJpeg DecodeJpeg(const std::string& bytes)
+inline DecodedJpeg decodeJpeg(const std::string& bytes)
 {
     jpeg_decompress_struct d;
     jpeg_error_mgr err;
@@ -60,7 +60,7 @@ inline DecodedJpeg DecodeJpeg(const std::string& bytes)
 }
 
 // The message of the std::runtime_error that f raises, or "(no error)".
-inline std::string ErrorOf(const std::function<void()>& f)
+inline std::string errorOf(const std::function<void()>& f)
 {
     try {
         f();

@@ -21,7 +21,7 @@ namespace {
 
 // A picture whose every pixel differs from its neighbours in all three
 // colours, so swapped channels, rows or columns show.
-Image Pattern(int32_t w, int32_t h)
+Image pattern(int32_t w, int32_t h)
 {
     Image img(w, h);
     for (int32_t y = 0; y < h; ++y)
@@ -31,7 +31,7 @@ Image Pattern(int32_t w, int32_t h)
     return img;
 }
 
-std::string ExpectedCannotCreate(const std::string& name, int err)
+std::string expectedCannotCreate(const std::string& name, int err)
 {
     return "Cannot create file \"" + fs::absolute(name).lexically_normal().string() + "\". " + std::strerror(err);
 }
@@ -48,7 +48,7 @@ TEST(ImageTest, SizingFillsWhiteAndRefusesImpossibleSizes)
     EXPECT_EQ(img.pixel(1, 2), 0x00FFFFFFu);
     for (auto [w, h] : {std::pair{-1, 5}, {5, -1}, {100000, 100000}, {INT32_MAX, INT32_MAX}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        EXPECT_EQ(ErrorOf([&] { img.resize(w, h); }), "Out of system resources");
+        EXPECT_EQ(errorOf([&] { img.resize(w, h); }), "Out of system resources");
     }
 }
 
@@ -57,25 +57,25 @@ TEST(BmpFileTest, HeaderAndBottomUpRows)
     ScratchFolder dir;
     for (auto [w, h] : {std::pair{1, 3}, {3, 2}, {1920, 1080}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        const Image img = Pattern(w, h);
+        const Image img = pattern(w, h);
         const std::string name = dir / "a.bmp";
-        WriteBmpFile(img, name);
-        const auto b = ReadFile(name);
+        writeBmpFile(img, name);
+        const auto b = readFile(name);
         const uint32_t rowSize = 4u * uint32_t(w);
         ASSERT_EQ(b.size(), 54u + rowSize * h);
         EXPECT_EQ(b[0], 'B');
         EXPECT_EQ(b[1], 'M');
-        EXPECT_EQ(Le32(b, 2), 54u + rowSize * h);
-        EXPECT_EQ(Le32(b, 6), 0u);  // both reserved words
-        EXPECT_EQ(Le32(b, 10), 54u);
-        EXPECT_EQ(Le32(b, 14), 40u);
-        EXPECT_EQ(int32_t(Le32(b, 18)), w);
-        EXPECT_EQ(int32_t(Le32(b, 22)), h);
-        EXPECT_EQ(Le16(b, 26), 1);
-        EXPECT_EQ(Le16(b, 28), 32);
-        EXPECT_EQ(Le32(b, 30), 0u);
-        EXPECT_EQ(Le32(b, 34), rowSize * h);
-        for (size_t at : {38, 42, 46, 50}) EXPECT_EQ(Le32(b, at), 0u) << at;
+        EXPECT_EQ(le32(b, 2), 54u + rowSize * h);
+        EXPECT_EQ(le32(b, 6), 0u);  // both reserved words
+        EXPECT_EQ(le32(b, 10), 54u);
+        EXPECT_EQ(le32(b, 14), 40u);
+        EXPECT_EQ(int32_t(le32(b, 18)), w);
+        EXPECT_EQ(int32_t(le32(b, 22)), h);
+        EXPECT_EQ(le16(b, 26), 1);
+        EXPECT_EQ(le16(b, 28), 32);
+        EXPECT_EQ(le32(b, 30), 0u);
+        EXPECT_EQ(le32(b, 34), rowSize * h);
+        for (size_t at : {38, 42, 46, 50}) EXPECT_EQ(le32(b, at), 0u) << at;
         // The file's first row is the image's bottom row.
         for (int32_t r = 0; r < h; ++r)
             ASSERT_EQ(std::memcmp(&b[54 + size_t(r) * rowSize], img.row(h - 1 - r), rowSize), 0) << "file row " << r;
@@ -91,8 +91,8 @@ TEST(ImageFilesTest, EmptyImageGivesEmptyFileInEitherFormat)
         const std::string bmp = dir / "e.bmp", jpg = dir / "e.jpg";
         std::ofstream(bmp) << "old contents";
         std::ofstream(jpg) << "old contents";
-        WriteBmpFile(img, bmp);
-        WriteJpegFile(img, 80, jpg);
+        writeBmpFile(img, bmp);
+        writeJpegFile(img, 80, jpg);
         EXPECT_TRUE(fs::exists(bmp));
         EXPECT_EQ(fs::file_size(bmp), 0u);
         EXPECT_TRUE(fs::exists(jpg));
@@ -105,15 +105,15 @@ TEST(ImageFilesTest, ExistingFileIsReplaced)
     ScratchFolder dir;
     const std::string name = dir / "r";
     std::ofstream(name) << std::string(10000, 'x');
-    WriteBmpFile(Pattern(2, 2), name);
+    writeBmpFile(pattern(2, 2), name);
     EXPECT_EQ(fs::file_size(name), 54u + 16u);
     std::ofstream(name) << std::string(100000, 'x');
-    WriteJpegFile(Pattern(2, 2), 80, name);
-    const auto b = ReadFile(name);
+    writeJpegFile(pattern(2, 2), 80, name);
+    const auto b = readFile(name);
     ASSERT_GE(b.size(), 4u);
     EXPECT_LT(b.size(), 100000u);
-    EXPECT_EQ(Byte(b, b.size() - 2), 0xFF);
-    EXPECT_EQ(Byte(b, b.size() - 1), 0xD9);  // ends with its own end-of-image, no old bytes after it
+    EXPECT_EQ(byte(b, b.size() - 2), 0xFF);
+    EXPECT_EQ(byte(b, b.size() - 1), 0xD9);  // ends with its own end-of-image, no old bytes after it
 }
 
 TEST(ImageFilesTest, CannotCreateFileNamesFullPathAndSystemText)
@@ -132,11 +132,11 @@ TEST(ImageFilesTest, CannotCreateFileNamesFullPathAndSystemText)
         {"plainfile/../plainfile/a.bmp", ENOTDIR},  // relative: reported as a full path
         {dir / "adir", EISDIR},                     // a folder of that name stays a folder
     };
-    const Image img = Pattern(4, 4);
+    const Image img = pattern(4, 4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ErrorOf([&] { WriteBmpFile(img, c.name); }), ExpectedCannotCreate(c.name, c.err));
-        EXPECT_EQ(ErrorOf([&] { WriteJpegFile(img, 80, c.name); }), ExpectedCannotCreate(c.name, c.err));
+        EXPECT_EQ(errorOf([&] { writeBmpFile(img, c.name); }), expectedCannotCreate(c.name, c.err));
+        EXPECT_EQ(errorOf([&] { writeJpegFile(img, 80, c.name); }), expectedCannotCreate(c.name, c.err));
     }
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
     EXPECT_TRUE(fs::is_directory(dir.path() / "adir"));
@@ -147,10 +147,10 @@ TEST(ImageFilesTest, DiskFullIsStreamWriteErrorWithTheReason)
 {
     // /dev/full opens fine and refuses every byte, like a full disk. It is
     // no file of ours: the failed write must not remove it (tests run as root).
-    const Image img = Pattern(64, 64);
+    const Image img = pattern(64, 64);
     const std::string full = "Stream write error. No space left on device";
-    EXPECT_EQ(ErrorOf([&] { WriteBmpFile(img, "/dev/full"); }), full);
-    EXPECT_EQ(ErrorOf([&] { WriteJpegFile(img, 80, "/dev/full"); }), full);
+    EXPECT_EQ(errorOf([&] { writeBmpFile(img, "/dev/full"); }), full);
+    EXPECT_EQ(errorOf([&] { writeJpegFile(img, 80, "/dev/full"); }), full);
     EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
@@ -163,17 +163,17 @@ TEST(ImageFilesTest, AFullDiskLeavesNoPartialFile)
     fs::create_directories(mountPoint);
     ASSERT_EQ(::mount("tarnwick-test", mountPoint.c_str(), "tmpfs", 0, "size=64k"), 0)
         << "a 64 KiB tmpfs is needed (run as root): " << std::strerror(errno);
-    const Image big = Pattern(640, 480);  // 1.2 MB as BMP, far over 64 KiB as JPEG at 100
+    const Image big = pattern(640, 480);  // 1.2 MB as BMP, far over 64 KiB as JPEG at 100
     const struct {
         const char* name;
         std::function<void(const std::string&)> write;
     } cases[] = {
-        {"a.bmp", [&](const std::string& f) { WriteBmpFile(big, f); }},
-        {"a.jpg", [&](const std::string& f) { WriteJpegFile(big, 100, f); }},
+        {"a.bmp", [&](const std::string& f) { writeBmpFile(big, f); }},
+        {"a.jpg", [&](const std::string& f) { writeJpegFile(big, 100, f); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ErrorOf([&] { c.write(mountPoint + "/" + c.name); }), "Stream write error. No space left on device");
+        EXPECT_EQ(errorOf([&] { c.write(mountPoint + "/" + c.name); }), "Stream write error. No space left on device");
         EXPECT_TRUE(fs::is_empty(mountPoint)) << "a partial file stayed";
     }
     ::umount(mountPoint.c_str());
@@ -186,10 +186,10 @@ TEST(JpegFileTest, EncoderFailureLeavesNoFile)
     const std::string fresh = dir / "new.jpg", existing = dir / "old.jpg";
     std::ofstream(existing) << "keep me";
     const std::string expected = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG);
-    EXPECT_EQ(ErrorOf([&] { WriteJpegFile(tooWide, 80, fresh); }), expected);
-    EXPECT_EQ(ErrorOf([&] { WriteJpegFile(tooWide, 80, existing); }), expected);
+    EXPECT_EQ(errorOf([&] { writeJpegFile(tooWide, 80, fresh); }), expected);
+    EXPECT_EQ(errorOf([&] { writeJpegFile(tooWide, 80, existing); }), expected);
     EXPECT_FALSE(fs::exists(fresh));
-    EXPECT_EQ(ReadFile(existing).size(), 7u);
+    EXPECT_EQ(readFile(existing).size(), 7u);
 }
 
 namespace {
@@ -201,7 +201,7 @@ struct Segment {
 
 // Splits a JPEG file into its marker segments; the entropy-coded data after
 // SOS is skipped up to the next marker.
-std::vector<Segment> Segments(const std::string& file)
+std::vector<Segment> segments(const std::string& file)
 {
     const std::vector<uint8_t> b(file.begin(), file.end());
     std::vector<Segment> out;
@@ -238,7 +238,7 @@ constexpr int kChrominance[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66
                                   99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
 // Row-order index of each zig-zag position, walked along the anti-diagonals.
-std::vector<int> ZigZag()
+std::vector<int> zigZag()
 {
     std::vector<int> order;
     for (int s = 0; s < 15; ++s) {
@@ -253,7 +253,7 @@ std::vector<int> ZigZag()
 
 // A standard table scaled by the quality the way IJG's quality scaling
 // does, every value kept within 1..255 (baseline).
-std::vector<int> Scaled(const int (&table)[64], int quality)
+std::vector<int> scaled(const int (&table)[64], int quality)
 {
     const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
     std::vector<int> out;
@@ -266,12 +266,12 @@ std::vector<int> Scaled(const int (&table)[64], int quality)
 TEST(JpegFileTest, MarkersSamplingAndQuantisationTables)
 {
     ScratchFolder dir;
-    const auto zigzag = ZigZag();
+    const auto zigzag = zigZag();
     for (int quality : {10, 80, 100}) {
         SCOPED_TRACE("quality " + std::to_string(quality));
         const std::string name = dir / "q.jpg";
-        WriteJpegFile(Pattern(37, 21), quality, name);
-        const auto segs = Segments(ReadFile(name));
+        writeJpegFile(pattern(37, 21), quality, name);
+        const auto segs = segments(readFile(name));
         // SOI, APP0, DQT, SOF0, DHT, SOS, EOI (each table segment may come
         // more than once): baseline, one scan, and no restart, comment or
         // Adobe segment.
@@ -299,7 +299,7 @@ TEST(JpegFileTest, MarkersSamplingAndQuantisationTables)
         ASSERT_EQ(tables.size(), 2u * 65u);
         for (int t = 0; t < 2; ++t) {
             EXPECT_EQ(tables[size_t(t) * 65], t);  // precision 0 (8 bit), table id
-            const auto expected = Scaled(t == 0 ? kLuminance : kChrominance, quality);
+            const auto expected = scaled(t == 0 ? kLuminance : kChrominance, quality);
             for (int k = 0; k < 64; ++k)
                 EXPECT_EQ(tables[size_t(t) * 65 + 1 + size_t(k)], expected[size_t(zigzag[size_t(k)])])
                     << "table " << t << " zig-zag " << k;
@@ -332,8 +332,8 @@ TEST(JpegFileTest, ColoursAreNotSwapped)
         Image img(16, 16);
         img.fill(0, 0, 16, 16, c.bgrx);
         const std::string name = dir / "c.jpg";
-        WriteJpegFile(img, 100, name);
-        const auto d = DecodeJpeg(ReadFile(name));
+        writeJpegFile(img, 100, name);
+        const auto d = decodeJpeg(readFile(name));
         const uint8_t* p = d.at(8, 8);
         EXPECT_NEAR(p[0], c.r, 3);
         EXPECT_NEAR(p[1], c.g, 3);
@@ -345,14 +345,14 @@ TEST(JpegEncoderTest, BgrxInputGivesTheSameBytesAsTheRgbCopy)
 {
     // The fourth byte must not matter either: fill it with noise.
     for (auto [w, h] : {std::pair{1, 1}, {17, 9}, {640, 480}}) {
-        Image img = Pattern(w, h);
+        Image img = pattern(w, h);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) img.pixels(y)[x] |= uint32_t((x * 31 + y) & 0xFF) << 24;
         for (int quality : {10, 50, 80, 100}) {
             SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " q" + std::to_string(quality));
             std::vector<uint8_t> direct, copied;
-            EncodeJpeg(img, quality, direct, JpegInput::Bgrx);
-            EncodeJpeg(img, quality, copied, JpegInput::Rgb24);
+            encodeJpeg(img, quality, direct, JpegInput::Bgrx);
+            encodeJpeg(img, quality, copied, JpegInput::Rgb24);
             ASSERT_FALSE(direct.empty());
             EXPECT_TRUE(direct == copied);
         }

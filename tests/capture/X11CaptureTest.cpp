@@ -21,7 +21,7 @@
 namespace {
 
 // Every pixel differs from its neighbours in all three colours.
-uint32_t Desktop(int x, int y)
+uint32_t desktop(int x, int y)
 {
     return uint32_t((x * 13 + y * 17) & 0xFF) << 16 | uint32_t((x * 5 + y * 11) & 0xFF) << 8 |
            uint32_t((x * 7 + y * 3) & 0xFF);
@@ -33,7 +33,7 @@ protected:
     static void SetUpTestSuite()
     {
         x = new X11Probe;
-        x->setRootPicture(Desktop);
+        x->setRootPicture(desktop);
         x->setRootCursor(16, 3, 5, 0xFFFF, 0, 0);  // solid red, hotspot (3, 5)
     }
     static void TearDownTestSuite() { delete x; }
@@ -52,7 +52,7 @@ protected:
     std::string capture(bool windowOnly = false)
     {
         const std::optional<ScreenRect> tracked = rectCapture ? std::optional(trackedRect) : std::nullopt;
-        return CaptureRequest(ShotFromMarks(windowOnly, settings, tracked), settings, TestScreen(), FixedMoment);
+        return captureRequest(shotFromMarks(windowOnly, settings, tracked), settings, testScreen(), fixedMoment);
     }
     std::string expectedName(const char* ext) const { return settings.screenDir + kFixedName + ext; }
 
@@ -70,10 +70,10 @@ TEST_F(X11CaptureTest, ScreenBmpIsThePicturePixelForPixel)
 {
     const std::string name = capture();
     EXPECT_EQ(name, expectedName(".bmp"));
-    const Picture p = ReadBmp(name);
+    const Picture p = readBmp(name);
     ASSERT_EQ(p.width, x->width());
     ASSERT_EQ(p.height, x->height());
-    ExpectPixels(p, Desktop);
+    expectPixels(p, desktop);
 }
 
 TEST_F(X11CaptureTest, ScreenJpegIsThePictureWithinJpegError)
@@ -82,7 +82,7 @@ TEST_F(X11CaptureTest, ScreenJpegIsThePictureWithinJpegError)
     settings.jpegQuality = 100;
     const std::string name = capture();
     EXPECT_EQ(name, expectedName(".jpg"));
-    const DecodedJpeg d = DecodeJpeg(ReadFile(name));
+    const DecodedJpeg d = decodeJpeg(readFile(name));
     ASSERT_EQ(d.width, x->width());
     ASSERT_EQ(d.height, x->height());
     // Chroma is halved in each direction, so compare averages of 16x16 blocks.
@@ -94,7 +94,7 @@ TEST_F(X11CaptureTest, ScreenJpegIsThePictureWithinJpegError)
                 for (int y = by; y < by + 16; ++y)
                     for (int xx = bx; xx < bx + 16; ++xx) {
                         got += d.at(xx, y)[c];
-                        want += (Desktop(xx, y) >> (16 - 8 * c)) & 0xFF;
+                        want += (desktop(xx, y) >> (16 - 8 * c)) & 0xFF;
                     }
                 worst = std::max(worst, std::abs(got - want) / 256);
             }
@@ -124,10 +124,10 @@ TEST_F(X11CaptureTest, TaskbarOptionKeepsTheWorkAreasRowsAtFullScreenWidth)
         SCOPED_TRACE(c.what);
         x->setWorkArea(c.workArea);
         settings.showTaskbar = c.option;
-        const Picture p = ReadBmp(capture());
+        const Picture p = readBmp(capture());
         EXPECT_EQ(p.width, x->width());
         ASSERT_EQ(p.height, c.expectedHeight);
-        ExpectPixels(p, Desktop, 0, c.expectedTop);
+        expectPixels(p, desktop, 0, c.expectedTop);
     }
 }
 
@@ -146,12 +146,12 @@ TEST_F(X11CaptureTest, RectCaptureCutsTheRectangleOutOfTheScreen)
         x->setWorkArea({0, 0, uint32_t(w), uint32_t(h) - 40});
         const std::string name = capture(true);  // the window flag plays no part here
         EXPECT_EQ(name, expectedName(".bmp"));
-        const Picture p = ReadBmp(name);
+        const Picture p = readBmp(name);
         ASSERT_EQ(p.width, c.rect.width);
         ASSERT_EQ(p.height, c.rect.height);
         // Beyond the screen the image stays white.
-        ExpectPixels(
-            p, [&](int px, int py) { return px < w && py < h ? Desktop(px, py) : kWhite; }, c.rect.left, c.rect.top);
+        expectPixels(
+            p, [&](int px, int py) { return px < w && py < h ? desktop(px, py) : kWhite; }, c.rect.left, c.rect.top);
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(X11CaptureTest, CursorIsDrawnAtItsPlaceOnlyWhenAsked)
         return [=](int px, int py) {
             if (px >= screenW || py >= screenH) return kWhite;
             const bool inCursor = px >= cx - 3 && px < cx + 13 && py >= cy - 5 && py < cy + 11;
-            return inCursor ? kRed : Desktop(px, py);
+            return inCursor ? kRed : desktop(px, py);
         };
     };
     // topPanel: rows of a panel along the top edge, left out by the taskbar option.
@@ -209,13 +209,13 @@ TEST_F(X11CaptureTest, CursorIsDrawnAtItsPlaceOnlyWhenAsked)
         settings.showTaskbar = c.topPanel > 0;
         x->setWorkArea({0, uint32_t(c.topPanel), uint32_t(w), uint32_t(h - c.topPanel)});
         trackedRect = c.r;
-        const Picture p = ReadBmp(capture());
+        const Picture p = readBmp(capture());
         ASSERT_FALSE(p.pixels.empty());
         const int top = c.rect ? c.r.top : c.topPanel;
         if (c.on)
-            ExpectPixels(p, withCursor(c.cx, c.cy, w, h), c.r.left, top);
+            expectPixels(p, withCursor(c.cx, c.cy, w, h), c.r.left, top);
         else
-            ExpectPixels(p, Desktop, c.r.left, top);
+            expectPixels(p, desktop, c.r.left, top);
     }
 }
 
@@ -224,10 +224,10 @@ TEST_F(X11CaptureTest, WindowCaptureWithoutAnyActiveWindowTakesTheScreen)
     // No window manager here: nothing sets _NET_ACTIVE_WINDOW.
     settings.showTaskbar = true;  // not applied to window captures
     x->setWorkArea({0, 0, uint32_t(x->width()), uint32_t(x->height()) - 40});
-    const Picture p = ReadBmp(capture(true));
+    const Picture p = readBmp(capture(true));
     ASSERT_EQ(p.width, x->width());
     ASSERT_EQ(p.height, x->height());
-    ExpectPixels(p, Desktop);
+    expectPixels(p, desktop);
 }
 
 TEST_F(X11CaptureTest, FailurePathsGiveTheirMessageAndWriteNothing)
@@ -256,13 +256,13 @@ TEST_F(X11CaptureTest, FailurePathsGiveTheirMessageAndWriteNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         settings.screenDir = c.folder;
-        EXPECT_EQ(ErrorOf([&] { capture(); }), c.message);
+        EXPECT_EQ(errorOf([&] { capture(); }), c.message);
     }
     // A rectangle too large to hold in memory.
     settings.screenDir = dir.path().string() + "/";
     rectCapture = true;
     trackedRect = {0, 0, 100000, 100000};
-    EXPECT_EQ(ErrorOf([&] { capture(); }), "Out of system resources");
+    EXPECT_EQ(errorOf([&] { capture(); }), "Out of system resources");
     EXPECT_FALSE(fs::exists(expectedName(".jpg")));
 
     EXPECT_FALSE(fs::exists(dir.path() / "plainfile/sub"));
@@ -273,7 +273,7 @@ TEST_F(X11CaptureTest, FailurePathsGiveTheirMessageAndWriteNothing)
 
 TEST_F(X11CaptureTest, ProgramTokenPutsTheCaptureBesideTheProgram)
 {
-    const std::string folder = ProgramFolder() + "/capture-test-shots";
+    const std::string folder = programFolder() + "/capture-test-shots";
     fs::remove_all(folder);
     settings.screenDir = "%PROGRAM%/capture-test-shots/nested/";
     const std::string name = capture();
@@ -322,7 +322,7 @@ TEST_F(X11CaptureTest, GrabsAskedAheadNeverServeAnotherArea)
             for (int y = 0; y < s.copy.height; ++y)
                 for (int px = 0; px < s.copy.width; ++px)
                     wrong +=
-                        (pixels[size_t(y) * s.copy.width + px] & 0xFFFFFF) != Desktop(s.copy.left + px, s.copy.top + y);
+                        (pixels[size_t(y) * s.copy.width + px] & 0xFFFFFF) != desktop(s.copy.left + px, s.copy.top + y);
             EXPECT_EQ(wrong, 0);
         }
     }
@@ -332,18 +332,18 @@ TEST_F(X11CaptureTest, GrabsAskedAheadNeverServeAnotherArea)
 // shared memory, as on a server that does not offer it.
 TEST_F(X11CaptureTest, PlainGetImageGivesTheSamePixels)
 {
-    ASSERT_TRUE(TestScreen().usesSharedMemory()) << "Xvfb offers MIT-SHM";
-    TestScreen().stopSharedMemory();
+    ASSERT_TRUE(testScreen().usesSharedMemory()) << "Xvfb offers MIT-SHM";
+    testScreen().stopSharedMemory();
     rectCapture = true;
     trackedRect = {x->width() - 300, 7, 400, 90};  // partly off the screen
-    const Picture rect = ReadBmp(capture());
+    const Picture rect = readBmp(capture());
     ASSERT_EQ(rect.width, 400);
-    ExpectPixels(
-        rect, [&](int px, int py) { return px < x->width() ? Desktop(px, py) : kWhite; }, trackedRect.left,
+    expectPixels(
+        rect, [&](int px, int py) { return px < x->width() ? desktop(px, py) : kWhite; }, trackedRect.left,
         trackedRect.top);
     rectCapture = false;
-    const Picture screen = ReadBmp(capture());
+    const Picture screen = readBmp(capture());
     ASSERT_EQ(screen.width, x->width());
     ASSERT_EQ(screen.height, x->height());
-    ExpectPixels(screen, Desktop);
+    expectPixels(screen, desktop);
 }

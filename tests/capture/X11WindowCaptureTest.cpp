@@ -30,10 +30,10 @@ protected:
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
         xcb_map_window(x.conn(), win);
         x.sync();
-        ASSERT_TRUE(WaitFor([&] { return !frameExtents().empty(); }, 5000)) << "openbox did not frame the window";
+        ASSERT_TRUE(waitFor([&] { return !frameExtents().empty(); }, 5000)) << "openbox did not frame the window";
         // Openbox focuses a new window by itself, but not always at once
         // (it may still be starting): ask as a pager would, until it is active.
-        ASSERT_TRUE(WaitFor(
+        ASSERT_TRUE(waitFor(
             [&] {
                 if (activeWindow() == win) return true;
                 requestActivation();
@@ -100,7 +100,7 @@ TEST_F(X11WindowCaptureTest, ImageIsTheFrameRectangle)
 {
     const auto f = expectedFrame();
     ASSERT_GT(f[3], kClientH) << "openbox should add a title bar";
-    const Picture p = ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment));
+    const Picture p = readBmp(captureRequest(true, settings, testScreen(), fixedMoment));
     ASSERT_EQ(p.width, f[2]);
     ASSERT_EQ(p.height, f[3]);
     const auto e = frameExtents();
@@ -113,10 +113,10 @@ TEST_F(X11WindowCaptureTest, ImageIsTheFrameRectangle)
 TEST_F(X11WindowCaptureTest, WindowReachingBeyondTheScreenGivesTheWholeFrameWithWhiteOutside)
 {
     moveTo(x.width() - 100, x.height() - 80);
-    ASSERT_TRUE(WaitFor([&] { return expectedFrame()[0] > x.width() - 200; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return expectedFrame()[0] > x.width() - 200; }, 5000));
     const auto f = expectedFrame();
     ASSERT_GT(f[0] + f[2], x.width()) << "the window manager kept the window on screen";
-    const Picture p = ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment));
+    const Picture p = readBmp(captureRequest(true, settings, testScreen(), fixedMoment));
     ASSERT_EQ(p.width, f[2]);
     ASSERT_EQ(p.height, f[3]);
     const auto e = frameExtents();
@@ -158,12 +158,12 @@ TEST_F(X11WindowCaptureTest, CursorIsDrawnAtThePointerRelativeToTheFrame)
         for (int attempt = 0; attempt < 10 && !steady; ++attempt) {
             place = x.cursorPlace();
             settings.drawCursor = false;
-            plain = ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment));
+            plain = readBmp(captureRequest(true, settings, testScreen(), fixedMoment));
             settings.drawCursor = true;
-            drawn = ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment));
+            drawn = readBmp(captureRequest(true, settings, testScreen(), fixedMoment));
             settings.drawCursor = false;
             steady = x.cursorPlace() == place &&
-                     ReadBmp(CaptureRequest(true, settings, TestScreen(), FixedMoment)).pixels == plain.pixels;
+                     readBmp(captureRequest(true, settings, testScreen(), fixedMoment)).pixels == plain.pixels;
         }
         ASSERT_TRUE(steady);
         ASSERT_EQ(drawn.width, f[2]);

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::vector<uint8_t> Banded(bool bmp, const GrabPlan& plan, int32_t bandRows)
+std::vector<uint8_t> banded(bool bmp, const GrabPlan& plan, int32_t bandRows)
 {
     std::vector<uint8_t> bytes;
     const FileSink sink = [&](std::vector<iovec>& pieces) {
@@ -25,27 +25,27 @@ std::vector<uint8_t> Banded(bool bmp, const GrabPlan& plan, int32_t bandRows)
             bytes.insert(bytes.end(), static_cast<uint8_t*>(p.iov_base), static_cast<uint8_t*>(p.iov_base) + p.iov_len);
     };
     if (bmp)
-        WriteBandedBmp(plan, TestScreen(), sink, bandRows);
+        writeBandedBmp(plan, testScreen(), sink, bandRows);
     else
-        WriteBandedJpeg(plan, 80, TestScreen(), sink, bandRows);
+        writeBandedJpeg(plan, 80, testScreen(), sink, bandRows);
     return bytes;
 }
 
-std::vector<uint8_t> Whole(bool bmp, const Image& image)
+std::vector<uint8_t> whole(bool bmp, const Image& image)
 {
     ScratchFolder dir;
     const std::string file = dir / "whole";
     if (bmp)
-        WriteBmpFile(image, file);
+        writeBmpFile(image, file);
     else
-        WriteJpegFile(image, 80, file);
-    return ReadBytes(file);
+        writeJpegFile(image, 80, file);
+    return readBytes(file);
 }
 
 TEST(BandedWritersX11Test, SameBytesAsTheWholeImage)
 {
     X11Probe x;
-    x.setRootPicture(Desktop);
+    x.setRootPicture(desktop);
     x.setRootCursor(16, 3, 5, 0xFFFF, 0, 0);
     const int w = x.width(), h = x.height();
     Options settings;
@@ -68,21 +68,21 @@ TEST(BandedWritersX11Test, SameBytesAsTheWholeImage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         x.movePointer(c.pointerX, c.pointerY);
-        const GrabPlan plan = c.rect ? PlanRect(c.r.left, c.r.top, c.r.width, c.r.height, settings, TestScreen())
-                                     : PlanScreen(false, settings, TestScreen());
+        const GrabPlan plan = c.rect ? planRect(c.r.left, c.r.top, c.r.width, c.r.height, settings, testScreen())
+                                     : planScreen(false, settings, testScreen());
         Image image;
         if (c.rect)
-            GrabRect(c.r.left, c.r.top, c.r.width, c.r.height, settings, TestScreen(), image);
+            grabRect(c.r.left, c.r.top, c.r.width, c.r.height, settings, testScreen(), image);
         else
-            GrabScreen(false, settings, TestScreen(), image);
+            grabScreen(false, settings, testScreen(), image);
         for (bool bmp : {true, false}) {
-            const std::vector<uint8_t> whole = Whole(bmp, image);
+            const std::vector<uint8_t> wholeFile = whole(bmp, image);
             if (!c.rect || c.r.width > 0) {
-                ASSERT_GT(whole.size(), 54u);
+                ASSERT_GT(wholeFile.size(), 54u);
             }
             for (int32_t rows : {1, 7, kBandRows, 100000}) {
                 SCOPED_TRACE(std::string(bmp ? "bmp" : "jpeg") + ", rows per band " + std::to_string(rows));
-                EXPECT_TRUE(Banded(bmp, plan, rows) == whole);
+                EXPECT_TRUE(banded(bmp, plan, rows) == wholeFile);
             }
         }
     }
@@ -92,15 +92,15 @@ TEST(BandedWritersX11Test, PictureTooLargeIsRefusedBeforeAnyByte)
 {
     X11Probe x;
     Options settings;
-    const GrabPlan plan = PlanRect(0, 0, 100000, 100000, settings, TestScreen());
+    const GrabPlan plan = planRect(0, 0, 100000, 100000, settings, testScreen());
     for (bool bmp : {true, false}) {
         bool wrote = false;
         const FileSink sink = [&](std::vector<iovec>&) { wrote = true; };
         try {
             if (bmp)
-                WriteBandedBmp(plan, TestScreen(), sink);
+                writeBandedBmp(plan, testScreen(), sink);
             else
-                WriteBandedJpeg(plan, 80, TestScreen(), sink);
+                writeBandedJpeg(plan, 80, testScreen(), sink);
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "Out of system resources");

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<std::string> Words(const std::string& line)
+std::vector<std::string> words(const std::string& line)
 {
     std::istringstream in(line);
     std::vector<std::string> words;
@@ -47,7 +47,7 @@ TEST(CommandLineTest, AcceptedForms)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const ParsedCommandLine p = ParseCommandLine(Words(c.line));
+        const ParsedCommandLine p = parseCommandLine(words(c.line));
         ASSERT_TRUE(p.ok) << p.error;
         EXPECT_EQ(p.line.command, c.command);
         EXPECT_EQ(p.line.kind, c.kind);
@@ -76,7 +76,7 @@ TEST(CommandLineTest, UploadAndUploaderForms)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const ParsedCommandLine p = ParseCommandLine(c.args);
+        const ParsedCommandLine p = parseCommandLine(c.args);
         ASSERT_TRUE(p.ok) << p.error;
         EXPECT_EQ(p.line.command, c.command);
         EXPECT_EQ(p.line.file, c.file);
@@ -122,7 +122,7 @@ TEST(CommandLineTest, RefusedFormsSayWhy)
     };
     for (const auto& [args, why] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
-        const ParsedCommandLine p = ParseCommandLine(args);
+        const ParsedCommandLine p = parseCommandLine(args);
         EXPECT_FALSE(p.ok);
         EXPECT_EQ(p.error, why);
     }
@@ -130,14 +130,14 @@ TEST(CommandLineTest, RefusedFormsSayWhy)
 
 TEST(CommandLineTest, HelpListsEveryCommandOnALineOfItsOwnAndVersionComesFromTheBuild)
 {
-    const std::string help = HelpText();
-    EXPECT_EQ(help.rfind(UsageLine(), 0), 0u);
+    const std::string help = helpText();
+    EXPECT_EQ(help.rfind(usageLine(), 0), 0u);
     for (const char* command :
          {"\n  tarnwick  ", "\n  tarnwick capture ", "\n  tarnwick settings ", "\n  tarnwick quit ",
           "\n  tarnwick --version ", "\n  tarnwick --help ", "\n  tarnwick upload FILE ",
           "\n  tarnwick uploader add PATH ", "\n  tarnwick uploader check PATH ", "\n  tarnwick uploader list "})
         EXPECT_NE(help.find(command), std::string::npos) << command;
-    EXPECT_EQ(VersionText(), std::string("tarnwick ") + TARNWICK_VERSION);
+    EXPECT_EQ(versionText(), std::string("tarnwick ") + TARNWICK_VERSION);
 }
 
 }  // namespace

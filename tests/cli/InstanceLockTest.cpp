@@ -20,7 +20,7 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-EnvLookup Lookup(const Env& vars)
+EnvLookup lookup(const Env& vars)
 {
     return [&vars](const char* name) -> const char* {
         const auto it = vars.find(name);
@@ -28,9 +28,9 @@ EnvLookup Lookup(const Env& vars)
     };
 }
 
-std::string LockPathFor(const Env& vars)
+std::string lockPathFor(const Env& vars)
 {
-    return instanceLockPath(chooseDisplaySystem(Lookup(vars)), Lookup(vars));
+    return instanceLockPath(chooseDisplaySystem(lookup(vars)), lookup(vars));
 }
 
 TEST(InstanceLockTest, PathIsTheRuntimeFolderAndTheSessionsDisplay)
@@ -54,7 +54,7 @@ TEST(InstanceLockTest, PathIsTheRuntimeFolderAndTheSessionsDisplay)
         {{{"XDG_RUNTIME_DIR", "/run/t"}, {"DISPLAY", ":0"}, {"TARNWICK_DISPLAY_SYSTEM", "qt"}},
          "/run/t/tarnwick-:0.lock"},
     };
-    for (const Case& c : cases) EXPECT_EQ(LockPathFor(c.env), c.path);
+    for (const Case& c : cases) EXPECT_EQ(lockPathFor(c.env), c.path);
 }
 
 // Without XDG_RUNTIME_DIR the lock is in the folder Qt names (the one a
@@ -66,7 +66,7 @@ TEST(InstanceLockTest, FallbackFolderIsQtsAndIsMadeForTheLock)
     ::unsetenv("XDG_RUNTIME_DIR");
     for (const std::string& tmp : {dir.path().string(), dir.path().string() + "/"}) {
         SCOPED_TRACE(tmp);
-        const std::string path = LockPathFor({{"TMPDIR", tmp}, {"DISPLAY", ":0"}});
+        const std::string path = lockPathFor({{"TMPDIR", tmp}, {"DISPLAY", ":0"}});
         const std::string folder = path.substr(0, path.rfind('/'));
         std::filesystem::remove_all(folder);
         makeInstanceLockFolder(path);
@@ -75,7 +75,7 @@ TEST(InstanceLockTest, FallbackFolderIsQtsAndIsMadeForTheLock)
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         QLockFile lock(QString::fromStdString(path));
         ASSERT_TRUE(lock.tryLock(0));
-        EXPECT_EQ(LiveLockHolder(path), ::getpid());
+        EXPECT_EQ(liveLockHolder(path), ::getpid());
 
         ::setenv("TMPDIR", tmp.c_str(), 1);
         EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString(), folder);
@@ -119,12 +119,12 @@ TEST(InstanceLockTest, HolderIsTheLiveProcessOnTheFirstLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         write(c.text);
-        EXPECT_EQ(LiveLockHolder(path), c.holder);
-        EXPECT_EQ(HeldByAnotherProcess(path), c.holder.has_value());
+        EXPECT_EQ(liveLockHolder(path), c.holder);
+        EXPECT_EQ(heldByAnotherProcess(path), c.holder.has_value());
     }
     ::kill(alive, SIGKILL);
     ::waitpid(alive, nullptr, 0);
-    EXPECT_FALSE(LiveLockHolder(dir / "missing.lock"));
+    EXPECT_FALSE(liveLockHolder(dir / "missing.lock"));
 }
 
 TEST(InstanceLockTest, QtsOwnLockFileIsReadAndOurOwnHoldDoesNotCount)
@@ -133,12 +133,12 @@ TEST(InstanceLockTest, QtsOwnLockFileIsReadAndOurOwnHoldDoesNotCount)
     const QString path = QString::fromStdString(dir / "tarnwick-:0.lock");
     QLockFile lock(path);
     ASSERT_TRUE(lock.tryLock(0));
-    EXPECT_EQ(LiveLockHolder(path.toStdString()), ::getpid());
+    EXPECT_EQ(liveLockHolder(path.toStdString()), ::getpid());
     // The launcher execs the tray program in its own process: that is not
     // another program running.
-    EXPECT_FALSE(HeldByAnotherProcess(path.toStdString()));
+    EXPECT_FALSE(heldByAnotherProcess(path.toStdString()));
     lock.unlock();
-    EXPECT_FALSE(LiveLockHolder(path.toStdString()));
+    EXPECT_FALSE(liveLockHolder(path.toStdString()));
 }
 
 }  // namespace

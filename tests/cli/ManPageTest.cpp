@@ -12,7 +12,7 @@ namespace {
 
 // roff to plain text for the few requests the section uses: "\-" is a minus
 // and font changes (\fB, \fI, \fR, \fP) carry no words.
-std::string Plain(std::string line)
+std::string plain(std::string line)
 {
     std::string out;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -28,7 +28,7 @@ std::string Plain(std::string line)
     return out;
 }
 
-std::string Joined(const std::vector<std::string>& lines)
+std::string joined(const std::vector<std::string>& lines)
 {
     std::string out;
     for (const std::string& l : lines) out += (out.empty() ? "" : " ") + l;
@@ -37,14 +37,14 @@ std::string Joined(const std::vector<std::string>& lines)
 
 // Each ".TP" / ".B synopsis" / text lines entry of the COMMANDS section, up to
 // the first other request.
-std::vector<std::pair<std::string, std::string>> ManPageCommands(const std::string& path)
+std::vector<std::pair<std::string, std::string>> manPageCommands(const std::string& path)
 {
     std::ifstream in(path);
     std::vector<std::pair<std::string, std::string>> entries;
     std::vector<std::string> text;
     bool inSection = false;
     auto flush = [&] {
-        if (!entries.empty()) entries.back().second = Joined(text);
+        if (!entries.empty()) entries.back().second = joined(text);
         text.clear();
     };
     bool tag = false;  // the line after ".TP" names the command
@@ -57,12 +57,12 @@ std::vector<std::pair<std::string, std::string>> ManPageCommands(const std::stri
             flush();
             tag = true;
         } else if (tag && line.rfind(".B ", 0) == 0) {
-            entries.push_back({Plain(line.substr(3)), ""});
+            entries.push_back({plain(line.substr(3)), ""});
             tag = false;
         } else if (line.empty() || line[0] == '.') {
             break;
         } else {
-            text.push_back(Plain(line));
+            text.push_back(plain(line));
         }
     }
     flush();
@@ -71,13 +71,13 @@ std::vector<std::pair<std::string, std::string>> ManPageCommands(const std::stri
 
 TEST(ManPage, CommandsMatchTheHelpText)
 {
-    const auto man = ManPageCommands(MAN_PAGE_SOURCE);
-    const auto& help = CommandHelpTable();
+    const auto man = manPageCommands(MAN_PAGE_SOURCE);
+    const auto& help = commandHelpTable();
     ASSERT_EQ(man.size(), help.size()) << MAN_PAGE_SOURCE;
     for (size_t i = 0; i < help.size(); ++i) {
         EXPECT_EQ(man[i].first, help[i].synopsis);
-        EXPECT_EQ(man[i].second, Joined(help[i].lines)) << help[i].synopsis;
-        EXPECT_NE(HelpText().find("  " + help[i].synopsis + " "), std::string::npos) << help[i].synopsis;
+        EXPECT_EQ(man[i].second, joined(help[i].lines)) << help[i].synopsis;
+        EXPECT_NE(helpText().find("  " + help[i].synopsis + " "), std::string::npos) << help[i].synopsis;
     }
 }
 

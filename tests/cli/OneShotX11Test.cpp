@@ -22,9 +22,9 @@
 
 namespace {
 
-std::string ReadText(const std::string& file)
+std::string readText(const std::string& file)
 {
-    const auto bytes = ReadBytes(file);
+    const auto bytes = readBytes(file);
     return {bytes.begin(), bytes.end()};
 }
 
@@ -38,7 +38,7 @@ protected:
     static void SetUpTestSuite()
     {
         x = new X11Probe;
-        x->setRootPicture(Desktop);
+        x->setRootPicture(desktop);
     }
     static void TearDownTestSuite() { delete x; }
 
@@ -71,19 +71,19 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadText(out);
-        r.err = ReadText(err);
+        r.out = readText(out);
+        r.err = readText(err);
         return r;
     }
 
     // The JPEG the resident program writes for the same screen.
-    static std::vector<uint8_t> ResidentJpeg(int quality)
+    static std::vector<uint8_t> residentJpeg(int quality)
     {
         Options settings;
         Image image;
-        GrabScreen(false, settings, TestScreen(), image);
+        grabScreen(false, settings, testScreen(), image);
         std::vector<uint8_t> bytes;
-        EncodeJpeg(image, quality, bytes);
+        encodeJpeg(image, quality, bytes);
         return bytes;
     }
 
@@ -128,12 +128,12 @@ TEST_F(OneShotX11Test, CaptureIsNamedAndPlacedByTheOptionsAndItsPathPrinted)
             << r.out;
         const std::string file = r.out.substr(0, r.out.size() - 1);
         if (c.quality == 0)
-            ExpectPixels(ReadBmp(file), Desktop);
+            expectPixels(readBmp(file), desktop);
         else
-            EXPECT_TRUE(ReadBytes(file) == ResidentJpeg(c.quality));
+            EXPECT_TRUE(readBytes(file) == residentJpeg(c.quality));
         fs::remove(file);
         if (c.ini) {
-            EXPECT_EQ(ReadText(dir / "config.ini"), c.ini) << "config.ini is never written";
+            EXPECT_EQ(readText(dir / "config.ini"), c.ini) << "config.ini is never written";
         }
     }
 }
@@ -158,10 +158,10 @@ TEST_F(OneShotX11Test, RectIsTheTrackedRectangleNow)
         const ProcessRun r = run({"capture", "rect", "--bmp", "--output", file});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, file + "\n");
-        const Picture p = ReadBmp(file);
+        const Picture p = readBmp(file);
         EXPECT_EQ(p.width, 200);
         EXPECT_EQ(p.height, 120);
-        ExpectPixels(p, Desktop, c.left, c.top);
+        expectPixels(p, desktop, c.left, c.top);
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(OneShotX11Test, OutputDashGivesTheImageBytesOnStandardOutput)
     ASSERT_EQ(toFile.status, 0) << toFile.err;
     // A relative path is written where the caller stands and printed in full.
     EXPECT_EQ(toFile.out, dir / "relative.jpg\n");
-    const auto fileBytes = ReadBytes(dir / "relative.jpg");
+    const auto fileBytes = readBytes(dir / "relative.jpg");
     for (const char* format : {"--jpeg", "--bmp"}) {
         SCOPED_TRACE(format);
         const ProcessRun r = run({"capture", "screen", format, "--output", "-"});
@@ -180,7 +180,7 @@ TEST_F(OneShotX11Test, OutputDashGivesTheImageBytesOnStandardOutput)
             EXPECT_TRUE(std::vector<uint8_t>(r.out.begin(), r.out.end()) == fileBytes);
         } else {
             std::ofstream(dir / "piped.bmp", std::ios::binary) << r.out;
-            ExpectPixels(ReadBmp(dir / "piped.bmp"), Desktop);
+            expectPixels(readBmp(dir / "piped.bmp"), desktop);
         }
     }
     EXPECT_FALSE(fs::exists(dir / "screenshots"));

@@ -9,7 +9,7 @@
 
 namespace {
 
-SessionDisplay Choose(const std::map<std::string, std::string>& vars)
+SessionDisplay choose(const std::map<std::string, std::string>& vars)
 {
     return chooseDisplaySystem([&](const char* name) -> const char* {
         const auto it = vars.find(name);
@@ -55,11 +55,11 @@ TEST(SessionDisplayTest, WaylandWhenItsDisplayIsSetAndQtIsNotToldXcb)
         {{{"DISPLAY", ":0"}, {"TARNWICK_DISPLAY_SYSTEM", ""}}, SessionKind::X11, ":0"},
     };
     for (const Case& c : cases) {
-        const SessionDisplay got = Choose(c.env);
+        const SessionDisplay got = choose(c.env);
         EXPECT_EQ(got.kind, c.kind) << c.name;
         EXPECT_EQ(got.name, c.name);
         EXPECT_EQ(got.qtOnly, c.qtOnly) << c.name;
-        EXPECT_STREQ(QtPlatformName(got.kind), c.kind == SessionKind::Wayland ? "wayland" : "xcb");
+        EXPECT_STREQ(qtPlatformName(got.kind), c.kind == SessionKind::Wayland ? "wayland" : "xcb");
     }
 }
 
@@ -80,8 +80,8 @@ TEST(SessionDisplayTest, LockAndBusKeysNameTheDisplayInUse)
          "wl__run_user_1000_wayland_1"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LockKey(c.display), c.lock) << c.display.name;
-        EXPECT_EQ(BusNameSuffix(c.display), c.bus) << c.display.name;
+        EXPECT_EQ(lockKey(c.display), c.lock) << c.display.name;
+        EXPECT_EQ(busNameSuffix(c.display), c.bus) << c.display.name;
     }
 }
 

@@ -23,13 +23,13 @@ protected:
     {
         fs::copy_file(TARNWICK_EXE, dir.path() / "tarnwick");
         fs::copy_file(TARNWICK_TRAY_EXE, dir.path() / "tarnwick-tray");
-        WriteFile(dir / "host.sxcu", R"({"Version": "14.0.0", "Name": "Host", "RequestURL": "https://h.example.test/up",
+        writeFile(dir / "host.sxcu", R"({"Version": "14.0.0", "Name": "Host", "RequestURL": "https://h.example.test/up",
             "Headers": {"Authorization": "tok-abcdef123456"}, "Body": "Binary", "URL": "{response}"})");
     }
     // Standard output and error together, then "exit N".
     std::string run(const std::string& args, const std::string& wrapper = "")
     {
-        return Shell("cd '" + dir.path().string() + "' && " + wrapper +
+        return shell("cd '" + dir.path().string() + "' && " + wrapper +
                      " env -u DISPLAY -u WAYLAND_DISPLAY ./tarnwick " + args + " 2>&1; echo \"exit $?\"");
     }
 };
@@ -57,8 +57,8 @@ TEST_F(UploaderCommandLineTest, HostTextReachesTheTerminalEscaped)
         "HTTP/1.1 500 \x1b]0;owned\x07\x1b[2J\x9b"
         "31m",
         {"Content-Type: text/plain"}, "oops\x1b[31m");
-    WriteFile(dir / "config.ini", "[settings]\nserver=1\n[upload]\nserver1=" + host.host().toStdString() + "\n");
-    WriteFile(dir / "shot.jpg", "\xff\xd8\xff jpeg");
+    writeFile(dir / "config.ini", "[settings]\nserver=1\n[upload]\nserver1=" + host.host().toStdString() + "\n");
+    writeFile(dir / "shot.jpg", "\xff\xd8\xff jpeg");
     const std::string out = run("upload shot.jpg");
     EXPECT_EQ(host.requests().size(), 1u);
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;

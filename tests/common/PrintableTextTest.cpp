@@ -25,5 +25,5 @@ TEST(PrintableText, ControlsAreEscapedAndTheRestKept)
         {"overlong \xc0\x9b \xed\xa0\x80", "overlong \\xc0\\x9b \\xed\\xa0\\x80"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(PrintableText(c.in), c.out) << c.out;
+    for (const auto& c : cases) EXPECT_EQ(printableText(c.in), c.out) << c.out;
 }

@@ -32,14 +32,14 @@ protected:
         for (const char* exe : {TARNWICK_CLI, TARNWICK_EXE}) fs::copy_file(exe, dir / fs::path(exe).filename());
         fs::create_directories(dir / "uploaders");
         fs::create_directories(dir / "config");
-        WriteFile(capture, CaptureBytes());
+        writeFile(capture, captureBytes());
     }
 
     // config.ini trusting the test's CA when the host is an HTTPS one.
-    void Configure(const HostCase& c)
+    void configure(const HostCase& c)
     {
         if (c.https) ca.emplace(dir / "ca");
-        WriteFile(dir / "config.ini", "[upload]\n" + (ca ? "cafile=" + ca->caFile() + "\n" : std::string()));
+        writeFile(dir / "config.ini", "[upload]\n" + (ca ? "cafile=" + ca->caFile() + "\n" : std::string()));
     }
 
     // The command line's program with `args`, without a display or a
@@ -63,33 +63,33 @@ protected:
         }
         int status = 0;
         waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
     }
 
     // The link printed on its own line serves the file that was sent.
-    void ExpectLinkServesCapture(const CommandRun& r, const ScriptedHost& host) const
+    void expectLinkServesCapture(const CommandRun& r, const ScriptedHost& host) const
     {
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "");
         ASSERT_TRUE(r.out.ends_with("\n")) << r.out;
         const std::string link = r.out.substr(0, r.out.size() - 1);
         EXPECT_EQ(link.rfind(host.base() + "/f/", 0), 0u) << link;
-        EXPECT_TRUE(Fetch(link, ca ? ca->caFile() : "") == CaptureBytes()) << "the link does not serve the file";
+        EXPECT_TRUE(fetch(link, ca ? ca->caFile() : "") == captureBytes()) << "the link does not serve the file";
     }
 };
 
 TEST_P(HostsCommand, UploadPrintsTheLinkOrTheHostsError)
 {
     const HostCase& c = GetParam();
-    Configure(c);
+    configure(c);
     const ScriptedHost host(c.kind, dir, c.hostToken, ca ? &*ca : nullptr);
-    WriteFile(dir / "uploaders" / c.uploader, UploaderFor(c.uploader, host.base()));
+    writeFile(dir / "uploaders" / c.uploader, uploaderFor(c.uploader, host.base()));
 
     const CommandRun r = Run({"upload", capture, "--uploader", c.uploader});
 
     EXPECT_EQ(host.uploads().size(), 1u);
     if (!c.error) {
-        ExpectLinkServesCapture(r, host);
+        expectLinkServesCapture(r, host);
         return;
     }
     EXPECT_EQ(r.code, 1);
@@ -105,13 +105,13 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostsCommand, ::testing::ValuesIn(kHostCases),
 TEST_F(HostsCommand, UploaderNamedByItsPath)
 {
     const HostCase& c = kHostCases[0];
-    Configure(c);
+    configure(c);
     const ScriptedHost host(c.kind, dir, c.hostToken);
     const fs::path elsewhere = dir / "elsewhere" / c.uploader;
     fs::create_directories(elsewhere.parent_path());
-    WriteFile(elsewhere, UploaderFor(c.uploader, host.base()));
+    writeFile(elsewhere, uploaderFor(c.uploader, host.base()));
 
-    ExpectLinkServesCapture(Run({"upload", capture, "--uploader", elsewhere.string()}), host);
+    expectLinkServesCapture(Run({"upload", capture, "--uploader", elsewhere.string()}), host);
     EXPECT_FALSE(fs::exists(dir / "uploaders" / c.uploader)) << "nothing is copied in";
 }
 

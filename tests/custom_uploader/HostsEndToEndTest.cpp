@@ -25,7 +25,7 @@ TEST_P(HostsEndToEnd, PrintScreenUploadsThroughTheChosenUploader)
     if (c.https) ca.emplace(app.dir() / "ca");
     const ScriptedHost host(c.kind, app.dir(), c.hostToken, ca ? &*ca : nullptr);
     fs::create_directories(app.dir() / "uploaders");
-    WriteFile(app.dir() / "uploaders" / c.uploader, UploaderFor(c.uploader, host.base()));
+    writeFile(app.dir() / "uploaders" / c.uploader, uploaderFor(c.uploader, host.base()));
     app.writeConfig(
         "server=2\ncopylink=1\nshowwindow=0\nstartwindows=0\n"
         "[general]\nfiletype=1\nuploadscreen=1\n"
@@ -36,26 +36,26 @@ TEST_P(HostsEndToEnd, PrintScreenUploadsThroughTheChosenUploader)
 
     app.pressKeys("Print");
     if (c.error) {
-        ASSERT_TRUE(WaitFor([&] { return app.messageBoxShown(); }, 20000)) << "no error box";
+        ASSERT_TRUE(waitFor([&] { return app.messageBoxShown(); }, 20000)) << "no error box";
         const std::string text = app.messageBoxText();
         EXPECT_NE(text.find(c.error), std::string::npos) << text;
         EXPECT_EQ(text.find(c.fileToken), std::string::npos) << text;
         app.pressKeys("Return");
-        EXPECT_TRUE(WaitFor([&] { return !app.messageBoxShown(); }));
+        EXPECT_TRUE(waitFor([&] { return !app.messageBoxShown(); }));
         EXPECT_EQ(host.uploads().size(), 1u);
         const auto shots = app.captures();
         ASSERT_EQ(shots.size(), 1u);
-        EXPECT_EQ(ReadFile(shots[0]).substr(0, 3), "\xff\xd8\xff") << "the capture is kept whole";
+        EXPECT_EQ(readFile(shots[0]).substr(0, 3), "\xff\xd8\xff") << "the capture is kept whole";
         EXPECT_EQ(app.waitExit(300), -1) << "the program must still run";
         return;
     }
-    ASSERT_TRUE(WaitFor([&] { return app.clipboard().starts_with(host.base() + "/f/"); }, 20000))
+    ASSERT_TRUE(waitFor([&] { return app.clipboard().starts_with(host.base() + "/f/"); }, 20000))
         << "clipboard: " << app.clipboard();
     const auto shots = app.captures();
     ASSERT_EQ(shots.size(), 1u);
-    const std::string served = Fetch(app.clipboard(), ca ? ca->caFile() : "");
+    const std::string served = fetch(app.clipboard(), ca ? ca->caFile() : "");
     EXPECT_FALSE(served.empty());
-    EXPECT_TRUE(served == ReadFile(shots[0])) << served.size() << " bytes served";
+    EXPECT_TRUE(served == readFile(shots[0])) << served.size() << " bytes served";
     EXPECT_EQ(host.uploads().size(), 1u);
 }
 

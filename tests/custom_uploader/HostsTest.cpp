@@ -14,7 +14,7 @@
 
 namespace {
 
-QString Q(const std::string& s)
+QString q(const std::string& s)
 {
     return QString::fromStdString(s);
 }
@@ -23,12 +23,12 @@ class HostsTest : public ::testing::TestWithParam<HostCase> {
 protected:
     ScratchFolder folder;
     const std::string capture = folder / kCaptureName;
-    void SetUp() override { WriteFile(capture, CaptureBytes()); }
+    void SetUp() override { writeFile(capture, captureBytes()); }
 
-    std::string WriteUploader(const HostCase& c, const ScriptedHost& host)
+    std::string writeUploader(const HostCase& c, const ScriptedHost& host)
     {
         const std::string path = folder / c.uploader;
-        WriteFile(path, UploaderFor(c.uploader, host.base()));
+        writeFile(path, uploaderFor(c.uploader, host.base()));
         return path;
     }
 };
@@ -42,7 +42,7 @@ TEST_P(HostsTest, LinkServesTheCaptureOrTheHostsErrorIsShown)
     HttpClient http;
     if (ca) http.setTlsSettings({ca->caFile()});
 
-    const UploadResult result = UploadWithUploader(http, Q(WriteUploader(c, host)), Q(capture));
+    const UploadResult result = uploadWithUploader(http, q(writeUploader(c, host)), q(capture));
 
     const auto uploads = host.uploads();
     ASSERT_EQ(uploads.size(), 1u);
@@ -57,13 +57,13 @@ TEST_P(HostsTest, LinkServesTheCaptureOrTheHostsErrorIsShown)
     if (sent["method"].toString() == "PUT") {
         EXPECT_EQ(sent["path"].toString().toStdString(), "/" + kCaptureNameInUrl);
         EXPECT_EQ(headers["content-type"].toString(), "image/jpeg");
-        EXPECT_EQ(sent["body_length"].toInteger(), qint64(CaptureBytes().size()));
+        EXPECT_EQ(sent["body_length"].toInteger(), qint64(captureBytes().size()));
     } else {
         EXPECT_TRUE(headers["content-type"].toString().startsWith("multipart/form-data; boundary="));
         const QJsonObject file = sent["file"].toObject();
         EXPECT_EQ(file["filename"].toString().toStdString(), kCaptureName);
         EXPECT_EQ(file["type"].toString(), "image/jpeg");
-        EXPECT_EQ(file["length"].toInteger(), qint64(CaptureBytes().size()));
+        EXPECT_EQ(file["length"].toInteger(), qint64(captureBytes().size()));
     }
 
     if (c.error) {
@@ -76,7 +76,7 @@ TEST_P(HostsTest, LinkServesTheCaptureOrTheHostsErrorIsShown)
     const std::string link = result.link.toStdString();
     EXPECT_EQ(link.rfind(host.base() + "/f/", 0), 0u) << link;
     EXPECT_TRUE(link.ends_with("/" + kCaptureNameInUrl)) << link;
-    EXPECT_TRUE(Fetch(link, ca ? ca->caFile() : "") == CaptureBytes()) << "the link does not serve the capture";
+    EXPECT_TRUE(fetch(link, ca ? ca->caFile() : "") == captureBytes()) << "the link does not serve the capture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostsTest, ::testing::ValuesIn(kHostCases),
@@ -91,7 +91,7 @@ TEST_F(HostsTest, HttpsHostIsRefusedWithoutTheCaFile)
     const ScriptedHost host(c.kind, folder.path(), c.hostToken, &ca);
     HttpClient http;
 
-    const UploadResult result = UploadWithUploader(http, Q(WriteUploader(c, host)), Q(capture));
+    const UploadResult result = uploadWithUploader(http, q(writeUploader(c, host)), q(capture));
 
     EXPECT_TRUE(result.link.isEmpty()) << result.link.toStdString();
     EXPECT_FALSE(result.errorMessage.isEmpty());

@@ -19,12 +19,12 @@ TEST(Masking, HidesEveryUrlsQueryValuesAndPassword)
         {"https://h/p/a@b", "https://h/p/a@b"},
         {"no link here ?a=b", "no link here ?a=b"},
     };
-    for (const auto& c : cases) EXPECT_EQ(MaskUrls(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(maskUrls(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
 }
 
 TEST(Masking, HidesTheFilesValuesInAnyText)
 {
-    const UploaderFile f = ReadUploaderFile(R"({"RequestURL": "https://h/", "Body": "MultipartFormData",
+    const UploaderFile f = readUploaderFile(R"({"RequestURL": "https://h/", "Body": "MultipartFormData",
         "FileFormName": "file", "URL": "{response}", "Headers": {"Authorization": "Bearer tok-9f8e7d6c5b",
         "X-Id": "42"}, "Arguments": {"key": "a+b/c=="}, "Parameters": {"sig": "sig-value"}})");
     const Masker masker(f);
@@ -48,12 +48,12 @@ TEST(Masking, HidesTheFilesValuesInAnyText)
 // sent and in the forms replies escape it in.
 TEST(Masking, HidesTheSecretsOfTheRequestAsSentInEveryForm)
 {
-    const UploaderFile f = ReadUploaderFile(R"({"Version": "14.0.0",
+    const UploaderFile f = readUploaderFile(R"({"Version": "14.0.0",
         "RequestURL": "https://bob:pa55word@h.example.test/up?key=url-token-31337&v=2", "Body": "Binary",
         "Headers": {"Authorization": "Basic {base64:alice:s3cret-pw}", "X-Token": "abc/def+ghi=="},
         "Parameters": {"sig": "p4r4m-sig"}, "URL": "{response}"})");
     ASSERT_TRUE(f.usable()) << f.problems.join(u'\n').toStdString();
-    const PlanResult planned = PlanRequest(f, QStringLiteral("/tmp/shot.jpg"));
+    const PlanResult planned = planRequest(f, QStringLiteral("/tmp/shot.jpg"));
     ASSERT_TRUE(planned.plan);
     const Masker masker(f, &*planned.plan);
     const struct {
@@ -117,11 +117,11 @@ TEST(Masking, PrintoutShowsTheRequestWithoutAnyValue)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const UploaderFile f = Uploader(c.file);
-        const PlanResult r = PlanRequest(f, QStringLiteral("/tmp/shot.jpg"), [](qsizetype n) { return n - 1; });
+        const UploaderFile f = uploader(c.file);
+        const PlanResult r = planRequest(f, QStringLiteral("/tmp/shot.jpg"), [](qsizetype n) { return n - 1; });
         ASSERT_TRUE(r.plan);
         const Masker masker(f, &*r.plan);
-        const QStringList lines = PlanPrintout(*r.plan, masker);
+        const QStringList lines = planPrintout(*r.plan, masker);
         EXPECT_EQ(lines, c.lines) << lines.join(u'\n').toStdString();
         for (const QString& secret : c.secrets) {
             EXPECT_FALSE(lines.join(u'\n').contains(secret)) << secret.toStdString();

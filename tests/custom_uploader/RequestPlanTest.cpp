@@ -7,9 +7,9 @@ namespace {
 
 const QString kCapture = QStringLiteral("/home/u/shots/14.05.09.042 - 03-11-2026.jpg");
 
-RequestPlan Plan(const char* file, const QString& capture = kCapture)
+RequestPlan plan(const char* file, const QString& capture = kCapture)
 {
-    const PlanResult r = PlanRequest(Uploader(file), capture, [](qsizetype n) { return n - 1; });
+    const PlanResult r = planRequest(uploader(file), capture, [](qsizetype n) { return n - 1; });
     EXPECT_TRUE(r.plan.has_value()) << file << ": " << r.problems.join(u'\n').toStdString();
     return r.plan.value_or(RequestPlan{});
 }
@@ -90,7 +90,7 @@ TEST(RequestPlan, BuildsTheRequestEachFileDescribes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const RequestPlan p = Plan(c.file);
+        const RequestPlan p = plan(c.file);
         EXPECT_EQ(p.method, QLatin1String(c.method));
         EXPECT_EQ(p.url, QLatin1String(c.url));
         EXPECT_EQ(p.headers, c.headers);
@@ -106,8 +106,8 @@ TEST(RequestPlan, BuildsTheRequestEachFileDescribes)
 
 TEST(RequestPlan, FormBodyIsTheEncodedArguments)
 {
-    EXPECT_EQ(Plan("form-urlencoded.sxcu").formBody, "key=form-secret-2718281828&title=A%20%26%20B%20%3D%20c");
-    EXPECT_TRUE(Plan("json-api.sxcu").formBody.isEmpty());
+    EXPECT_EQ(plan("form-urlencoded.sxcu").formBody, "key=form-secret-2718281828&title=A%20%26%20B%20%3D%20c");
+    EXPECT_TRUE(plan("json-api.sxcu").formBody.isEmpty());
 }
 
 TEST(RequestPlan, FileTypeFollowsTheExtension)
@@ -120,7 +120,7 @@ TEST(RequestPlan, FileTypeFollowsTheExtension)
                  {"/a/b.png", "image/png"},
                  {"/a/b", "application/octet-stream"},
                  {"/a/b.jpg.txt", "application/octet-stream"}};
-    for (const auto& c : cases) EXPECT_EQ(ContentTypeForFile(QString::fromUtf8(c.path)), c.type) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(contentTypeForFile(QString::fromUtf8(c.path)), c.type) << c.path;
 }
 
 // What cannot stand in a URL is encoded; what is already encoded stays.
@@ -128,7 +128,7 @@ TEST(RequestPlan, UrlEncodesOnlyWhatCannotStandInIt)
 {
     const QByteArray file = R"({"Version": "14.0.0", "Body": "Binary", "URL": "{response}", )"
                             R"("RequestURL": "https://h/a b/\"q\"<x>|z\\^`/%20é?x=1#frag"})";
-    const PlanResult r = PlanRequest(ReadUploaderFile(file), QStringLiteral("/a.jpg"));
+    const PlanResult r = planRequest(readUploaderFile(file), QStringLiteral("/a.jpg"));
     ASSERT_TRUE(r.plan.has_value()) << r.problems.join(u'\n').toStdString();
     EXPECT_EQ(r.plan->url, "https://h/a%20b/%22q%22%3Cx%3E%7Cz%5C%5E%60/%20%C3%A9?x=1");
 }
@@ -154,7 +154,7 @@ TEST(RequestPlan, RefusesWhatCannotBeSent)
         {head + R"("RequestURL": "http://"})", "/a.jpg", "not an http:// or https:// address"},
     };
     for (const auto& c : cases) {
-        const PlanResult r = PlanRequest(ReadUploaderFile(c.file), QString::fromUtf8(c.capture));
+        const PlanResult r = planRequest(readUploaderFile(c.file), QString::fromUtf8(c.capture));
         EXPECT_FALSE(r.plan.has_value()) << c.file.toStdString();
         ASSERT_EQ(r.problems.size(), 1) << r.problems.join(u'\n').toStdString();
         EXPECT_TRUE(r.problems[0].contains(QString::fromUtf8(c.reason))) << r.problems[0].toStdString();

@@ -5,7 +5,7 @@
 
 namespace {
 
-HostReply Reply(const QByteArray& body)
+HostReply reply(const QByteArray& body)
 {
     HostReply r;
     r.status = 200;
@@ -98,12 +98,12 @@ TEST(ResultTemplate, EvaluatesCallsOverTheReply)
         {Older, "{json:data.id}", kJson, "{json:data.id}"},
     };
     for (const auto& c : cases) {
-        const HostReply reply = Reply(c.body);
+        const HostReply hostReply = reply(c.body);
         TemplateContext context;
-        context.reply = &reply;
+        context.reply = &hostReply;
         context.fileName = QStringLiteral("14.05.09.042 - 03-11-2026.jpg");
         context.pick = [](qsizetype n) { return n / 2; };
-        const TemplateResult r = EvaluateTemplate(QString::fromUtf8(c.templ), c.syntax, context);
+        const TemplateResult r = evaluateTemplate(QString::fromUtf8(c.templ), c.syntax, context);
         EXPECT_EQ(r.text, QString::fromUtf8(c.expected)) << c.templ;
         EXPECT_EQ(r.notFound.size(), c.notFound) << c.templ << ": " << r.notFound.join(u';').toStdString();
         EXPECT_TRUE(r.errors.isEmpty()) << c.templ << ": " << r.errors.join(u';').toStdString();
@@ -112,9 +112,9 @@ TEST(ResultTemplate, EvaluatesCallsOverTheReply)
 
 TEST(ResultTemplate, OlderRegexListEntriesAndResponseTypes)
 {
-    const HostReply reply = Reply("0,https://h.example.test/q/Zz9,del/Zz9key,1\n");
+    const HostReply hostReply = reply("0,https://h.example.test/q/Zz9,del/Zz9key,1\n");
     TemplateContext context;
-    context.reply = &reply;
+    context.reply = &hostReply;
     context.regexList = {QStringLiteral("^\\d+,([^,]+),"), QStringLiteral("(?<del>del/\\w+)")};
     const struct {
         const char* templ;
@@ -132,13 +132,13 @@ TEST(ResultTemplate, OlderRegexListEntriesAndResponseTypes)
     };
     for (const auto& c : cases) {
         context.responseKind = c.kind;
-        EXPECT_EQ(EvaluateTemplate(QString::fromUtf8(c.templ), Older, context).text, QString::fromUtf8(c.expected))
+        EXPECT_EQ(evaluateTemplate(QString::fromUtf8(c.templ), Older, context).text, QString::fromUtf8(c.expected))
             << c.templ;
     }
     context.responseKind = ResponseKind::Headers;
     EXPECT_TRUE(
-        EvaluateTemplate("$response$", Older, context).text.contains("X-Delete:  https://h.example.test/d/abc"));
-    EXPECT_EQ(EvaluateTemplate("$regex:3$", Older, context).errors, QStringList{"RegexList has no entry 3"});
+        evaluateTemplate("$response$", Older, context).text.contains("X-Delete:  https://h.example.test/d/abc"));
+    EXPECT_EQ(evaluateTemplate("$regex:3$", Older, context).errors, QStringList{"RegexList has no entry 3"});
 }
 
 TEST(ResultTemplate, CallsThatCannotRunHereAreErrorsNotText)
@@ -153,7 +153,7 @@ TEST(ResultTemplate, CallsThatCannotRunHereAreErrorsNotText)
         {"x{filename", "{filename is not closed"},
     };
     for (const auto& c : cases) {
-        const TemplateResult r = EvaluateTemplate(QString::fromUtf8(c.templ), Newer, noReply);
+        const TemplateResult r = evaluateTemplate(QString::fromUtf8(c.templ), Newer, noReply);
         ASSERT_EQ(r.errors.size(), 1) << c.templ;
         EXPECT_TRUE(r.errors[0].contains(QString::fromUtf8(c.error))) << r.errors[0].toStdString();
     }
@@ -164,7 +164,7 @@ TEST(ResultTemplate, UrlEncodingCoversOnlyWhatCallsGive)
     TemplateContext context;
     context.fileName = QStringLiteral("a b#c.jpg");
     context.urlEncodeCalls = true;
-    EXPECT_EQ(EvaluateTemplate("https://h/up/{filename}?x=1", Newer, context).text, "https://h/up/a%20b%23c.jpg?x=1");
+    EXPECT_EQ(evaluateTemplate("https://h/up/{filename}?x=1", Newer, context).text, "https://h/up/a%20b%23c.jpg?x=1");
 }
 
 }  // namespace

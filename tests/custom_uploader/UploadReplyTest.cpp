@@ -78,13 +78,13 @@ TEST(UploadReply, ReadsTheLinksOrTheErrorFromRepliesLikeRealHosts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.status << " " << c.body.toStdString());
-        const UploaderFile f = Uploader(c.file);
+        const UploaderFile f = uploader(c.file);
         ASSERT_TRUE(f.usable());
         HostReply reply;
         reply.status = c.status;
         reply.body = c.body;
         reply.headers = c.headers;
-        const UploadLinks links = ReadUploadReply(f, reply, QStringLiteral("a.jpg"));
+        const UploadLinks links = readUploadReply(f, reply, QStringLiteral("a.jpg"));
         EXPECT_EQ(links.url, c.expected.url);
         EXPECT_EQ(links.thumbnailUrl, c.expected.thumbnailUrl);
         EXPECT_EQ(links.deletionUrl, c.expected.deletionUrl);
@@ -125,12 +125,12 @@ TEST(UploadReply, FilesOfEitherSpellingGiveTheLinkTheirAuthorsMeant)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.body.toStdString());
-        const UploaderFile f = Uploader(c.file);
+        const UploaderFile f = uploader(c.file);
         ASSERT_TRUE(f.usable()) << f.problems.join(u'\n').toStdString();
         HostReply reply;
         reply.status = 200;
         reply.body = c.body;
-        const UploadLinks links = ReadUploadReply(f, reply, QStringLiteral("a.png"));
+        const UploadLinks links = readUploadReply(f, reply, QStringLiteral("a.png"));
         EXPECT_EQ(links.url, c.url);
         EXPECT_EQ(links.error, c.error);
     }

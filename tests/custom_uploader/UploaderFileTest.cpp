@@ -53,7 +53,7 @@ TEST(UploaderFile, ReadsEachSupportedFeature)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const UploaderFile f = Uploader(c.file);
+        const UploaderFile f = uploader(c.file);
         EXPECT_TRUE(f.usable()) << f.problems.join(u'\n').toStdString();
         EXPECT_EQ(f.displayName(), QString::fromUtf8(c.displayName));
         EXPECT_EQ(f.method, QLatin1String(c.method));
@@ -65,7 +65,7 @@ TEST(UploaderFile, ReadsEachSupportedFeature)
 
 TEST(UploaderFile, KeepsTheFieldsOfBothGenerations)
 {
-    const UploaderFile newer = Uploader("json-api.sxcu");
+    const UploaderFile newer = uploader("json-api.sxcu");
     EXPECT_EQ(newer.headers, (NamedValues{{"Authorization", "shelf-token-7f3a9c21e4"}, {"X-Embed", "true"}}));
     EXPECT_EQ(newer.arguments, (NamedValues{{"album", "screens"}}));
     EXPECT_EQ(newer.fileFormName, "file");
@@ -73,20 +73,20 @@ TEST(UploaderFile, KeepsTheFieldsOfBothGenerations)
     EXPECT_EQ(newer.deletionUrl, "{json:data.files[0].delete}");
 
     // Byte order mark, RequestType, ResponseType.
-    const UploaderFile older = Uploader("older-token.sxcu");
+    const UploaderFile older = uploader("older-token.sxcu");
     EXPECT_EQ(older.arguments, (NamedValues{{"token", "token_5cd1e0a7b98f"}}));
     EXPECT_EQ(older.responseKind, ResponseKind::Text);
-    EXPECT_EQ(Uploader("older-location.sxcu").responseKind, ResponseKind::LocationHeader);
-    EXPECT_EQ(Uploader("older-regexlist.sxcu").regexList, (QStringList{"^\\d+,([^,]+),", "(?<del>del/\\w+)"}));
+    EXPECT_EQ(uploader("older-location.sxcu").responseKind, ResponseKind::LocationHeader);
+    EXPECT_EQ(uploader("older-regexlist.sxcu").regexList, (QStringList{"^\\d+,([^,]+),", "(?<del>del/\\w+)"}));
     // A number written by hand goes out as its text.
-    EXPECT_EQ(Uploader("parameters.sxcu").parameters,
+    EXPECT_EQ(uploader("parameters.sxcu").parameters,
               (NamedValues{{"apikey", "query-key-1123581321"}, {"expiry", "3600"}}));
     // null is the empty text; numbers and true/false their JSON text, in each of the three lists.
-    EXPECT_EQ(Uploader("version-13.7.1.sxcu").arguments,
+    EXPECT_EQ(uploader("version-13.7.1.sxcu").arguments,
               (NamedValues{{"album", "12"}, {"expiration", ""}, {"key", "gallery-key-5a7c9e1b3d"}, {"nsfw", "false"}}));
-    EXPECT_EQ(Uploader("version-13.7.2.sxcu").headers,
+    EXPECT_EQ(uploader("version-13.7.2.sxcu").headers,
               (NamedValues{{"X-Api-Key", "gallery-key-5a7c9e1b3d"}, {"X-Expiry", ""}, {"X-Private", "true"}}));
-    EXPECT_EQ(Uploader("version-14.sxcu").parameters,
+    EXPECT_EQ(uploader("version-14.sxcu").parameters,
               (NamedValues{{"expires", "3600"}, {"folder", ""}, {"public", "true"}}));
 }
 
@@ -118,7 +118,7 @@ TEST(UploaderFile, RefusesWhatItCannotDoWithTheReason)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const UploaderFile f = Uploader(c.file);
+        const UploaderFile f = uploader(c.file);
         ASSERT_EQ(f.problems.size(), 1) << f.problems.join(u'\n').toStdString();
         EXPECT_TRUE(f.problems[0].contains(QString::fromUtf8(c.reason))) << f.problems[0].toStdString();
     }
@@ -126,7 +126,7 @@ TEST(UploaderFile, RefusesWhatItCannotDoWithTheReason)
 
 TEST(UploaderFile, ListsEveryReasonAtOnce)
 {
-    const UploaderFile f = ReadUploaderFile(R"({"RequestMethod": "DELETE", "Body": "XML",
+    const UploaderFile f = readUploaderFile(R"({"RequestMethod": "DELETE", "Body": "XML",
         "Arguments": {"a": "{input}", "b": [true]}, "URL": "{prompt}"})");
     const QStringList expected{"Arguments: the value of \"b\" must be text",
                                "RequestMethod DELETE is not supported",
@@ -168,7 +168,7 @@ TEST(UploaderFile, MalformedFilesGiveAReasonNeverACrash)
         {"{\"RequestURL\": \"https://h/\",\n\"Body\": \"Binary\", \"URL\": \"\u00e9\" \"x\"}", "at line 2, column 31"},
     };
     for (const auto& c : cases) {
-        const UploaderFile f = ReadUploaderFile(c.bytes);
+        const UploaderFile f = readUploaderFile(c.bytes);
         EXPECT_TRUE(std::any_of(f.problems.begin(), f.problems.end(),
                                 [&](const QString& p) { return p.contains(QString::fromUtf8(c.reason)); }))
             << c.bytes.toStdString() << " gave: " << f.problems.join(u'\n').toStdString();
@@ -177,7 +177,7 @@ TEST(UploaderFile, MalformedFilesGiveAReasonNeverACrash)
 
 TEST(UploaderFile, ReadsFieldNamesInAnyLetterCase)
 {
-    const UploaderFile f = ReadUploaderFile(R"({"requesturl": "https://h.example.test/", "body": "binary",
+    const UploaderFile f = readUploaderFile(R"({"requesturl": "https://h.example.test/", "body": "binary",
         "headers": {"Authorization": "t0ken-abc"}, "url": "{response}"})");
     EXPECT_TRUE(f.usable()) << f.problems.join(u'\n').toStdString();
     EXPECT_EQ(f.body, BodyKind::Binary);
@@ -187,7 +187,7 @@ TEST(UploaderFile, ReadsFieldNamesInAnyLetterCase)
 TEST(UploaderFile, TellsTheSpellingWithoutAVersion)
 {
     const auto syntaxOf = [](const char* url) {
-        return ReadUploaderFile(QByteArray(R"({"RequestURL": "https://h/", "Body": "Binary", "URL": ")") + url + "\"}")
+        return readUploaderFile(QByteArray(R"({"RequestURL": "https://h/", "Body": "Binary", "URL": ")") + url + "\"}")
             .syntax;
     };
     EXPECT_EQ(syntaxOf("$json:a.b$"), TemplateSyntax::Older);
@@ -205,7 +205,7 @@ TEST(UploaderFile, TellsTheSpellingWithoutAVersion)
     };
     for (const auto& v : versions) {
         const QByteArray file = QByteArray(R"({"Version": ")") + v.version + R"(", "URL": "{json:a}"})";
-        EXPECT_EQ(ReadUploaderFile(file).syntax, v.syntax) << v.version;
+        EXPECT_EQ(readUploaderFile(file).syntax, v.syntax) << v.version;
     }
 }
 
@@ -220,12 +220,12 @@ TEST(UploaderFile, AFileThatCannotBeReadSaysWhy)
         QString path;
         const char* reason;
     } cases[] = {
-        {UploaderPath("missing.sxcu"), "cannot be read: "},
+        {uploaderPath("missing.sxcu"), "cannot be read: "},
         {dir.path(), "cannot be read: "},
         {large.fileName(), "is larger than 1048576 bytes"},
     };
     for (const auto& c : cases) {
-        const QStringList problems = LoadUploaderFile(c.path).problems;
+        const QStringList problems = loadUploaderFile(c.path).problems;
         ASSERT_EQ(problems.size(), 1) << c.path.toStdString();
         EXPECT_TRUE(problems[0].startsWith(QLatin1String(c.reason))) << problems[0].toStdString();
     }

@@ -6,14 +6,14 @@
 
 #include "upload/custom/UploaderFile.h"
 
-inline QString UploaderPath(const char* name)
+inline QString uploaderPath(const char* name)
 {
     return QStringLiteral(TW_UPLOADERS_DIR "/") + QLatin1String(name);
 }
 
-inline UploaderFile Uploader(const char* name)
+inline UploaderFile uploader(const char* name)
 {
-    return LoadUploaderFile(UploaderPath(name));
+    return loadUploaderFile(uploaderPath(name));
 }
 
 // Readable values in test failure messages.
@@ -22,7 +22,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-inline void PrintTo(const NamedValue& v, std::ostream* os)
+inline void printTo(const NamedValue& v, std::ostream* os)
 {
     *os << v.name.toStdString() << '=' << v.value.toStdString();
 }

@@ -18,17 +18,17 @@ namespace {
 
 // Where the programs come from: with-sway stages them for the session's
 // user, who may not read the build tree.
-fs::path ProgramSource(const char* name, const char* built)
+fs::path programSource(const char* name, const char* built)
 {
     return std::getenv("TW_STAGE") ? WaylandDesktop::staged(name) : fs::path(built);
 }
 
-int ExitCode(int status)
+int exitCode(int status)
 {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::string Quoted(const std::string& text)
+std::string quoted(const std::string& text)
 {
     return "'" + text + "'";
 }
@@ -41,8 +41,8 @@ ProgramDriver::ProgramDriver()
         desktop_ = std::make_unique<WaylandDesktop>();
     else
         desktop_ = std::make_unique<X11Desktop>();
-    fs::copy_file(ProgramSource("tarnwick", TW_LAUNCHER_EXE), dir_ / "tarnwick");
-    fs::copy_file(ProgramSource("tarnwick-tray", TW_TRAY_EXE), dir_ / "tarnwick-tray");
+    fs::copy_file(programSource("tarnwick", TW_LAUNCHER_EXE), dir_ / "tarnwick");
+    fs::copy_file(programSource("tarnwick-tray", TW_TRAY_EXE), dir_ / "tarnwick-tray");
     environment_ = desktop_->programEnvironment(dir_);
 }
 
@@ -86,9 +86,9 @@ pid_t ProgramDriver::launch() const
 int ProgramDriver::waitExit(int ms)
 {
     int status = 0;
-    if (pid_ <= 0 || !WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, ms)) return -1;
+    if (pid_ <= 0 || !waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, ms)) return -1;
     pid_ = -1;
-    return ExitCode(status);
+    return exitCode(status);
 }
 
 void ProgramDriver::kill()
@@ -102,16 +102,16 @@ void ProgramDriver::kill()
 
 std::string ProgramDriver::trayErrors() const
 {
-    return ReadFile(dir_ / "tray-stderr");
+    return readFile(dir_ / "tray-stderr");
 }
 
 ProgramDriver::Command ProgramDriver::run(const std::string& args, const CommandOptions& options) const
 {
     const fs::path errors = dir_ / "command-stderr";
     std::string variables;
-    for (const auto& [name, value] : environment_) variables += " " + name + "=" + Quoted(value);
-    const std::string cmd = "cd " + Quoted(dir_.string()) + " && " + options.wrap + " env " + options.env + variables +
-                            " ./" + options.program + " " + args + " 2>" + Quoted(errors.string());
+    for (const auto& [name, value] : environment_) variables += " " + name + "=" + quoted(value);
+    const std::string cmd = "cd " + quoted(dir_.string()) + " && " + options.wrap + " env " + options.env + variables +
+                            " ./" + options.program + " " + args + " 2>" + quoted(errors.string());
     Command r;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -120,13 +120,13 @@ ProgramDriver::Command ProgramDriver::run(const std::string& args, const Command
         const int status = pclose(p);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    r.err = ReadFile(errors);
+    r.err = readFile(errors);
     return r;
 }
 
 bool ProgramDriver::onBus() const
 {
-    return Shell(
+    return shell(
                "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
                "org.freedesktop.DBus.NameHasOwner " +
                busName() + " 2>&1")
@@ -135,15 +135,15 @@ bool ProgramDriver::onBus() const
 
 bool ProgramDriver::waitForBus(int ms) const
 {
-    return WaitFor([&] { return onBus(); }, ms);
+    return waitFor([&] { return onBus(); }, ms);
 }
 
 bool ProgramDriver::waitForTrayIcon(int ms) const
 {
-    return WaitFor([&] { return desktop_->trayIconShown(); }, ms);
+    return waitFor([&] { return desktop_->trayIconShown(); }, ms);
 }
 
 bool ProgramDriver::waitForCaptures(size_t count, int ms) const
 {
-    return WaitFor([&] { return captures().size() == count; }, ms);
+    return waitFor([&] { return captures().size() == count; }, ms);
 }

@@ -70,7 +70,7 @@ public:
     std::string messageBoxText() const { return desktop_->messageBoxText(); }
 
     // The files in shots(), sorted (capture names sort by capture time).
-    std::vector<fs::path> captures() const { return FilesIn(shots()); }
+    std::vector<fs::path> captures() const { return filesIn(shots()); }
     bool waitForCaptures(size_t count, int ms = 10000) const;
 
 private:

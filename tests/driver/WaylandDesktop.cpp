@@ -21,7 +21,7 @@ std::string WaylandDesktop::busName() const
 
 std::string WaylandDesktop::clipboard() const
 {
-    return Shell("wl-paste --no-newline 2>/dev/null");
+    return shell("wl-paste --no-newline 2>/dev/null");
 }
 
 void WaylandDesktop::pressKeys(const std::string& keys) const
@@ -49,7 +49,7 @@ fs::path WaylandDesktop::staged(const std::string& name)
 
 std::string WaylandDesktop::registeredItem()
 {
-    const std::string items = Shell(
+    const std::string items = shell(
         "gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher "
         "--method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "
         "RegisteredStatusNotifierItems 2>/dev/null");
@@ -60,7 +60,7 @@ std::string WaylandDesktop::registeredItem()
 
 QImage WaylandDesktop::screenNow()
 {
-    const std::string ppm = Shell("grim -t ppm - 2>/dev/null");
+    const std::string ppm = shell("grim -t ppm - 2>/dev/null");
     return QImage::fromData(reinterpret_cast<const uchar*>(ppm.data()), int(ppm.size()), "PPM")
         .convertToFormat(QImage::Format_RGB32);
 }
@@ -68,11 +68,11 @@ QImage WaylandDesktop::screenNow()
 bool WaylandDesktop::showBackground(const QImage& picture, const fs::path& file)
 {
     picture.save(QString::fromStdString(file.string()), "PNG");
-    Shell("swaymsg output '*' bg '" + file.string() + "' center >/dev/null");
-    return WaitFor([&] { return screenNow() == picture.convertToFormat(QImage::Format_RGB32); }, 15000);
+    shell("swaymsg output '*' bg '" + file.string() + "' center >/dev/null");
+    return waitFor([&] { return screenNow() == picture.convertToFormat(QImage::Format_RGB32); }, 15000);
 }
 
-double MeanDifference(const QImage& a, const QImage& b)
+double meanDifference(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size()) return -1;
     const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);

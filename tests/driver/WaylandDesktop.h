@@ -32,4 +32,4 @@ public:
 
 // Mean absolute difference per channel of two pictures of one size; -1 when
 // their sizes differ.
-double MeanDifference(const QImage& a, const QImage& b);
+double meanDifference(const QImage& a, const QImage& b);

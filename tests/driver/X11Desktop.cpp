@@ -30,17 +30,17 @@ std::string X11Desktop::busName() const
 
 std::string X11Desktop::clipboard() const
 {
-    return Shell("xclip -o -selection clipboard 2>/dev/null");
+    return shell("xclip -o -selection clipboard 2>/dev/null");
 }
 
 void X11Desktop::pressKeys(const std::string& keys) const
 {
-    Shell("xdotool key " + keys);
+    shell("xdotool key " + keys);
 }
 
 bool X11Desktop::messageBoxShown() const
 {
-    return !Shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null").empty();
+    return !shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null").empty();
 }
 
 // Its text is selectable by mouse: a triple click selects the line, which X
@@ -50,19 +50,19 @@ bool X11Desktop::messageBoxShown() const
 // reports for a framed window may be off by its frame.
 std::string X11Desktop::messageBoxText() const
 {
-    std::string win = Shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null | head -1");
+    std::string win = shell("xdotool search --onlyvisible --name '^[Tt]arnwick$' 2>/dev/null | head -1");
     if (win.empty()) return {};
     win.pop_back();
     int w = 0, h = 0;
-    std::istringstream shell(Shell("xdotool getwindowgeometry --shell " + win));
-    for (std::string line; std::getline(shell, line);)
+    std::istringstream geometry(shell("xdotool getwindowgeometry --shell " + win));
+    for (std::string line; std::getline(geometry, line);)
         sscanf(line.c_str(), "WIDTH=%d", &w) || sscanf(line.c_str(), "HEIGHT=%d", &h);
     for (const double across : {0.5, 0.35, 0.65})
         for (const double down : {0.25, 0.18}) {
-            Shell("xdotool mousemove --window " + win + " " + std::to_string(int(w * across)) + " " +
+            shell("xdotool mousemove --window " + win + " " + std::to_string(int(w * across)) + " " +
                   std::to_string(int(h * down)) + " click --repeat 3 --delay 80 1");
             std::string text;
-            if (WaitFor([&] { return !(text = Shell("xclip -o -selection primary 2>/dev/null")).empty(); }, 500))
+            if (waitFor([&] { return !(text = shell("xclip -o -selection primary 2>/dev/null")).empty(); }, 500))
                 return text;
         }
     return {};
@@ -71,7 +71,7 @@ std::string X11Desktop::messageBoxText() const
 std::vector<TreeWindow> X11Desktop::windowTree()
 {
     std::vector<TreeWindow> v;
-    std::istringstream in(Shell("xwininfo -root -tree 2>/dev/null"));
+    std::istringstream in(shell("xwininfo -root -tree 2>/dev/null"));
     std::string line;
     while (std::getline(in, line)) {
         auto p = line.find("0x");
@@ -108,7 +108,7 @@ bool X11Desktop::dockedIcon(TreeWindow* icon)
 
 size_t X11Desktop::visibleProgramWindows()
 {
-    std::string out = Shell("xdotool search --onlyvisible --class tarnwick 2>/dev/null");
+    std::string out = shell("xdotool search --onlyvisible --class tarnwick 2>/dev/null");
     return size_t(std::count(out.begin(), out.end(), '\n'));
 }
 
@@ -121,9 +121,9 @@ bool X11Desktop::openTrayMenu()
     for (int attempt = 0; attempt < 3 && !open; ++attempt) {
         TreeWindow now;
         if (!dockedIcon(&now)) return false;
-        Shell("xdotool mousemove " + std::to_string(now.x + now.w / 2) + " " + std::to_string(now.y + now.h / 2) +
+        shell("xdotool mousemove " + std::to_string(now.x + now.w / 2) + " " + std::to_string(now.y + now.h / 2) +
               " click 1");
-        open = WaitFor([&] { return visibleProgramWindows() > before; }, 4000);
+        open = waitFor([&] { return visibleProgramWindows() > before; }, 4000);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return open;

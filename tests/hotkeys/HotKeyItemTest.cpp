@@ -19,7 +19,7 @@ struct FakeBackend : HotKeyBackend {
 
     bool grab(int id, ModifierSet m, VirtualKey k) override
     {
-        calls.push_back("grab " + std::to_string(id) + " " + VirtKeyName(k));
+        calls.push_back("grab " + std::to_string(id) + " " + virtKeyName(k));
         if (otherPrograms.count(k)) return false;
         for (auto& [other, combo] : held)
             if (other != id && combo == std::pair(m, k)) return false;
@@ -39,10 +39,10 @@ struct FakeBackend : HotKeyBackend {
     }
 };
 
-std::string State(HotKeyItem& item)
+std::string state(HotKeyItem& item)
 {
-    if (!item.Enabled()) return item.Registered() ? "off, still registered" : "off";
-    return item.Registered() ? "armed" : "dead";
+    if (!item.enabled()) return item.registered() ? "off, still registered" : "off";
+    return item.registered() ? "armed" : "dead";
 }
 
 struct Component {
@@ -52,16 +52,16 @@ struct Component {
 
     Component()
     {
-        hotKeys.Item(0).OnHotKey = [this] { fired += "0"; };
-        hotKeys.Item(1).OnHotKey = [this] { fired += "1"; };
+        hotKeys.item(0).OnHotKey = [this] { fired += "0"; };
+        hotKeys.item(1).OnHotKey = [this] { fired += "1"; };
     }
     // Start-up: registration once the components exist, then FormCreate's
     // rebinding of item 0 and item 1 from the loaded list indexes.
     void start(int desktopKey, int windowKey)
     {
-        hotKeys.RegisterAll();
-        RebindHotKey(hotKeys, 0, desktopKey);
-        RebindHotKey(hotKeys, 1, windowKey);
+        hotKeys.registerAll();
+        rebindHotKey(hotKeys, 0, desktopKey);
+        rebindHotKey(hotKeys, 1, windowKey);
     }
     std::string pressAll(std::initializer_list<VirtualKey> keys)
     {
@@ -75,12 +75,12 @@ TEST(HotKeyItems, DesignItemsRegisterOnlyOnceTheComponentsExist)
 {
     Component c;
     EXPECT_TRUE(c.backend.calls.empty());
-    EXPECT_EQ(c.hotKeys.Item(0).ID(), 0);
-    EXPECT_EQ(c.hotKeys.Item(1).ID(), 1);
-    EXPECT_EQ(c.hotKeys.Item(0).VirtKey(), vkSnapshot);
-    EXPECT_EQ(c.hotKeys.Item(1).VirtKey(), vkScroll);
-    EXPECT_EQ(State(c.hotKeys.Item(0)), "dead");  // enabled, not registered yet
-    c.hotKeys.RegisterAll();
+    EXPECT_EQ(c.hotKeys.item(0).id(), 0);
+    EXPECT_EQ(c.hotKeys.item(1).id(), 1);
+    EXPECT_EQ(c.hotKeys.item(0).virtKey(), vkSnapshot);
+    EXPECT_EQ(c.hotKeys.item(1).virtKey(), vkScroll);
+    EXPECT_EQ(state(c.hotKeys.item(0)), "dead");  // enabled, not registered yet
+    c.hotKeys.registerAll();
     EXPECT_EQ(c.backend.calls, (std::vector<std::string>{"grab 0 vkSnapshot", "grab 1 vkScroll"}));
     EXPECT_EQ(c.pressAll({vkSnapshot, vkScroll, vkF5}), "01");
 }
@@ -107,8 +107,8 @@ TEST(HotKeyItems, StartUpRebindingFromStoredKeys)
         SCOPED_TRACE(k.name);
         Component c;
         c.start(k.desktopKey, k.windowKey);
-        EXPECT_EQ(State(c.hotKeys.Item(0)), k.state0);
-        EXPECT_EQ(State(c.hotKeys.Item(1)), k.state1);
+        EXPECT_EQ(state(c.hotKeys.item(0)), k.state0);
+        EXPECT_EQ(state(c.hotKeys.item(1)), k.state1);
         EXPECT_EQ(c.pressAll({vkSnapshot, vkScroll, vkF5}), k.firedByPrintThenScrollThenF5);
     }
 }
@@ -117,11 +117,11 @@ TEST(HotKeyItems, DeadItemRevivesOnlyThroughItsOwnRebinding)
 {
     Component c;
     c.start(80, 80);                 // window hotkey dead on F5
-    RebindHotKey(c.hotKeys, 0, 81);  // the screen hotkey moves to F6, F5 is free now
-    EXPECT_EQ(State(c.hotKeys.Item(1)), "dead");
+    rebindHotKey(c.hotKeys, 0, 81);  // the screen hotkey moves to F6, F5 is free now
+    EXPECT_EQ(state(c.hotKeys.item(1)), "dead");
     EXPECT_EQ(c.pressAll({vkF5, vkF6}), "0");
-    RebindHotKey(c.hotKeys, 1, 80);
-    EXPECT_EQ(State(c.hotKeys.Item(1)), "armed");
+    rebindHotKey(c.hotKeys, 1, 80);
+    EXPECT_EQ(state(c.hotKeys.item(1)), "armed");
     EXPECT_EQ(c.pressAll({vkF5, vkF6}), "10");
 }
 
@@ -130,12 +130,12 @@ TEST(HotKeyItems, NoKeyTurnsTheHotkeyOffAndAnotherKeyOnAgain)
     Component c;
     c.start(20, 101);
     c.backend.calls.clear();
-    RebindHotKey(c.hotKeys, 0, 0);
+    rebindHotKey(c.hotKeys, 0, 0);
     EXPECT_EQ(c.backend.calls, (std::vector<std::string>{"ungrab 0"}));  // nothing claimed for vkNone
-    EXPECT_EQ(State(c.hotKeys.Item(0)), "dead");
+    EXPECT_EQ(state(c.hotKeys.item(0)), "dead");
     EXPECT_EQ(c.pressAll({vkSnapshot}), "");
-    RebindHotKey(c.hotKeys, 0, 20);
-    EXPECT_EQ(State(c.hotKeys.Item(0)), "armed");
+    rebindHotKey(c.hotKeys, 0, 20);
+    EXPECT_EQ(state(c.hotKeys.item(0)), "armed");
     EXPECT_EQ(c.pressAll({vkSnapshot}), "0");
 }
 
@@ -143,27 +143,27 @@ TEST(HotKeyItems, PropertySetters)
 {
     Component c;
     c.start(20, 101);
-    HotKeyItem& item = c.hotKeys.Item(0);
+    HotKeyItem& item = c.hotKeys.item(0);
     c.backend.calls.clear();
 
-    item.SetVirtKey(vkF5);  // stored, but the old key stays registered
-    item.SetEnabled(true);  // unchanged: does nothing
-    item.SetModifiers(modControl);
+    item.setVirtKey(vkF5);  // stored, but the old key stays registered
+    item.setEnabled(true);  // unchanged: does nothing
+    item.setModifiers(modControl);
     EXPECT_TRUE(c.backend.calls.empty());
-    EXPECT_EQ(item.Modifiers(), unsigned(modControl));
+    EXPECT_EQ(item.modifiers(), unsigned(modControl));
     EXPECT_EQ(c.pressAll({vkSnapshot, vkF5}), "0");
 
-    item.SetEnabled(false);
-    item.SetEnabled(true);  // now the new key and modifiers count
+    item.setEnabled(false);
+    item.setEnabled(true);  // now the new key and modifiers count
     EXPECT_EQ(c.backend.held.at(0), std::pair(ModifierSet(modControl), vkF5));
 
-    item.SetVirtKey(vkNone);  // also disables, which releases
-    EXPECT_EQ(State(item), "off");
+    item.setVirtKey(vkNone);  // also disables, which releases
+    EXPECT_EQ(state(item), "off");
     EXPECT_EQ(c.backend.calls.back(), "ungrab 0");
-    item.SetModifiers(modShift);  // no key: not stored
-    EXPECT_EQ(item.Modifiers(), unsigned(modControl));
-    item.SetEnabled(true);
-    EXPECT_EQ(State(item), "dead");
+    item.setModifiers(modShift);  // no key: not stored
+    EXPECT_EQ(item.modifiers(), unsigned(modControl));
+    item.setEnabled(true);
+    EXPECT_EQ(state(item), "dead");
 }
 
 TEST(HotKeyItems, RefusalsAreSilentStates)
@@ -171,34 +171,34 @@ TEST(HotKeyItems, RefusalsAreSilentStates)
     Component c;
     c.backend.otherPrograms = {vkSnapshot};
     c.start(20, 101);
-    EXPECT_EQ(State(c.hotKeys.Item(0)), "dead");
-    EXPECT_EQ(State(c.hotKeys.Item(1)), "armed");
+    EXPECT_EQ(state(c.hotKeys.item(0)), "dead");
+    EXPECT_EQ(state(c.hotKeys.item(1)), "armed");
 
     c.backend.refuseRelease = true;
-    c.hotKeys.Item(1).SetEnabled(false);
-    EXPECT_EQ(State(c.hotKeys.Item(1)), "off, still registered");
+    c.hotKeys.item(1).setEnabled(false);
+    EXPECT_EQ(state(c.hotKeys.item(1)), "off, still registered");
 }
 
 TEST(HotKeyItems, DispatchAndRelease)
 {
     Component c;
     c.start(20, 101);
-    c.hotKeys.Dispatch(0x10001);  // only the low 16 bits name the item
-    c.hotKeys.Dispatch(7);
+    c.hotKeys.dispatch(0x10001);  // only the low 16 bits name the item
+    c.hotKeys.dispatch(7);
     EXPECT_EQ(c.fired, "1");
-    c.hotKeys.Item(0).OnHotKey = nullptr;
-    c.hotKeys.Dispatch(0);
+    c.hotKeys.item(0).OnHotKey = nullptr;
+    c.hotKeys.dispatch(0);
 
     // A further item (an ID of its own) that is dead is not released.
-    HotKeyItem& extra = c.hotKeys.Add(true, vkF5);
-    EXPECT_EQ(extra.ID(), 2);
+    HotKeyItem& extra = c.hotKeys.add(true, vkF5);
+    EXPECT_EQ(extra.id(), 2);
     c.backend.otherPrograms = {vkF6};
-    RebindHotKey(c.hotKeys, 2, 81);
+    rebindHotKey(c.hotKeys, 2, 81);
     c.backend.calls.clear();
-    c.hotKeys.Release();
+    c.hotKeys.release();
     EXPECT_EQ(c.backend.calls, (std::vector<std::string>{"ungrab 0", "ungrab 1"}));
     EXPECT_TRUE(c.backend.held.empty());
-    EXPECT_EQ(State(c.hotKeys.Item(0)), "off");
+    EXPECT_EQ(state(c.hotKeys.item(0)), "off");
 }
 
 TEST(HotKeyItems, DestructionReleasesTheRegistrations)
@@ -206,7 +206,7 @@ TEST(HotKeyItems, DestructionReleasesTheRegistrations)
     FakeBackend backend;
     {
         HotKeySet hotKeys(backend);
-        hotKeys.RegisterAll();
+        hotKeys.registerAll();
         EXPECT_EQ(backend.held.size(), 2u);
     }
     EXPECT_TRUE(backend.held.empty());

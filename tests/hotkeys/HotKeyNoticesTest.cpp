@@ -41,12 +41,12 @@ struct Tray {
 
     void start(int desktopKey, int windowKey)
     {
-        hotKeys.RegisterAll();
-        RebindHotKey(hotKeys, 0, desktopKey);
-        RebindHotKey(hotKeys, 1, windowKey);
+        hotKeys.registerAll();
+        rebindHotKey(hotKeys, 0, desktopKey);
+        rebindHotKey(hotKeys, 1, windowKey);
     }
-    std::string told() { return Join(notices.update(hotKeys)); }
-    static std::string Join(const std::vector<std::string>& texts)
+    std::string told() { return join(notices.update(hotKeys)); }
+    static std::string join(const std::vector<std::string>& texts)
     {
         std::string all;
         for (const std::string& t : texts) all += (all.empty() ? "" : " | ") + t;
@@ -70,30 +70,30 @@ TEST(HotKeyNotices, EachFailureIsToldOnceWithTheKeyAndWhatToDo)
          {"Print Screen does not work as the screen hotkey: another program holds that key.",
           "\"Screen HKey:\" in Settings", "shortcut for Print Screen run \"tarnwick capture screen\""}},
         {"asked again, nothing changed", [](Tray&) {}, {}},
-        {"the same entry picked again, still held", [](Tray& t) { RebindHotKey(t.hotKeys, 0, 20); }, {}},
+        {"the same entry picked again, still held", [](Tray& t) { rebindHotKey(t.hotKeys, 0, 20); }, {}},
         {"freed and tried again: works",
          [](Tray& t) {
              t.backend.otherPrograms.clear();
-             t.hotKeys.RegisterAll();
+             t.hotKeys.registerAll();
          },
          {}},
         {"taken again: told afresh",
          [](Tray& t) {
              t.backend.otherPrograms = {vkSnapshot};
-             RebindHotKey(t.hotKeys, 0, 20);
+             rebindHotKey(t.hotKeys, 0, 20);
          },
          {"Print Screen does not work as the screen hotkey"}},
         {"moved to another held key: told for that key",
          [](Tray& t) {
              t.backend.otherPrograms = {vkSnapshot, vkF5};
-             RebindHotKey(t.hotKeys, 0, 80);
+             rebindHotKey(t.hotKeys, 0, 80);
          },
          {"F5 does not work as the screen hotkey"}},
-        {"no key chosen on purpose", [](Tray& t) { RebindHotKey(t.hotKeys, 0, 0); }, {}},
+        {"no key chosen on purpose", [](Tray& t) { rebindHotKey(t.hotKeys, 0, 0); }, {}},
         {"window hotkey on a key the keyboard lacks",
          [](Tray& t) {
              t.backend.missing = {vkF20};
-             RebindHotKey(t.hotKeys, 1, 95);
+             rebindHotKey(t.hotKeys, 1, 95);
          },
          {"F20 does not work as the window hotkey: this keyboard has no such key.", "\"Window HKey:\"",
           "\"tarnwick capture window\""}},

@@ -9,13 +9,13 @@ namespace {
 
 TEST(KeyTable, ListTextsAndIndexes)
 {
-    const auto screen = ScreenKeyListTexts();
-    const auto window = WindowKeyListTexts();
+    const auto screen = screenKeyListTexts();
+    const auto window = windowKeyListTexts();
     ASSERT_EQ(screen.size(), 103u);
     ASSERT_EQ(window.size(), 103u);
     for (int i = 0; i < 103; ++i)
         if (i != 78 && i != 101) {
-            EXPECT_EQ(screen[i], VirtKeyName(VirtualKey(i)));
+            EXPECT_EQ(screen[i], virtKeyName(VirtualKey(i)));
             EXPECT_EQ(window[i], screen[i]);
         }
     EXPECT_EQ(screen[0], "vkNone");
@@ -33,7 +33,7 @@ TEST(KeyTable, ListTextsAndIndexes)
                               {102, vkApps},
                               {103, vkNone},
                               {100000, vkNone}})
-        EXPECT_EQ(IndexToVirtKey(index), key) << index;
+        EXPECT_EQ(indexToVirtKey(index), key) << index;
 }
 
 TEST(KeyTable, KeysymsOfTheSameMeaning)
@@ -66,7 +66,7 @@ TEST(KeyTable, KeysymsOfTheSameMeaning)
                                                     {vkNumlock, XK_Num_Lock},
                                                     {vkScroll, XK_Scroll_Lock},
                                                     {vkApps, XK_Menu}};
-    for (auto [key, sym] : syms) EXPECT_EQ(VirtKeyKeysym(key), sym) << VirtKeyName(key);
+    for (auto [key, sym] : syms) EXPECT_EQ(virtKeyKeysym(key), sym) << virtKeyName(key);
 }
 
 }  // namespace

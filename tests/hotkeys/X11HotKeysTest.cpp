@@ -22,15 +22,15 @@ struct Component {
 
     Component()
     {
-        hotKeys.Item(0).OnHotKey = [this] { fired += "0"; };
-        hotKeys.Item(1).OnHotKey = [this] { fired += "1"; };
-        hotKeys.Add(true, vkF12).OnHotKey = [this] { fired += "."; };
+        hotKeys.item(0).OnHotKey = [this] { fired += "0"; };
+        hotKeys.item(1).OnHotKey = [this] { fired += "1"; };
+        hotKeys.add(true, vkF12).OnHotKey = [this] { fired += "."; };
     }
     void start(int desktopKey, int windowKey)
     {
-        hotKeys.RegisterAll();
-        RebindHotKey(hotKeys, 0, desktopKey);
-        RebindHotKey(hotKeys, 1, windowKey);
+        hotKeys.registerAll();
+        rebindHotKey(hotKeys, 0, desktopKey);
+        rebindHotKey(hotKeys, 1, windowKey);
     }
     // Presses the keys, then F12, and returns which handlers ran before F12's.
     std::string press(X11Probe& keyboard, std::initializer_list<uint32_t> keysyms)
@@ -46,9 +46,9 @@ struct Component {
     }
 };
 
-bool Armed(HotKeyItem& item)
+bool armed(HotKeyItem& item)
 {
-    return item.Enabled() && item.Registered();
+    return item.enabled() && item.registered();
 }
 
 TEST(X11HotKeys, PressesReachTheHandlersWhateverTheLockState)
@@ -56,7 +56,7 @@ TEST(X11HotKeys, PressesReachTheHandlersWhateverTheLockState)
     X11Probe keyboard;
     Component c;
     c.start(20, 101);
-    ASSERT_TRUE(Armed(c.hotKeys.Item(0)) && Armed(c.hotKeys.Item(1)));
+    ASSERT_TRUE(armed(c.hotKeys.item(0)) && armed(c.hotKeys.item(1)));
     EXPECT_EQ(c.press(keyboard, {XK_Print, XK_Scroll_Lock, XK_Print}), "010");
 
     keyboard.tapKey(XK_Num_Lock);
@@ -74,8 +74,8 @@ TEST(X11HotKeys, SwappedDefaultsLeaveOnlyTheWindowHotkeyOnPrintScreen)
     X11Probe keyboard;
     Component c;
     c.start(101, 20);
-    EXPECT_FALSE(c.hotKeys.Item(0).Registered());
-    EXPECT_TRUE(Armed(c.hotKeys.Item(1)));
+    EXPECT_FALSE(c.hotKeys.item(0).registered());
+    EXPECT_TRUE(armed(c.hotKeys.item(1)));
     EXPECT_EQ(c.press(keyboard, {XK_Print, XK_Scroll_Lock}), "1");
 }
 
@@ -86,9 +86,9 @@ TEST(X11HotKeys, KeyHeldByAnotherClientLeavesTheItemDeadAndHoldsNothing)
     {
         Component c;
         c.start(20, 101);
-        EXPECT_TRUE(c.hotKeys.Item(0).Enabled());
-        EXPECT_FALSE(c.hotKeys.Item(0).Registered());
-        EXPECT_EQ(c.hotKeys.Item(0).Refusal(), GrabRefusal::HeldElsewhere);
+        EXPECT_TRUE(c.hotKeys.item(0).enabled());
+        EXPECT_FALSE(c.hotKeys.item(0).registered());
+        EXPECT_EQ(c.hotKeys.item(0).refusal(), GrabRefusal::HeldElsewhere);
         keyboard.tapKey(XK_Num_Lock);
         EXPECT_EQ(c.press(keyboard, {XK_Print, XK_Scroll_Lock}), "1");
         keyboard.tapKey(XK_Num_Lock);
@@ -106,16 +106,16 @@ TEST(X11HotKeys, RebindingMovesTheGrabAndReleaseFreesEverything)
     {
         Component c;
         c.start(20, 101);
-        RebindHotKey(c.hotKeys, 0, 80);  // F5
+        rebindHotKey(c.hotKeys, 0, 80);  // F5
         EXPECT_EQ(c.press(keyboard, {XK_Print, XK_F5}), "0");
         EXPECT_TRUE(other.grabKey(XK_Print, XCB_MOD_MASK_ANY));
         other.ungrabKey(XK_Print);
         EXPECT_FALSE(other.grabKey(XK_F5, XCB_MOD_MASK_ANY));
 
         // Our own second item cannot take F5 while the first holds it.
-        RebindHotKey(c.hotKeys, 1, 80);
-        EXPECT_FALSE(c.hotKeys.Item(1).Registered());
-        EXPECT_EQ(c.hotKeys.Item(1).Refusal(), GrabRefusal::HeldByOwnHotKey);
+        rebindHotKey(c.hotKeys, 1, 80);
+        EXPECT_FALSE(c.hotKeys.item(1).registered());
+        EXPECT_EQ(c.hotKeys.item(1).refusal(), GrabRefusal::HeldByOwnHotKey);
         EXPECT_EQ(c.press(keyboard, {XK_F5, XK_Scroll_Lock}), "0");
     }
     for (uint32_t k : {XK_F5, XK_Scroll_Lock, XK_F12}) {
@@ -129,13 +129,13 @@ TEST(X11HotKeys, KeyMissingFromTheKeyboardMapIsDead)
     X11Probe keyboard;
     int missing = -1;
     for (int i = 1; i < kVirtKeyCount && missing < 0; ++i)
-        if (!keyboard.keycode(VirtKeyKeysym(VirtualKey(i)))) missing = i;
+        if (!keyboard.keycode(virtKeyKeysym(VirtualKey(i)))) missing = i;
     ASSERT_GE(missing, 0) << "every key has a keycode in this map";
     Component c;
     c.start(missing, 101);
-    EXPECT_TRUE(c.hotKeys.Item(0).Enabled());
-    EXPECT_FALSE(c.hotKeys.Item(0).Registered()) << VirtKeyName(VirtualKey(missing));
-    EXPECT_EQ(c.hotKeys.Item(0).Refusal(), GrabRefusal::NoSuchKey);
+    EXPECT_TRUE(c.hotKeys.item(0).enabled());
+    EXPECT_FALSE(c.hotKeys.item(0).registered()) << virtKeyName(VirtualKey(missing));
+    EXPECT_EQ(c.hotKeys.item(0).refusal(), GrabRefusal::NoSuchKey);
 }
 
 }  // namespace

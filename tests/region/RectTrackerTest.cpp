@@ -32,8 +32,8 @@ protected:
         settings.rectHeight = "50";
     }
     Options settings;
-    RingWindow frame{TestDisplay()};
-    RectTracker tracker{settings, frame, TestDisplay()};
+    RingWindow frame{testDisplay()};
+    RectTracker tracker{settings, frame, testDisplay()};
 };
 
 TEST_F(RectTrackerTest, TickWritesTheRectangleAndPlacesTheRing)
@@ -149,10 +149,10 @@ class PlaceFrameTest : public ::testing::TestWithParam<PlaceCase> {};
 TEST_P(PlaceFrameTest, GivesTheWindowAndShape)
 {
     const PlaceCase& c = GetParam();
-    RingWindow frame(TestDisplay());
-    frame.PlaceFrame(c.l, c.t, c.w, c.h);
-    frame.PaintFrame();
-    frame.ShowOnTop();
+    RingWindow frame(testDisplay());
+    frame.placeFrame(c.l, c.t, c.w, c.h);
+    frame.paintFrame();
+    frame.showOnTop();
     if (c.window.isEmpty()) {
         EXPECT_TRUE(frame.FrameRect.isEmpty());
         EXPECT_FALSE(frame.isVisible());

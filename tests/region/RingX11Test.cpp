@@ -50,7 +50,7 @@ struct RingCase {
 
 class RingX11Test : public ::testing::TestWithParam<RingCase> {
 protected:
-    static void SetUpTestSuite() { probe().setRootPicture(PatternPixel); }
+    static void SetUpTestSuite() { probe().setRootPicture(patternPixel); }
     static X11Probe& probe()
     {
         static X11Probe p;
@@ -64,8 +64,8 @@ TEST_P(RingX11Test, RedLinesLieJustOutsideTheRectangle)
     Options settings;
     settings.rectWidth = c.width;
     settings.rectHeight = c.height;
-    RingWindow frame(TestDisplay());
-    RectTracker tracker(settings, frame, TestDisplay());
+    RingWindow frame(testDisplay());
+    RectTracker tracker(settings, frame, testDisplay());
 
     probe().movePointer(c.px, c.py);
     tracker.setTracking(true);
@@ -103,7 +103,7 @@ TEST_P(RingX11Test, RedLinesLieJustOutsideTheRectangle)
             const bool ring =
                 (x >= L - 2 && x <= R && (y == T - 2 || y == B)) || (y >= T - 2 && y <= B && (x == L - 2 || x == R));
             if (ring || !onScreen(x, y)) continue;
-            ASSERT_EQ(rgbAt(screen, x, y), PatternPixel(x, y) & 0xFFFFFF) << x << "," << y;
+            ASSERT_EQ(rgbAt(screen, x, y), patternPixel(x, y) & 0xFFFFFF) << x << "," << y;
         }
 
     tracker.setTracking(false);
@@ -139,8 +139,8 @@ TEST(RingInput, ClicksOnTheRingReachTheWindowBelow)
 
     Options settings;
     fixRect(settings, "300", "300", "100", "100");
-    RingWindow frame(TestDisplay());
-    RectTracker tracker(settings, frame, TestDisplay());
+    RingWindow frame(testDisplay());
+    RectTracker tracker(settings, frame, testDisplay());
     tracker.setTracking(true);
     spin(100);
     ASSERT_TRUE(frame.isVisible());
@@ -159,8 +159,8 @@ TEST(RingStacking, ComesBackOnTopWhenAnotherWindowCoversIt)
     X11Probe probe;
     Options settings;
     fixRect(settings, "700", "300", "100", "100");
-    RingWindow frame(TestDisplay());
-    RectTracker tracker(settings, frame, TestDisplay());
+    RingWindow frame(testDisplay());
+    RectTracker tracker(settings, frame, testDisplay());
     tracker.setTracking(true);
     spin(100);
     const int raisesBefore = frame.raises();

@@ -13,8 +13,8 @@ namespace {
 struct FakeTarget : SelectionTarget {
     std::optional<ScreenRect> taken;
     int shown = 0;
-    void TakeSelection(int x, int y, int w, int h) override { taken = ScreenRect{x, y, w, h}; }
-    void ShowAgain() override { ++shown; }
+    void takeSelection(int x, int y, int w, int h) override { taken = ScreenRect{x, y, w, h}; }
+    void showAgain() override { ++shown; }
 };
 
 struct ReleaseCase {
@@ -30,7 +30,7 @@ TEST_P(ReleaseTest, WritesOnlyStrictlyRightOfAndBelowTheStart)
 {
     const ReleaseCase& c = GetParam();
     FakeTarget target;
-    SelectionScreen form(&target, TestDisplay().windows());
+    SelectionScreen form(&target, testDisplay().windows());
     form.pressAt(c.start.x, c.start.y);
     EXPECT_TRUE(form.drag.dragging);
     form.dragTo(c.x, c.y);
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReleaseTest,
 TEST(SelectionScreen, CloseButtonReturnsWithoutAChange)
 {
     FakeTarget target;
-    SelectionScreen form(&target, TestDisplay().windows());
+    SelectionScreen form(&target, testDisplay().windows());
     form.closeButton->click();
     EXPECT_FALSE(target.taken);
     EXPECT_EQ(target.shown, 1);
@@ -68,7 +68,7 @@ TEST(SelectionScreen, CloseButtonReturnsWithoutAChange)
 TEST(SelectionScreen, MovesCountOnlyWhileDragging)
 {
     FakeTarget target;
-    SelectionScreen form(&target, TestDisplay().windows());
+    SelectionScreen form(&target, testDisplay().windows());
     form.drag.dragging = false;
     form.drag.pos = {1, 2};
     form.dragTo(50, 60);
@@ -88,7 +88,7 @@ protected:
     {
         QImage picture(800, 600, QImage::Format_RGB32);
         picture.fill(QColor(kGrey));
-        form.SetPicture(picture);
+        form.setPicture(picture);
         form.resize(800, 600);
         form.show();
     }
@@ -107,7 +107,7 @@ protected:
         return n;
     }
     FakeTarget target;
-    SelectionScreen form{&target, TestDisplay().windows()};
+    SelectionScreen form{&target, testDisplay().windows()};
 };
 
 TEST_F(RedrawTest, DrawsOutlineAndNumberBox)
@@ -160,8 +160,8 @@ TEST_F(RedrawTest, FollowsThePointerWithoutLeavingTraces)
     }
     QImage expected(800, 600, QImage::Format_RGB32);
     expected.fill(QColor(kGrey));
-    SelectionScreen fresh{&target, TestDisplay().windows()};
-    fresh.SetPicture(expected);
+    SelectionScreen fresh{&target, testDisplay().windows()};
+    fresh.setPicture(expected);
     fresh.resize(800, 600);
     fresh.show();
     fresh.drag = form.drag;

@@ -18,7 +18,7 @@ class TrackRectTest : public ::testing::TestWithParam<TrackCase> {};
 TEST_P(TrackRectTest, GivesTheRectangle)
 {
     const TrackCase& c = GetParam();
-    const TrackingOutcome out = TrackRect({c.width, c.height, c.x, c.y, c.follow, c.px, c.py, 1920, 1080});
+    const TrackingOutcome out = trackRect({c.width, c.height, c.x, c.y, c.follow, c.px, c.py, 1920, 1080});
     ASSERT_TRUE(out.ok);
     EXPECT_EQ(out.rect.left, c.expected.left);
     EXPECT_EQ(out.rect.top, c.expected.top);
@@ -57,7 +57,7 @@ class TrackRectFailTest : public ::testing::TestWithParam<FailCase> {};
 TEST_P(TrackRectFailTest, NamesTheFirstBadFieldInReadingOrder)
 {
     const FailCase& c = GetParam();
-    const TrackingOutcome out = TrackRect({c.width, c.height, c.x, c.y, c.follow, 500, 400, 1920, 1080});
+    const TrackingOutcome out = trackRect({c.width, c.height, c.x, c.y, c.follow, 500, 400, 1920, 1080});
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.failedField, c.field);
     EXPECT_EQ(out.failedText, c.text);
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TrackRect, FollowingTheMouseDoesNotReadXAndY)
 {
-    EXPECT_TRUE(TrackRect({"300", "300", "", "junk", true, 500, 400, 1920, 1080}).ok);
+    EXPECT_TRUE(trackRect({"300", "300", "", "junk", true, 500, 400, 1920, 1080}).ok);
 }
 
 }  // namespace

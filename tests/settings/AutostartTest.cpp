@@ -15,27 +15,27 @@ TEST(Autostart, EntryIsWrittenInANewFolderAndDeletedSilently)
 {
     ScratchFolder dir;
     const std::string entry = dir / "config/autostart/Tarnwick.desktop";
-    SetAutostart(true, entry, "/opt/tw/tarnwick");
-    EXPECT_EQ(ReadFile(entry),
+    setAutostart(true, entry, "/opt/tw/tarnwick");
+    EXPECT_EQ(readFile(entry),
               "[Desktop Entry]\nType=Application\nName=Tarnwick\n"
               "Exec=\"/opt/tw/tarnwick\"\nTryExec=/opt/tw/tarnwick\nIcon=org.tarnwick.Tarnwick\n"
               "Terminal=false\n");
-    SetAutostart(true, entry, "/opt/tw/tarnwick");  // written again, same text
+    setAutostart(true, entry, "/opt/tw/tarnwick");  // written again, same text
     EXPECT_TRUE(std::filesystem::exists(entry));
-    SetAutostart(false, entry, "/opt/tw/tarnwick");
+    setAutostart(false, entry, "/opt/tw/tarnwick");
     EXPECT_FALSE(std::filesystem::exists(entry));
-    EXPECT_NO_THROW(SetAutostart(false, entry, "/opt/tw/tarnwick"));
-    EXPECT_NO_THROW(SetAutostart(false, dir / "no/such/folder.desktop", "/x"));
+    EXPECT_NO_THROW(setAutostart(false, entry, "/opt/tw/tarnwick"));
+    EXPECT_NO_THROW(setAutostart(false, dir / "no/such/folder.desktop", "/x"));
 }
 
 TEST(Autostart, FailedWriteRaisesTheSpecifiedError)
 {
     ScratchFolder dir;
-    WriteFile(dir / "file", "");
+    writeFile(dir / "file", "");
     ::mkdir((dir / "entry.desktop").c_str(), 0755);
     for (const std::string& entry : {dir / "file/autostart/Tarnwick.desktop", dir / "entry.desktop"}) {
         try {
-            SetAutostart(true, entry, "/opt/tw/tarnwick");
+            setAutostart(true, entry, "/opt/tw/tarnwick");
             ADD_FAILURE() << entry;
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "Failed to set data for 'Tarnwick'");
@@ -49,21 +49,21 @@ TEST(Autostart, EntryPathFollowsXdgConfigHome)
     const std::string saved = oldXdg ? oldXdg : "";
     ::setenv("HOME", "/home/u", 1);
     ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
-    EXPECT_EQ(AutostartEntryPath(), "/cfg/autostart/Tarnwick.desktop");
+    EXPECT_EQ(autostartEntryPath(), "/cfg/autostart/Tarnwick.desktop");
     ::setenv("XDG_CONFIG_HOME", "relative/cfg", 1);  // ignored, as the base-dir rules say
-    EXPECT_EQ(AutostartEntryPath(), "/home/u/.config/autostart/Tarnwick.desktop");
+    EXPECT_EQ(autostartEntryPath(), "/home/u/.config/autostart/Tarnwick.desktop");
     ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(AutostartEntryPath(), "/home/u/.config/autostart/Tarnwick.desktop");
+    EXPECT_EQ(autostartEntryPath(), "/home/u/.config/autostart/Tarnwick.desktop");
     if (oldXdg) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
 TEST(Autostart, ExecValueEscapesBothLayers)
 {
-    EXPECT_EQ(DesktopExecValue("/a b/t"), "\"/a b/t\"");
-    EXPECT_EQ(DesktopExecValue("/a\"b"), "\"/a\\\\\"b\"");
-    EXPECT_EQ(DesktopExecValue("/a\\b"), "\"/a\\\\\\\\b\"");
-    EXPECT_EQ(DesktopExecValue("/$x`y`"), "\"/\\\\$x\\\\`y\\\\`\"");
-    EXPECT_EQ(DesktopExecValue("/100%f"), "\"/100%%f\"");
+    EXPECT_EQ(desktopExecValue("/a b/t"), "\"/a b/t\"");
+    EXPECT_EQ(desktopExecValue("/a\"b"), "\"/a\\\\\"b\"");
+    EXPECT_EQ(desktopExecValue("/a\\b"), "\"/a\\\\\\\\b\"");
+    EXPECT_EQ(desktopExecValue("/$x`y`"), "\"/\\\\$x\\\\`y\\\\`\"");
+    EXPECT_EQ(desktopExecValue("/100%f"), "\"/100%%f\"");
 }
 
 // An independent reader of desktop entries (GLib's, through `gio launch`)
@@ -82,14 +82,14 @@ TEST(Autostart, DesktopLauncherStartsTheProgramAtAnAwkwardPath)
         std::filesystem::create_directory(dir / name);
         const std::string program = dir / name + "/" + name;
         const std::string marker = dir / "started";
-        WriteFile(program, "#!/bin/sh\necho \"$0\" > '" + marker + "'\n");
+        writeFile(program, "#!/bin/sh\necho \"$0\" > '" + marker + "'\n");
         ::chmod(program.c_str(), 0755);
         const std::string entry = dir / "Tarnwick.desktop";
-        SetAutostart(true, entry, program);
+        setAutostart(true, entry, program);
         const std::string cmd = "cd '" + dir.path().string() + "' && gio launch ./Tarnwick.desktop >/dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(entry);
-        for (int i = 0; i < 200 && ReadFile(marker).empty(); ++i) ::usleep(10000);
-        EXPECT_EQ(ReadFile(marker), program + "\n") << ReadFile(entry);
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(entry);
+        for (int i = 0; i < 200 && readFile(marker).empty(); ++i) ::usleep(10000);
+        EXPECT_EQ(readFile(marker), program + "\n") << readFile(entry);
     }
 }
 

@@ -60,22 +60,22 @@ TEST(IniReadRules, LenientIntegerForms)
         {"--1", std::nullopt},
         {"0x-1", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.text), c.value) << "'" << c.text << "'";
+    for (const auto& c : cases) EXPECT_EQ(parseInteger(c.text), c.value) << "'" << c.text << "'";
 }
 
 TEST(IniReadRules, StrictConversionAcceptsTheSameFormsAndNamesTheText)
 {
-    EXPECT_EQ(StrToInt("$20"), 32);
-    EXPECT_EQ(StrToInt(" -12"), -12);
+    EXPECT_EQ(strToInt("$20"), 32);
+    EXPECT_EQ(strToInt(" -12"), -12);
     for (const char* bad : {"", "12px", "4294967296", "-"}) {
         try {
-            StrToInt(bad);
+            strToInt(bad);
             ADD_FAILURE() << "accepted '" << bad << "'";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), std::string("''") + bad + "'' is not a valid integer value");
         }
     }
-    EXPECT_THROW(StrToInt(std::string("1\0"
+    EXPECT_THROW(strToInt(std::string("1\0"
                                       "2",
                                       3)),
                  std::runtime_error);

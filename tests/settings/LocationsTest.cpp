@@ -59,7 +59,7 @@ TEST(Locations, PicturesFolderFromUserDirs)
         {"another variable is not expanded", "XDG_PICTURES_DIR=\"$HOMEX/p\"\n", "/home/u/Pictures"},
         {"CRLF lines", "XDG_PICTURES_DIR=\"$HOME/P\"\r\n", "/home/u/P"},
     };
-    for (const Case& c : cases) EXPECT_EQ(PicturesFolder("/home/u", c.text), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(picturesFolder("/home/u", c.text), c.expected) << c.what;
 }
 
 // A program folder laid out as a package installs it (usr/bin beside
@@ -97,16 +97,16 @@ TEST_F(LocationsLayout, ModeDecidesWhereEverythingLives)
         fs::remove_all(dir / "usr/share");
         fs::remove(bin + "/config.ini");
         if (c.share) installShare();
-        if (c.configBeside) WriteFile(bin + "/config.ini", "");
-        EXPECT_EQ(InstalledCopy(bin), c.installed) << c.what;
+        if (c.configBeside) writeFile(bin + "/config.ini", "");
+        EXPECT_EQ(installedCopy(bin), c.installed) << c.what;
         if (c.installed) {
-            EXPECT_EQ(ConfigIniPathFor(bin), home + "/cfg/tarnwick/config.ini") << c.what;
-            EXPECT_EQ(DefaultScreenDirFor(bin), home + "/Pictures/Tarnwick/") << c.what;
-            EXPECT_EQ(AutostartProgramFor(bin, bin + "/tarnwick-tray"), bin + "/tarnwick") << c.what;
+            EXPECT_EQ(configIniPathFor(bin), home + "/cfg/tarnwick/config.ini") << c.what;
+            EXPECT_EQ(defaultScreenDirFor(bin), home + "/Pictures/Tarnwick/") << c.what;
+            EXPECT_EQ(autostartProgramFor(bin, bin + "/tarnwick-tray"), bin + "/tarnwick") << c.what;
         } else {
-            EXPECT_EQ(ConfigIniPathFor(bin), bin + "/config.ini") << c.what;
-            EXPECT_EQ(DefaultScreenDirFor(bin), kDefaultScreenDir) << c.what;
-            EXPECT_EQ(AutostartProgramFor(bin, bin + "/tarnwick-tray"), bin + "/tarnwick-tray") << c.what;
+            EXPECT_EQ(configIniPathFor(bin), bin + "/config.ini") << c.what;
+            EXPECT_EQ(defaultScreenDirFor(bin), kDefaultScreenDir) << c.what;
+            EXPECT_EQ(autostartProgramFor(bin, bin + "/tarnwick-tray"), bin + "/tarnwick-tray") << c.what;
         }
     }
 }
@@ -115,21 +115,21 @@ TEST_F(LocationsLayout, InstalledCopyFollowsTheUsersFolders)
 {
     installShare();
     fs::create_directories(home + "/cfg");
-    WriteFile(home + "/cfg/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
-    EXPECT_EQ(DefaultScreenDirFor(bin), home + "/Bilder/Tarnwick/");
+    writeFile(home + "/cfg/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    EXPECT_EQ(defaultScreenDirFor(bin), home + "/Bilder/Tarnwick/");
     // A relative XDG_CONFIG_HOME is ignored: ~/.config, with its own user-dirs.dirs.
     env.set("XDG_CONFIG_HOME", "cfg");
-    EXPECT_EQ(ConfigIniPathFor(bin), home + "/.config/tarnwick/config.ini");
-    EXPECT_EQ(DefaultScreenDirFor(bin), home + "/Pictures/Tarnwick/");
+    EXPECT_EQ(configIniPathFor(bin), home + "/.config/tarnwick/config.ini");
+    EXPECT_EQ(defaultScreenDirFor(bin), home + "/Pictures/Tarnwick/");
     env.set("HOME", "");  // the password entry's home then
-    EXPECT_FALSE(HomeFolder().empty());
+    EXPECT_FALSE(homeFolder().empty());
 }
 
 TEST_F(LocationsLayout, FirstSaveMakesTheConfigFolder)
 {
     const std::string ini = home + "/cfg/tarnwick/config.ini";
     saveOptions(Options(), ini);
-    EXPECT_NE(ReadFile(ini).find("[settings]"), std::string::npos);
+    EXPECT_NE(readFile(ini).find("[settings]"), std::string::npos);
 }
 
 // Configuration folders hold tokens: made 0700 whatever the umask, by every
@@ -150,7 +150,7 @@ TEST_F(LocationsLayout, ConfigFoldersAreMadePrivateUnderAnyUmask)
          [&] { saveOptions(Options(), home + "/cfg/tarnwick/config.ini"); },
          {home + "/cfg", home + "/cfg/tarnwick"}},
         {"autostart entry",
-         [&] { SetAutostart(true, home + "/cfg/autostart/Tarnwick.desktop", "/bin/true"); },
+         [&] { setAutostart(true, home + "/cfg/autostart/Tarnwick.desktop", "/bin/true"); },
          {home + "/cfg", home + "/cfg/autostart"}},
     };
     for (const auto& c : cases) {
@@ -161,11 +161,11 @@ TEST_F(LocationsLayout, ConfigFoldersAreMadePrivateUnderAnyUmask)
     fs::remove_all(home + "/cfg");
     fs::create_directories(home + "/cfg");
     fs::permissions(home + "/cfg", fs::perms(0755));
-    EXPECT_TRUE(MakePrivateFolders(home + "/cfg/tarnwick/"));
+    EXPECT_TRUE(makePrivateFolders(home + "/cfg/tarnwick/"));
     EXPECT_EQ(modeOf(home + "/cfg"), 0755u);
     EXPECT_EQ(modeOf(home + "/cfg/tarnwick"), 0700u);
-    WriteFile(home + "/file", "");
-    EXPECT_FALSE(MakePrivateFolders(home + "/file/sub"));
+    writeFile(home + "/file", "");
+    EXPECT_FALSE(makePrivateFolders(home + "/file/sub"));
     ::umask(before);
 }
 

@@ -149,14 +149,14 @@ TEST_F(SettingsFileTest, StoredValuesFollowTheReadRules)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        WriteFile(ini, c.text);
+        writeFile(ini, c.text);
         Loaded l;
         l.load(ini);
         c.check(l.s);
     }
 }
 
-Options SavedExample()
+Options savedExample()
 {
     Options s;
     s.screenDir = "/shots/";
@@ -180,20 +180,20 @@ Options SavedExample()
 
 TEST_F(SettingsFileTest, SaveWritesANewFileInKeyOrderAndLoadsBack)
 {
-    saveOptions(SavedExample(), ini);
-    EXPECT_EQ(ReadFile(ini), kNewFile);
+    saveOptions(savedExample(), ini);
+    EXPECT_EQ(readFile(ini), kNewFile);
 
     Loaded l;
     l.load(ini);
     saveOptions(l.s, ini);
-    EXPECT_EQ(ReadFile(ini), kNewFile);
+    EXPECT_EQ(readFile(ini), kNewFile);
 }
 
 TEST_F(SettingsFileTest, SaveKeepsLinesItDoesNotOwn)
 {
     // Binary junk, comments, an unknown section, duplicates, CR LF, no final newline.
     const std::string junk("\x89PNG\x00\x01\xff", 7);
-    WriteFile(ini, junk +
+    writeFile(ini, junk +
                        "\r\n; keep me\r\n[Settings]\r\nSCREENDIR=/old/\r\nscreendir=/dup/\r\n"
                        "unknown=5\r\n[upload]\r\nserver0=self.example:81\r\ntimeout=7\r\n[rect]\r\nx=1");
     Loaded l;
@@ -203,7 +203,7 @@ TEST_F(SettingsFileTest, SaveKeepsLinesItDoesNotOwn)
     EXPECT_EQ(l.s.uploadTimeout, 7);
     l.s.screenDir = "/new/";
     saveOptions(l.s, ini);
-    const std::string after = ReadFile(ini);
+    const std::string after = readFile(ini);
     const std::string head = junk + "\n; keep me\n[Settings]\n";
     EXPECT_EQ(after.substr(0, head.size()), head);
     for (const char* kept : {"SCREENDIR=/new/\nscreendir=/dup/\n", "unknown=5\nserver=0\n",
@@ -215,11 +215,11 @@ TEST_F(SettingsFileTest, SaveKeepsLinesItDoesNotOwn)
 
 TEST_F(SettingsFileTest, AnUploaderIsSavedByFileNameAndOtherServersLeaveItsKeyAlone)
 {
-    Options s = SavedExample();
+    Options s = savedExample();
     s.server = kUploaderServer;
     s.uploader = "zipline.sxcu";
     saveOptions(s, ini);
-    std::string text = ReadFile(ini);
+    std::string text = readFile(ini);
     EXPECT_NE(text.find("server=2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[upload]\nuploader=zipline.sxcu\n"), std::string::npos) << text;
     Loaded l;
@@ -230,15 +230,15 @@ TEST_F(SettingsFileTest, AnUploaderIsSavedByFileNameAndOtherServersLeaveItsKeyAl
     // Back to a built-in host: the uploader's line stays as it was for later.
     l.s.server = 0;
     saveOptions(l.s, ini);
-    text = ReadFile(ini);
+    text = readFile(ini);
     EXPECT_NE(text.find("server=0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("uploader=zipline.sxcu\n"), std::string::npos) << text;
 }
 
 TEST_F(SettingsFileTest, BadRectangleTextStopsTheSaveAfterTheKeysBeforeIt)
 {
-    WriteFile(ini, "[rect]\nx=1\ny=2\nwidth=3\nheight=4\ndrawborder=1\n");
-    Options s = SavedExample();
+    writeFile(ini, "[rect]\nx=1\ny=2\nwidth=3\nheight=4\ndrawborder=1\n");
+    Options s = savedExample();
     s.rectWidth = "";
     try {
         saveOptions(s, ini);
@@ -257,10 +257,10 @@ TEST_F(SettingsFileTest, BadRectangleTextStopsTheSaveAfterTheKeysBeforeIt)
     EXPECT_EQ(l.s.jpegQuality, 30);
 }
 
-void ExpectUnableToWrite(const std::string& path)
+void expectUnableToWrite(const std::string& path)
 {
     try {
-        saveOptions(SavedExample(), path);
+        saveOptions(savedExample(), path);
         ADD_FAILURE() << "saved to " << path;
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
@@ -270,15 +270,15 @@ void ExpectUnableToWrite(const std::string& path)
 TEST_F(SettingsFileTest, UnwritablePlacesGiveUnableToWrite)
 {
     ::mkdir(ini.c_str(), 0755);  // config.ini is a folder
-    ExpectUnableToWrite(ini);
-    WriteFile(dir / "file", "x");  // the folder is a regular file
-    ExpectUnableToWrite(dir / "file/config.ini");
-    EXPECT_EQ(ReadFile(dir / "file"), "x");
+    expectUnableToWrite(ini);
+    writeFile(dir / "file", "x");  // the folder is a regular file
+    expectUnableToWrite(dir / "file/config.ini");
+    EXPECT_EQ(readFile(dir / "file"), "x");
 }
 
 // Runs `body` as an unprivileged user (root ignores file permissions) and
 // gives back the text it returns.
-std::string AsUnprivilegedUser(const std::function<std::string()>& body)
+std::string asUnprivilegedUser(const std::function<std::string()>& body)
 {
     if (::geteuid() != 0) return body();
     int fds[2];
@@ -300,10 +300,10 @@ std::string AsUnprivilegedUser(const std::function<std::string()>& body)
     return out;
 }
 
-std::string SaveAndReport(const std::string& path)
+std::string saveAndReport(const std::string& path)
 {
     try {
-        saveOptions(SavedExample(), path);
+        saveOptions(savedExample(), path);
         return "saved";
     } catch (const std::exception& e) {
         return e.what();
@@ -323,11 +323,11 @@ TEST_F(SettingsFileTest, WriteProtectedFileOrFolderStaysAsItWas)
         SCOPED_TRACE(c.name);
         ScratchFolder d;
         std::string path = d / "config.ini";
-        WriteFile(path, old);
+        writeFile(path, old);
         ::chmod(path.c_str(), c.file);
         ::chmod(d.path().c_str(), c.folder);
-        EXPECT_EQ(AsUnprivilegedUser([&] { return SaveAndReport(path); }), "Unable to write to " + path);
-        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_EQ(asUnprivilegedUser([&] { return saveAndReport(path); }), "Unable to write to " + path);
+        EXPECT_EQ(readFile(path), old);
         int entries = 0;
         for (auto& e : std::filesystem::directory_iterator(d.path())) (void)e, ++entries;
         EXPECT_EQ(entries, 1);  // no temporary file left behind
@@ -337,12 +337,12 @@ TEST_F(SettingsFileTest, WriteProtectedFileOrFolderStaysAsItWas)
 TEST_F(SettingsFileTest, ReplacingKeepsModeAndSymlink)
 {
     std::string real = dir / "real.ini";
-    WriteFile(real, "[a]\n");
+    writeFile(real, "[a]\n");
     ::chmod(real.c_str(), 0640);
     std::filesystem::create_symlink(real, ini);
-    saveOptions(SavedExample(), ini);
+    saveOptions(savedExample(), ini);
     EXPECT_TRUE(std::filesystem::is_symlink(ini));
-    EXPECT_EQ(ReadFile(real).substr(0, 4), "[a]\n");
+    EXPECT_EQ(readFile(real).substr(0, 4), "[a]\n");
     struct stat st {};
     ::stat(real.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

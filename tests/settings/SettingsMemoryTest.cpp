@@ -16,7 +16,7 @@ namespace {
 
 std::atomic<std::size_t> gInUse{0}, gPeak{0};
 
-void Count(std::ptrdiff_t delta)
+void count(std::ptrdiff_t delta)
 {
     const std::size_t now = gInUse += std::size_t(delta);
     std::size_t peak = gPeak.load();
@@ -25,7 +25,7 @@ void Count(std::ptrdiff_t delta)
 
 // Heap taken by `body` at its peak, above what was in use before it.
 template <typename F>
-std::size_t PeakHeapOf(F body)
+std::size_t peakHeapOf(F body)
 {
     const std::size_t before = gInUse.load();
     gPeak = before;
@@ -39,13 +39,13 @@ void* operator new(std::size_t size)
 {
     void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
-    Count(std::ptrdiff_t(::malloc_usable_size(p)));
+    count(std::ptrdiff_t(::malloc_usable_size(p)));
     return p;
 }
 void operator delete(void* p) noexcept
 {
     if (!p) return;
-    Count(-std::ptrdiff_t(::malloc_usable_size(p)));
+    count(-std::ptrdiff_t(::malloc_usable_size(p)));
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept
@@ -66,21 +66,21 @@ TEST(SettingsMemory, AHugeFileCostsAboutItsSizeAndKeepsItsLines)
     for (int i = 0; text.size() + foreign.size() < 24u << 20; ++i)
         foreign += "k" + std::to_string(i) + "=v\r\n; note\r\n";
     text += foreign + "[rect]\r\nx=12\r\n";
-    WriteFile(ini, text);
+    writeFile(ini, text);
     const std::size_t size = text.size();
     const std::size_t bound = size + size / 4 + (1u << 20);
 
     Options s;
-    const std::size_t loading = PeakHeapOf([&] { s = loadOptions(ini); });
+    const std::size_t loading = peakHeapOf([&] { s = loadOptions(ini); });
     EXPECT_LT(loading, bound) << "loading took " << loading << " bytes for a file of " << size;
     EXPECT_EQ(s.screenDir, "/shots/");
     EXPECT_EQ(s.rectX, "12");
 
     s.rectX = "34";
-    const std::size_t saving = PeakHeapOf([&] { saveOptions(s, ini); });
+    const std::size_t saving = peakHeapOf([&] { saveOptions(s, ini); });
     EXPECT_LT(saving, bound) << "saving took " << saving << " bytes for a file of " << size;
 
-    const std::string saved = ReadFile(ini);
+    const std::string saved = readFile(ini);
     std::string foreignLf = foreign;
     std::erase(foreignLf, '\r');
     EXPECT_NE(saved.find("[mine]\n" + foreignLf + "[rect]\nx=34\n"), std::string::npos)

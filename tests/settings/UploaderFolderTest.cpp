@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string UsableFile(const std::string& name, const std::string& token = "tok-0123456789")
+std::string usableFile(const std::string& name, const std::string& token = "tok-0123456789")
 {
     return R"({"Version": "14.0.0", "Name": ")" + name +
            R"(", "RequestURL": "https://pics.example.test/api", "Body": "MultipartFormData",
@@ -25,7 +25,7 @@ const std::string kUnusable =
     R"({"Version": "14.0.0", "Name": "Asker", "RequestURL": "https://a.example.test/", "Body": "MultipartFormData",
         "FileFormName": "file", "Arguments": {"caption": "{input}"}, "URL": "{response}"})";
 
-unsigned ModeOf(const std::string& path)
+unsigned modeOf(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -35,12 +35,12 @@ class UploaderFolderTest : public ::testing::Test {
 protected:
     ScratchFolder dir;
     std::string folderPath = dir / "conf/uploaders";
-    UploaderFolder folder = UploaderFolder::BesideConfig(dir / "conf/config.ini");
+    UploaderFolder folder = UploaderFolder::besideConfig(dir / "conf/config.ini");
 
     void put(const std::string& name, const std::string& text)
     {
         std::filesystem::create_directories(folderPath);
-        WriteFile(folderPath + "/" + name, text);
+        writeFile(folderPath + "/" + name, text);
     }
 };
 
@@ -49,11 +49,11 @@ TEST_F(UploaderFolderTest, ListsTheSxcuFilesByFileNameWithTheirNamesAndWhetherUs
     EXPECT_EQ(folder.path().toStdString(), folderPath);
     EXPECT_TRUE(folder.list().empty()) << "no folder yet";
 
-    put("b.sxcu", UsableFile("Zeta"));
-    put("a.sxcu", UsableFile(""));  // no Name: its host
-    put("Upper.SXCU", UsableFile("Shouting"));
+    put("b.sxcu", usableFile("Zeta"));
+    put("a.sxcu", usableFile(""));  // no Name: its host
+    put("Upper.SXCU", usableFile("Shouting"));
     put("asker.sxcu", kUnusable);
-    put("notes.txt", UsableFile("Not an uploader"));
+    put("notes.txt", usableFile("Not an uploader"));
     std::filesystem::create_directories(folderPath + "/dir.sxcu");
 
     struct Row {
@@ -80,12 +80,12 @@ TEST_F(UploaderFolderTest, ListsTheSxcuFilesByFileNameWithTheirNamesAndWhetherUs
 
 TEST_F(UploaderFolderTest, FindsByFileNameNameOrPath)
 {
-    put("zipline.sxcu", UsableFile("Zipline"));
-    put("twin-a.sxcu", UsableFile("Twin"));
-    put("twin-b.sxcu", UsableFile("Twin"));
-    put("plain", UsableFile("No suffix"));  // not listed, so not found by name
+    put("zipline.sxcu", usableFile("Zipline"));
+    put("twin-a.sxcu", usableFile("Twin"));
+    put("twin-b.sxcu", usableFile("Twin"));
+    put("plain", usableFile("No suffix"));  // not listed, so not found by name
     const std::string outside = dir / "elsewhere.sxcu";
-    WriteFile(outside, UsableFile("Elsewhere"));
+    writeFile(outside, usableFile("Elsewhere"));
     const QString in = QString::fromStdString(folderPath) + u'/';
 
     struct Case {
@@ -118,7 +118,7 @@ TEST_F(UploaderFolderTest, FindsByFileNameNameOrPath)
 // waited on. A hang here ends at the test's own time limit.
 TEST_F(UploaderFolderTest, AFifoOrALinkToOneIsListedAsUnusableWithoutBlocking)
 {
-    put("good.sxcu", UsableFile("Good"));
+    put("good.sxcu", usableFile("Good"));
     ASSERT_EQ(::mkfifo((folderPath + "/pipe.sxcu").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((dir / "elsewhere").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("../../elsewhere", (folderPath + "/link.sxcu").c_str()), 0);
@@ -132,7 +132,7 @@ TEST_F(UploaderFolderTest, AFifoOrALinkToOneIsListedAsUnusableWithoutBlocking)
             EXPECT_EQ(e.problems, QStringList("cannot be read: not a regular file"));
         }
     }
-    EXPECT_FALSE(LoadUploaderFile(folder.find("link").path).usable());
+    EXPECT_FALSE(loadUploaderFile(folder.find("link").path).usable());
 }
 
 // The settings keep a file name; one that climbs out of the folder names
@@ -158,28 +158,28 @@ TEST_F(UploaderFolderTest, AddingMakesAPrivateFolderAndFileAndReplacesOneOfTheSa
 {
     const mode_t umaskBefore = ::umask(0);  // the modes must not depend on the user's umask
     const std::string source = dir / "zipline.sxcu";
-    WriteFile(source, UsableFile("Zipline"));
+    writeFile(source, usableFile("Zipline"));
     ::chmod(source.c_str(), 0644);
 
     AddedUploader added = folder.add(QString::fromStdString(source));
     EXPECT_EQ(added.fileName, "zipline.sxcu");
     EXPECT_FALSE(added.replaced);
     EXPECT_TRUE(added.problems.isEmpty()) << added.problems.join(u'\n').toStdString();
-    EXPECT_EQ(ModeOf(dir / "conf"), 0700u) << "the configuration folder made on the way";
-    EXPECT_EQ(ModeOf(folderPath), 0700u);
-    EXPECT_EQ(ModeOf(folderPath + "/zipline.sxcu"), 0600u);
-    EXPECT_EQ(ReadFile(folderPath + "/zipline.sxcu"), UsableFile("Zipline"));
+    EXPECT_EQ(modeOf(dir / "conf"), 0700u) << "the configuration folder made on the way";
+    EXPECT_EQ(modeOf(folderPath), 0700u);
+    EXPECT_EQ(modeOf(folderPath + "/zipline.sxcu"), 0600u);
+    EXPECT_EQ(readFile(folderPath + "/zipline.sxcu"), usableFile("Zipline"));
 
     // Edited and added again: replaced in place, still private; nothing else left behind.
-    WriteFile(source, UsableFile("Zipline", "tok-new-9876543210"));
+    writeFile(source, usableFile("Zipline", "tok-new-9876543210"));
     added = folder.add(QString::fromStdString(source));
     EXPECT_TRUE(added.replaced);
-    EXPECT_EQ(ReadFile(folderPath + "/zipline.sxcu"), UsableFile("Zipline", "tok-new-9876543210"));
-    EXPECT_EQ(ModeOf(folderPath + "/zipline.sxcu"), 0600u);
+    EXPECT_EQ(readFile(folderPath + "/zipline.sxcu"), usableFile("Zipline", "tok-new-9876543210"));
+    EXPECT_EQ(modeOf(folderPath + "/zipline.sxcu"), 0600u);
 
     // A file named otherwise gets the suffix the listing looks for.
     const std::string json = dir / "host.json";
-    WriteFile(json, UsableFile("Host"));
+    writeFile(json, usableFile("Host"));
     EXPECT_EQ(folder.add(QString::fromStdString(json)).fileName, "host.json.sxcu");
     EXPECT_EQ(QDir(QString::fromStdString(folderPath)).entryList(QDir::Files | QDir::Hidden),
               QStringList({"host.json.sxcu", "zipline.sxcu"}));
@@ -189,11 +189,11 @@ TEST_F(UploaderFolderTest, AddingMakesAPrivateFolderAndFileAndReplacesOneOfTheSa
 TEST_F(UploaderFolderTest, AddingRefusesWhatCannotBeUsedAndWritesNothing)
 {
     const std::string unusable = dir / "asker.sxcu";
-    WriteFile(unusable, kUnusable);
+    writeFile(unusable, kUnusable);
     const std::string fifo = dir / "pipe.sxcu";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string huge = dir / "huge.sxcu";
-    WriteFile(huge, UsableFile("Huge") + std::string(1 << 20, ' '));
+    writeFile(huge, usableFile("Huge") + std::string(1 << 20, ' '));
 
     struct Case {
         std::string source;

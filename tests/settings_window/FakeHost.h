@@ -15,22 +15,22 @@ struct FakeHost : SettingsWindowHost {
     SelectionScreen* selection = nullptr;
     std::function<void()> onLoad;
 
-    void LoadSettings() override
+    void loadSettings() override
     {
         calls.push_back("load");
         if (onLoad) onLoad();
     }
-    void SetAutostart(bool enabled) override
+    void setAutostart(bool enabled) override
     {
         calls.push_back(std::string("autostart ") + (enabled ? "1" : "0"));
         if (autostartFails) throw std::runtime_error("Failed to set data for 'autostart entry'");
     }
-    void RebindHotKey(int item, int listIndex) override
+    void rebindHotKey(int item, int listIndex) override
     {
         calls.push_back("rebind " + std::to_string(item) + " " + std::to_string(listIndex));
     }
-    void EndRectCapture() override { calls.push_back("end rect capture"); }
-    void HideRing() override { calls.push_back("hide ring"); }
+    void endRectCapture() override { calls.push_back("end rect capture"); }
+    void hideRing() override { calls.push_back("hide ring"); }
     SelectionScreen* selectionScreen() override { return selection; }
-    void ShowError(const QString& message) override { errors.push_back(message); }
+    void showError(const QString& message) override { errors.push_back(message); }
 };

@@ -67,7 +67,7 @@ protected:
     static void SetUpTestSuite()
     {
         X11Probe probe;
-        probe.setRootPicture(PatternPixel);
+        probe.setRootPicture(patternPixel);
     }
     void SetUp() override
     {
@@ -148,8 +148,8 @@ protected:
 
     FakeHost host;
     Options options;
-    SettingsWindow form{host, options, TestDisplay()};
-    SelectionScreen select{&form, TestDisplay().windows()};
+    SettingsWindow form{host, options, testDisplay()};
+    SelectionScreen select{&form, testDisplay().windows()};
     X11Probe probe;
 };
 
@@ -223,12 +223,12 @@ TEST_F(SelectByHandTest, DragWritesTheRectangleOnAFaithfulFrozenScreen)
                         const bool drawn = QRect(100, 50, 420, 250).contains(x, y);
                         const bool button = px(select.closeButton->geometry().adjusted(-4, -4, 4, 4)).contains(x, y);
                         if (drawn || button) continue;
-                        ASSERT_EQ(rgbAt(screen, x, y), PatternPixel(x, y) & 0xFFFFFF) << x << "," << y;
+                        ASSERT_EQ(rgbAt(screen, x, y), patternPixel(x, y) & 0xFFFFFF) << x << "," << y;
                         ++checked;
                     }
                 EXPECT_GT(checked, 10000);
                 EXPECT_EQ(rgbAt(screen, settingsArea.center().x(), settingsArea.center().y()),
-                          PatternPixel(settingsArea.center().x(), settingsArea.center().y()) & 0xFFFFFF);
+                          patternPixel(settingsArea.center().x(), settingsArea.center().y()) & 0xFFFFFF);
             },
             outlined);
     });
@@ -239,13 +239,13 @@ TEST_F(SelectByHandTest, DragWritesTheRectangleOnAFaithfulFrozenScreen)
 
 TEST_F(SelectByHandTest, DragTowardUpperLeftAndPlainClickWriteNothing)
 {
-    form.TakeSelection(1, 2, 3, 4);
+    form.takeSelection(1, 2, 3, 4);
     selectByHand([&] {
         drag({500, 500}, {300, 300}, [&] {
             const QImage around = probe.grab(QRect(250, 250, 300, 300));
             for (int y = 0; y < around.height(); ++y)
                 for (int x = 0; x < around.width(); ++x)
-                    ASSERT_EQ(rgbAt(around, x, y), PatternPixel(250 + x, 250 + y) & 0xFFFFFF)
+                    ASSERT_EQ(rgbAt(around, x, y), patternPixel(250 + x, 250 + y) & 0xFFFFFF)
                         << "nothing is drawn toward the upper left";
         });
     });
@@ -266,7 +266,7 @@ TEST_F(SelectByHandTest, DragTowardUpperLeftAndPlainClickWriteNothing)
 
 TEST_F(SelectByHandTest, CloseButtonReturnsWithoutAChange)
 {
-    form.TakeSelection(5, 6, 7, 8);
+    form.takeSelection(5, 6, 7, 8);
     selectByHand([&] {
         const QPoint c = px(select.closeButton->mapToGlobal(select.closeButton->rect().center()));
         EXPECT_EQ(px(select.closeButton->mapToGlobal(QPoint(75, 25))),

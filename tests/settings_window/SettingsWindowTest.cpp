@@ -27,7 +27,7 @@ class SettingsWindowTest : public ::testing::Test {
 protected:
     FakeHost host;
     Options options;
-    SettingsWindow form{host, options, TestDisplay()};
+    SettingsWindow form{host, options, testDisplay()};
 };
 
 QString textOf(QWidget* w)
@@ -300,7 +300,7 @@ TEST_F(SettingsWindowTest, FolderButtonBrowsesFromTheExpandedFolder)
         QString chosen;   // "" = cancelled
         QString result;
     };
-    const QString program = QString::fromStdString(ProgramFolder());
+    const QString program = QString::fromStdString(programFolder());
     const Case cases[] = {
         {"MissingFolderOpensWithNoSelection", "%program%/no such folder/", "", "/tmp/shots", "/tmp/shots/"},
         {"ProgramTokenInAnyCase", "%PrOgRaM%", program, program + "/screenshots", program + "/screenshots/"},
@@ -394,23 +394,23 @@ TEST_F(SettingsWindowTest, UploadersFollowTheBuiltInHostsAndThePickStaysByFileNa
 TEST_F(SettingsWindowTest, BadRectFieldIsMarkedUntilCleared)
 {
     const QColor normal = form.rectWidthEdit->palette().color(QPalette::Base);
-    form.MarkBadRectField("Height");
+    form.markBadRectField("Height");
     EXPECT_NE(form.rectHeightEdit->palette().color(QPalette::Base), normal);
-    form.MarkBadRectField("X");  // only one field is marked at a time
+    form.markBadRectField("X");  // only one field is marked at a time
     EXPECT_EQ(form.rectHeightEdit->palette().color(QPalette::Base), normal);
     EXPECT_NE(form.rectXEdit->palette().color(QPalette::Base), normal);
-    form.ClearRectFieldMarks();
+    form.clearRectFieldMarks();
     EXPECT_EQ(form.rectXEdit->palette().color(QPalette::Base), normal);
 }
 
 TEST_F(SettingsWindowTest, TakesASelectionIntoTheRectFields)
 {
-    form.TakeSelection(-4, 5, 300, 200);
+    form.takeSelection(-4, 5, 300, 200);
     EXPECT_EQ(form.rectXEdit->text(), "-4");
     EXPECT_EQ(form.rectYEdit->text(), "5");
     EXPECT_EQ(form.rectWidthEdit->text(), "300");
     EXPECT_EQ(form.rectHeightEdit->text(), "200");
-    form.ShowAgain();
+    form.showAgain();
     EXPECT_TRUE(form.isVisible());
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string kBoundary = MultipartForm::BoundaryFor(kFixedTime);
+const std::string kBoundary = MultipartForm::boundaryFor(kFixedTime);
 
 class CustomUploadTest : public HttpTest {
 protected:
@@ -28,11 +28,11 @@ protected:
 
     UploadResult upload(const std::string& json)
     {
-        return UploadWithUploader(http, uploader(json), imagePath, [] { return kFixedTime; });
+        return uploadWithUploader(http, uploader(json), imagePath, [] { return kFixedTime; });
     }
 };
 
-std::string Chunked(const std::vector<std::string>& pieces)
+std::string chunked(const std::vector<std::string>& pieces)
 {
     std::string body;
     for (const std::string& piece : pieces) {
@@ -87,7 +87,7 @@ TEST_F(CustomUploadTest, EachBodyKindSendsItsExactRequest)
         ASSERT_EQ(server.requests().size(), before + 1) << result.errorMessage.toStdString();
         std::string expected = c.request;
         expected.replace(expected.find("$PORT"), 5, std::to_string(server.port()));
-        expected.replace(expected.find("$LEN"), 4, std::to_string(Body(expected).size()));
+        expected.replace(expected.find("$LEN"), 4, std::to_string(body(expected).size()));
         EXPECT_EQ(server.requests().back(), expected);
         EXPECT_TRUE(result.errorMessage.isEmpty()) << result.errorMessage.toStdString();
     }
@@ -108,7 +108,7 @@ TEST_F(CustomUploadTest, RepliesAreReadWhateverTheirFramingAndStatus)
         {"chunked JSON, link nested",
          "HTTP/1.1 200 OK",
          {"Transfer-Encoding: chunked"},
-         Chunked({R"J({"data":{"files":)J", R"J([{"url":"http://h/x"}]}})J"}),
+         chunked({R"J({"data":{"files":)J", R"J([{"url":"http://h/x"}]}})J"}),
          "http://h/x",
          ""},
         {"body until the host closes",
@@ -156,11 +156,11 @@ TEST_F(CustomUploadTest, RedirectsKeepOrDropTheBodyByTheirStatus)
     EXPECT_EQ(result.link, server.url("/c"));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(RequestLine(requests[1]), "PUT /b HTTP/1.1");
-    EXPECT_EQ(Body(requests[1]), kImage);
-    EXPECT_EQ(RequestLine(requests[2]), "GET /c HTTP/1.1");
-    EXPECT_EQ(Body(requests[2]), "");
-    EXPECT_EQ(Head(requests[2]).find("Content-Length"), std::string::npos);
+    EXPECT_EQ(requestLine(requests[1]), "PUT /b HTTP/1.1");
+    EXPECT_EQ(body(requests[1]), kImage);
+    EXPECT_EQ(requestLine(requests[2]), "GET /c HTTP/1.1");
+    EXPECT_EQ(body(requests[2]), "");
+    EXPECT_EQ(head(requests[2]).find("Content-Length"), std::string::npos);
     EXPECT_EQ(server.connections(), 3);  // "Connection: close": never reused
 
     server.script("HTTP/1.1 302 Found", {"Location: ftp://elsewhere/", "Content-Length: 0"}, "");
@@ -177,7 +177,7 @@ TEST_F(CustomUploadTest, FailuresNameTheProblemAndNeverTheToken)
         QString error;
     };
     const Case cases[] = {
-        {"uploader file gone", [&] { return UploadWithUploader(http, dir.filePath("gone.sxcu"), imagePath); },
+        {"uploader file gone", [&] { return uploadWithUploader(http, dir.filePath("gone.sxcu"), imagePath); },
          QStringLiteral("The uploader file \"%1\" is missing.").arg(dir.filePath("gone.sxcu"))},
         {"uploader file unusable",
          [&] {
@@ -185,7 +185,7 @@ TEST_F(CustomUploadTest, FailuresNameTheProblemAndNeverTheToken)
                  R"J({"Name":"Mine","RequestMethod":"GET","RequestURL":"$URL","FileFormName":"f","URL":"{response}"})J");
          },
          "The uploader \"Mine\" cannot be used: RequestMethod GET is not supported (POST or PUT)."},
-        {"capture gone", [&] { return UploadWithUploader(http, uploader(good), dir.filePath("none.jpg")); },
+        {"capture gone", [&] { return uploadWithUploader(http, uploader(good), dir.filePath("none.jpg")); },
          QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(dir.filePath("none.jpg"))},
         {"host closes without answering",
          [&] {

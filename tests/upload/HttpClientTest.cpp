@@ -16,7 +16,7 @@ const std::string kBoundary = "--------010325090507042";
 const std::string kStart1 = "style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='";
 const std::string kStart0 = "<p><a class=\"miejsce_na_link\" href=\"/images/free";
 
-std::string ExpectedHead(const std::string& target, std::size_t length, std::uint16_t port)
+std::string expectedHead(const std::string& target, std::size_t length, std::uint16_t port)
 {
     return "POST " + target +
            " HTTP/1.0\r\n"
@@ -36,12 +36,12 @@ std::string ExpectedHead(const std::string& target, std::size_t length, std::uin
            "\r\n";
 }
 
-std::string TextPart(const std::string& name, const std::string& value)
+std::string textPart(const std::string& name, const std::string& value)
 {
     return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
 }
 
-std::string FilePart(const std::string& name, const QString& path)
+std::string filePart(const std::string& name, const QString& path)
 {
     return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
            path.toStdString() + "\"\r\nContent-Type: image/jpeg\r\n\r\n" + kImage + "\r\n";
@@ -51,48 +51,48 @@ TEST_F(HttpTest, Server1RequestIsExactAndTheLinkComesBack)
 {
     server.script("HTTP/1.1 200 OK", {"Content-Type: text/html"},
                   "<td " + kStart1 + "http://img.example/i/abc.jpg'>link</a></td>");
-    const UploadResult r = UploadToServer1(http, server.host(), imagePath, [] { return kFixedTime; });
+    const UploadResult r = uploadToServer1(http, server.host(), imagePath, [] { return kFixedTime; });
     EXPECT_EQ(r.link, "http://img.example/i/abc.jpg");
     EXPECT_EQ(r.errorMessage, "");
 
-    const std::string body = FilePart("fileupload", imagePath) + TextPart("where", "iframe") +
-                             TextPart("type", "blank") + TextPart("aff", "") + TextPart("MAX_FILE_SIZE", "1548576") +
+    const std::string body = filePart("fileupload", imagePath) + textPart("where", "iframe") +
+                             textPart("type", "blank") + textPart("aff", "") + textPart("MAX_FILE_SIZE", "1548576") +
                              "--" + kBoundary + "--\r\n";
     EXPECT_EQ(body.size(), 481 + imagePath.size() + kImage.size());
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0], ExpectedHead("/", body.size(), server.port()) + body);
+    EXPECT_EQ(server.requests()[0], expectedHead("/", body.size(), server.port()) + body);
 }
 
 TEST_F(HttpTest, Server0RequestIsExactAndTheLinkIsBuiltOnItsHost)
 {
     server.script("HTTP/1.1 200 OK", {}, "<body>" + kStart0 + "/abc.jpg\">see</a></p>");
-    const UploadResult r = UploadToServer0(http, server.host(), imagePath, [] { return kFixedTime; });
+    const UploadResult r = uploadToServer0(http, server.host(), imagePath, [] { return kFixedTime; });
     EXPECT_EQ(r.link, server.url("/images/free/abc.jpg"));
     EXPECT_EQ(r.errorMessage, "");
 
     const std::string body =
-        FilePart("obrazek", imagePath) + TextPart("autor", "") + TextPart("opis", "") + "--" + kBoundary + "--\r\n";
+        filePart("obrazek", imagePath) + textPart("autor", "") + textPart("opis", "") + "--" + kBoundary + "--\r\n";
     EXPECT_EQ(body.size(), 300 + imagePath.size() + kImage.size());
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0], ExpectedHead("/.", body.size(), server.port()) + body);
+    EXPECT_EQ(server.requests()[0], expectedHead("/.", body.size(), server.port()) + body);
 }
 
 TEST_F(HttpTest, HostClientsReturnAnEmptyLinkAndTheMessageOnFailure)
 {
     const QString missing = dir.filePath("missing.jpg");
-    UploadResult r = UploadToServer1(http, server.host(), missing);
+    UploadResult r = uploadToServer1(http, server.host(), missing);
     EXPECT_EQ(r.link, "");
     EXPECT_EQ(r.errorMessage, "Cannot open file \"" + missing + "\". No such file or directory");
     EXPECT_EQ(server.connections(), 0) << "nothing may be sent";
 
     server.script("HTTP/1.1 500 Internal Server Error", {"Content-Length: 5"}, "oops!");
-    r = UploadToServer0(http, server.host(), imagePath);
+    r = uploadToServer0(http, server.host(), imagePath);
     EXPECT_EQ(r.link, "");
     EXPECT_EQ(r.errorMessage, "HTTP/1.1 500 Internal Server Error");
 
     // Cut short, the page has lost its end marker: no link with a stray quote.
     server.script("HTTP/1.1 200 OK", {"Content-Length: 500"}, kStart1 + "http://img.example/i/abc.jpg'");
-    r = UploadToServer1(http, server.host(), imagePath);
+    r = uploadToServer1(http, server.host(), imagePath);
     EXPECT_EQ(r.link, "");
     EXPECT_EQ(r.errorMessage, "Connection Closed Gracefully.");
 }
@@ -100,12 +100,12 @@ TEST_F(HttpTest, HostClientsReturnAnEmptyLinkAndTheMessageOnFailure)
 TEST_F(HttpTest, HostClientsWithoutAFoundLinkReportNothing)
 {
     server.script("HTTP/1.1 200 OK", {}, "<html>no marker here</html>");
-    EXPECT_EQ(UploadToServer1(http, server.host(), imagePath).link, "");
+    EXPECT_EQ(uploadToServer1(http, server.host(), imagePath).link, "");
     // The end marker right after the start marker: server 0 still builds its prefix.
     server.script("HTTP/1.1 200 OK", {}, kStart0 + "\">");
-    EXPECT_EQ(UploadToServer0(http, server.host(), imagePath).link, server.url("/images/free"));
+    EXPECT_EQ(uploadToServer0(http, server.host(), imagePath).link, server.url("/images/free"));
     server.script("HTTP/1.1 200 OK", {}, kStart1 + "'>link</a>");
-    const UploadResult r = UploadToServer1(http, server.host(), imagePath);
+    const UploadResult r = uploadToServer1(http, server.host(), imagePath);
     EXPECT_EQ(r.link, "");
     EXPECT_EQ(r.errorMessage, "");
 }
@@ -120,13 +120,13 @@ TEST_F(HttpTest, RedirectsPostTheSameBodyToTheResolvedLocation)
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(RequestLine(requests[0]), "POST /dir/start HTTP/1.0");
-    EXPECT_EQ(RequestLine(requests[1]), "POST /next?x=1 HTTP/1.0");
-    EXPECT_EQ(RequestLine(requests[2]), "POST /abs HTTP/1.0");
-    EXPECT_EQ(RequestLine(requests[3]), "POST /sub/rel HTTP/1.0");
+    EXPECT_EQ(requestLine(requests[0]), "POST /dir/start HTTP/1.0");
+    EXPECT_EQ(requestLine(requests[1]), "POST /next?x=1 HTTP/1.0");
+    EXPECT_EQ(requestLine(requests[2]), "POST /abs HTTP/1.0");
+    EXPECT_EQ(requestLine(requests[3]), "POST /sub/rel HTTP/1.0");
     for (const auto& r : requests) {
-        EXPECT_EQ(Body(r), Body(requests[0]));
-        EXPECT_EQ(Head(r).substr(Head(r).find("\r\n")), Head(requests[0]).substr(Head(requests[0]).find("\r\n")));
+        EXPECT_EQ(body(r), body(requests[0]));
+        EXPECT_EQ(head(r).substr(head(r).find("\r\n")), head(requests[0]).substr(head(requests[0]).find("\r\n")));
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(HttpTest, StatusesDecideBetweenTextAndFailure)
         server.script(c.statusLine, {}, c.body);
         MultipartForm form(kFixedTime);
         try {
-            EXPECT_EQ(http.PostForm(server.url(), form).toStdString(), c.text) << c.statusLine;
+            EXPECT_EQ(http.postForm(server.url(), form).toStdString(), c.text) << c.statusLine;
             EXPECT_EQ(c.error, "") << c.statusLine;
         } catch (const HttpStatusError& e) {
             EXPECT_EQ(e.what(), c.error);
@@ -242,16 +242,16 @@ TEST_F(HttpTest, CookiesAreSentBackOnTheNextPost)
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(Head(requests[0]).find("Cookie:"), std::string::npos);
+    EXPECT_EQ(head(requests[0]).find("Cookie:"), std::string::npos);
     const auto cookieLine = [](const std::string& head) {
         const std::size_t at = head.find("\r\nCookie: ");
         return at == std::string::npos ? std::string() : head.substr(at + 2, head.find("\r\n", at + 2) - at - 2);
     };
-    const std::string second = cookieLine(Head(requests[1]));
+    const std::string second = cookieLine(head(requests[1]));
     EXPECT_TRUE(second == "Cookie: session=abc123; theme=dark" || second == "Cookie: theme=dark; session=abc123")
         << second;
-    EXPECT_TRUE(Head(requests[1]).ends_with(second + "\r\n\r\n")) << "Cookie comes last";
-    EXPECT_NE(cookieLine(Head(requests[2])).find("hidden=1"), std::string::npos);
+    EXPECT_TRUE(head(requests[1]).ends_with(second + "\r\n\r\n")) << "Cookie comes last";
+    EXPECT_NE(cookieLine(head(requests[2])).find("hidden=1"), std::string::npos);
 }
 
 TEST_F(HttpTest, LongCookieHeaderIsFolded)
@@ -263,8 +263,8 @@ TEST_F(HttpTest, LongCookieHeaderIsFolded)
     server.script("HTTP/1.1 200 OK", {}, "");
     post();
     post();
-    const std::string head = Head(server.requests().at(1));
-    const std::string cookie = head.substr(head.find("Cookie: "));
+    const std::string sent = head(server.requests().at(1));
+    const std::string cookie = sent.substr(sent.find("Cookie: "));
     std::size_t lines = 0, pos = 0;
     std::string unfolded;
     while (pos < cookie.size() - 4) {
@@ -297,7 +297,7 @@ TEST_F(HttpTest, BrokenRepliesFailWithTheirMessages)
 
 TEST_F(HttpTest, UnreachableHostsGiveTheSocketErrorCodes)
 {
-    EXPECT_EQ(postError(QStringLiteral("http://127.0.0.1:%1/").arg(UnusedPort())),
+    EXPECT_EQ(postError(QStringLiteral("http://127.0.0.1:%1/").arg(unusedPort())),
               "Socket Error # 10061\r\nConnection refused.");
     EXPECT_EQ(postError("http://upload.invalid/"), "Socket Error # 11001\r\nHost not found.");
     EXPECT_EQ(postError("http://upload.invalid:8080/."), "Socket Error # 11001\r\nHost not found.");
@@ -307,7 +307,7 @@ TEST_F(HttpTest, ConnectGivesUpAfterItsTimeLimit)
 {
     // A listener whose backlog is full drops further connection attempts.
     const int full = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = LoopbackAddress(0);
+    sockaddr_in a = loopbackAddress(0);
     socklen_t len = sizeof a;
     ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(::listen(full, 0), 0);
@@ -332,8 +332,8 @@ TEST_F(HttpTest, CancelEndsAPostThatWaitsForAnAnswer)
     server.script({"", Then::Hang});
     auto posting = std::async(std::launch::async, [this] {
         MultipartForm form(kFixedTime);
-        form.AddFilePart("fileupload", imagePath, "image/jpeg");
-        http.PostForm(server.url(), form);
+        form.addFilePart("fileupload", imagePath, "image/jpeg");
+        http.postForm(server.url(), form);
     });
     ASSERT_TRUE(server.waitForRequests(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -32,26 +32,26 @@ protected:
     QString post(const char* target = "/")
     {
         MultipartForm form(kFixedTime);
-        form.AddTextField("f", "v");
-        return http.PostForm(server.url(target), form);
+        form.addTextField("f", "v");
+        return http.postForm(server.url(target), form);
     }
 
     // The message of the failure a post ends with, empty when it succeeds.
     std::string postError(const QString& url)
     {
         MultipartForm form(kFixedTime);
-        form.AddTextField("f", "v");
+        form.addTextField("f", "v");
         try {
-            http.PostForm(url, form);
+            http.postForm(url, form);
         } catch (const UploadError& e) {
             return e.what();
         }
         return {};
     }
 
-    static std::string Head(const std::string& request) { return request.substr(0, request.find("\r\n\r\n") + 4); }
-    static std::string Body(const std::string& request) { return request.substr(request.find("\r\n\r\n") + 4); }
-    static std::string RequestLine(const std::string& request) { return request.substr(0, request.find("\r\n")); }
+    static std::string head(const std::string& request) { return request.substr(0, request.find("\r\n\r\n") + 4); }
+    static std::string body(const std::string& request) { return request.substr(request.find("\r\n\r\n") + 4); }
+    static std::string requestLine(const std::string& request) { return request.substr(0, request.find("\r\n")); }
 
     QTemporaryDir dir;
     QString imagePath;

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string Times(const std::string& piece, int count)
+std::string times(const std::string& piece, int count)
 {
     std::string out;
     for (int i = 0; i < count; ++i) out += piece;
@@ -40,12 +40,12 @@ TEST_F(HttpTest, OversizedRepliesEndInAClearError)
     const Case cases[] = {
         {"endless header lines", {{kOk, Then::Close, {}, "X-Filler: 0123456789\r\n"}}, "Reply header too large."},
         {"endless cookies", {{kOk, Then::Close, {}, "Set-Cookie: c=v; Path=/\r\n"}}, "Reply header too large."},
-        {"101 header lines", {{kOk + Times("X: y\r\n", 101) + "\r\nbody"}}, "Reply header too large."},
+        {"101 header lines", {{kOk + times("X: y\r\n", 101) + "\r\nbody"}}, "Reply header too large."},
         {"a head over 64 KiB",
-         {{kOk + Times("X: " + std::string(16000, 'y') + "\r\n", 5) + "\r\n"}},
+         {{kOk + times("X: " + std::string(16000, 'y') + "\r\n", 5) + "\r\n"}},
          "Reply header too large."},
         {"endless 100 Continue", {{"", Then::Close, {}, kContinue}}, "Too many 100 Continue replies."},
-        {"17 times 100 Continue", {{Times(kContinue, 17) + kOk + "\r\nlate"}}, "Too many 100 Continue replies."},
+        {"17 times 100 Continue", {{times(kContinue, 17) + kOk + "\r\nlate"}}, "Too many 100 Continue replies."},
         {"endless body", {{kOk + "\r\n", Then::Close, {}, kFiller}}, "Reply too large."},
         {"Content-Length over the limit",
          {{kOk + "Content-Length: 16777217\r\n\r\n", Then::Close, {}, kFiller}},
@@ -73,9 +73,9 @@ TEST_F(HttpTest, OversizedRepliesEndInAClearError)
 
 TEST_F(HttpTest, RepliesAtTheLimitsStillWork)
 {
-    server.script({kOk + Times("X: y\r\n", 100) + "\r\nhundred lines"});
+    server.script({kOk + times("X: y\r\n", 100) + "\r\nhundred lines"});
     EXPECT_EQ(post(), "hundred lines");
-    server.script({Times(kContinue, 16) + kOk + "\r\nafter sixteen"});
+    server.script({times(kContinue, 16) + kOk + "\r\nafter sixteen"});
     EXPECT_EQ(post(), "after sixteen");
     const std::size_t limit = 16 * 1024 * 1024;
     server.script("HTTP/1.1 200 OK", {"Content-Length: " + std::to_string(limit)}, std::string(limit, 'b'));
@@ -128,7 +128,7 @@ TEST_F(HttpTest, SilentHostsTimeOut)
     // A host that never takes the request: a listener nobody accepts on,
     // and a file larger than the socket buffers can hold.
     const int deaf = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = LoopbackAddress(0);
+    sockaddr_in a = loopbackAddress(0);
     socklen_t len = sizeof a;
     ASSERT_EQ(::bind(deaf, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(::listen(deaf, 1), 0);
@@ -137,9 +137,9 @@ TEST_F(HttpTest, SilentHostsTimeOut)
     ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(64 * 1024 * 1024));
     big.close();
     MultipartForm form(kFixedTime);
-    form.AddFilePart("fileupload", big.fileName(), "image/jpeg");
+    form.addFilePart("fileupload", big.fileName(), "image/jpeg");
     try {
-        http.PostForm(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(a.sin_port)), form);
+        http.postForm(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(a.sin_port)), form);
         ADD_FAILURE() << "the post did not time out";
     } catch (const UploadError& e) {
         EXPECT_STREQ(e.what(), "Write timed out.");
@@ -160,7 +160,7 @@ TEST_F(HttpTest, TransfersUnderTheSpeedLimitFailWhileFastOnesGoThrough)
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int size = 4096;
         ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-        const sockaddr_in a = LoopbackAddress(port);
+        const sockaddr_in a = loopbackAddress(port);
         EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
         ::fcntl(fd, F_SETFL, O_NONBLOCK);
         return std::make_unique<TcpConnection>(fd, host, port, std::chrono::seconds(60), stop, http.speedLimit());
@@ -193,9 +193,9 @@ TEST_F(HttpTest, TransfersUnderTheSpeedLimitFailWhileFastOnesGoThrough)
                        c.replyRate});
         auto posting = std::async(std::launch::async, [&] {
             MultipartForm form(kFixedTime);
-            form.AddFilePart("file", file.fileName(), "image/jpeg");
+            form.addFilePart("file", file.fileName(), "image/jpeg");
             try {
-                return std::make_pair(http.PostForm(server.url(), form).size(), std::string());
+                return std::make_pair(http.postForm(server.url(), form).size(), std::string());
             } catch (const UploadError& e) {
                 return std::make_pair(qsizetype(0), std::string(e.what()));
             } catch (const UploadCancelled&) {
@@ -233,13 +233,13 @@ TEST_F(HttpTest, NothingFromAReplyBreaksARequestHead)
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 5u);
-    EXPECT_EQ(RequestLine(requests[1]), "POST /a%20b%0DX-Injected:%201%0D HTTP/1.0");
-    EXPECT_EQ(RequestLine(requests[2]), "POST /t%09ab?q=x%20y HTTP/1.0");
-    EXPECT_EQ(RequestLine(requests[3]), "POST /rel%20ative%0DX-Injected:%201 HTTP/1.0");
-    const std::string head = Head(requests[4]);
-    EXPECT_TRUE(head.ends_with("\r\nCookie: good=1\r\n\r\n")) << head;
+    EXPECT_EQ(requestLine(requests[1]), "POST /a%20b%0DX-Injected:%201%0D HTTP/1.0");
+    EXPECT_EQ(requestLine(requests[2]), "POST /t%09ab?q=x%20y HTTP/1.0");
+    EXPECT_EQ(requestLine(requests[3]), "POST /rel%20ative%0DX-Injected:%201 HTTP/1.0");
+    const std::string cookieHead = head(requests[4]);
+    EXPECT_TRUE(cookieHead.ends_with("\r\nCookie: good=1\r\n\r\n")) << cookieHead;
     for (const auto& r : requests) {
-        const std::string h = Head(r);
+        const std::string h = head(r);
         for (std::size_t cr = h.find('\r'); cr != std::string::npos; cr = h.find('\r', cr + 1))
             EXPECT_EQ(h[cr + 1], '\n') << "a bare CR in\n" << h;
         EXPECT_EQ(h.find("\nX-Injected"), std::string::npos) << h;

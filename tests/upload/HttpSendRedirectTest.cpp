@@ -12,13 +12,13 @@ protected:
     HostReply send(const QString& url)
     {
         MultipartForm form(kFixedTime);
-        form.AddTextField("api_key", "form-s3cret");
+        form.addTextField("api_key", "form-s3cret");
         HttpRequest request;
         request.url = url;
         request.headers = {{"Authorization", "Bearer t0ken"}, {"X-Api-Key", "k3y"}, {"User-Agent", "mine/1"}};
         request.contentType = form.contentType();
         request.form = &form;
-        return http.Send(request);
+        return http.send(request);
     }
 
     TestServer other;
@@ -71,8 +71,8 @@ TEST_F(SendRedirectTest, TheRequestsOwnHeadersAndBodyStayWithItsOrigin)
         ASSERT_EQ(sent.size(), before + (c.error.empty() ? 2 : 1));
         if (!c.error.empty()) continue;
         const std::string followed = (c.location.starts_with("$OTHER") ? other : server).requests().back();
-        EXPECT_EQ(RequestLine(followed), "GET /b HTTP/1.1");
-        EXPECT_EQ(Body(followed), "");
+        EXPECT_EQ(requestLine(followed), "GET /b HTTP/1.1");
+        EXPECT_EQ(body(followed), "");
         for (const char* secret : {"t0ken", "k3y", "form-s3cret", "mine/1"})
             EXPECT_EQ(followed.find(secret), std::string::npos) << secret << " in\n" << followed;
         EXPECT_NE(followed.find("User-Agent: Tarnwick/"), std::string::npos) << followed;
@@ -83,7 +83,7 @@ TEST_F(SendRedirectTest, TheRequestsOwnHeadersAndBodyStayWithItsOrigin)
     server.script("HTTP/1.1 200 OK", {}, "here");
     EXPECT_EQ(send(server.url("/a")).body, "here");
     const std::string resent = server.requests().back();
-    EXPECT_EQ(RequestLine(resent), "POST /again HTTP/1.1");
+    EXPECT_EQ(requestLine(resent), "POST /again HTTP/1.1");
     for (const char* secret : {"Authorization: Bearer t0ken\r\n", "X-Api-Key: k3y\r\n", "form-s3cret"})
         EXPECT_NE(resent.find(secret), std::string::npos) << secret;
 }

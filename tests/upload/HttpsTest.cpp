@@ -47,7 +47,7 @@ protected:
 // the TLS handshake then waits for an answer that never comes.
 struct DeafListener {
     std::uint16_t port = 0;
-    int fd = LoopbackListener(&port);
+    int fd = loopbackListener(&port);
     ~DeafListener() { ::close(fd); }
     QString url() const { return QStringLiteral("https://127.0.0.1:%1/").arg(port); }
 };
@@ -60,13 +60,13 @@ TEST_F(HttpsTest, TrustedThroughTheCaFileBothFormsSendThePlainBytes)
     for (const std::string& page : {page1, page1, page0, page0}) server.script("HTTP/1.1 200 OK", {}, page);
     const auto clock = [] { return kFixedTime; };
 
-    const UploadResult overTls = UploadToServer1(http, tls.host(), imagePath, clock);
+    const UploadResult overTls = uploadToServer1(http, tls.host(), imagePath, clock);
     EXPECT_EQ(overTls.errorMessage, "");
     EXPECT_EQ(overTls.link, "https://img.example/i/a.jpg");
-    EXPECT_EQ(UploadToServer1(http, server.host(), imagePath, clock).link, "https://img.example/i/a.jpg");
+    EXPECT_EQ(uploadToServer1(http, server.host(), imagePath, clock).link, "https://img.example/i/a.jpg");
     // Server 0's link keeps the configured scheme and port.
-    EXPECT_EQ(UploadToServer0(http, tls.host(), imagePath, clock).link, tls.url("/images/free/b.jpg"));
-    EXPECT_EQ(UploadToServer0(http, "http://" + server.host(), imagePath, clock).link,
+    EXPECT_EQ(uploadToServer0(http, tls.host(), imagePath, clock).link, tls.url("/images/free/b.jpg"));
+    EXPECT_EQ(uploadToServer0(http, "http://" + server.host(), imagePath, clock).link,
               server.url("/images/free/b.jpg"));
 
     const auto requests = requestsWithoutPorts({tls.port(), server.port()});
@@ -90,7 +90,7 @@ TEST_F(HttpsTest, TrustedThroughTheCaFileBothFormsSendThePlainBytes)
     // A host name goes as SNI and is matched against the certificate's names.
     server.script("HTTP/1.1 200 OK", {}, "by name");
     MultipartForm form(kFixedTime);
-    EXPECT_EQ(http.PostForm(QStringLiteral("https://localhost:%1/").arg(tls.port()), form), "by name");
+    EXPECT_EQ(http.postForm(QStringLiteral("https://localhost:%1/").arg(tls.port()), form), "by name");
 }
 
 TEST_F(HttpsTest, RefusedCertificatesAndHandshakesFailWithTheirReason)
@@ -169,7 +169,7 @@ TEST_F(HttpsTest, AHostClosingWithoutTlsGoodbyeEndsOnlyABodyWithoutFraming)
         MultipartForm form(kFixedTime);
         std::string page, error;
         try {
-            page = http.PostForm(tls.url(), form).toStdString();
+            page = http.postForm(tls.url(), form).toStdString();
         } catch (const UploadError& e) {
             error = e.what();
         }
@@ -207,7 +207,7 @@ TEST_F(HttpsTest, RedirectsGoUpToHttpsButNeverDownToHttp)
     server.script("HTTP/1.1 200 OK", {}, "over tls");
     EXPECT_EQ(post(), "over tls");
     ASSERT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(RequestLine(server.requests()[1]), "POST /secure HTTP/1.0");
+    EXPECT_EQ(requestLine(server.requests()[1]), "POST /secure HTTP/1.0");
 
     // Another scheme with a port would be tried as plain HTTP: refused as well.
     for (const QString& location : {server.url("/plain"), QStringLiteral("foo://%1/plain").arg(server.host())}) {
@@ -224,17 +224,17 @@ TEST_F(HttpsTest, SecureCookiesGoOnlyOverHttps)
     server.script("HTTP/1.1 200 OK", {}, "again");
     server.script("HTTP/1.1 200 OK", {}, "plain");
     MultipartForm form(kFixedTime);
-    EXPECT_EQ(http.PostForm(tls.url(), form), "set");
-    EXPECT_EQ(http.PostForm(tls.url(), form), "again");
+    EXPECT_EQ(http.postForm(tls.url(), form), "set");
+    EXPECT_EQ(http.postForm(tls.url(), form), "again");
     EXPECT_EQ(post(), "plain");
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
-    const std::string both = Head(requests[1]);
+    const std::string both = head(requests[1]);
     EXPECT_TRUE(both.find("Cookie: safe=1; open=2\r\n") != std::string::npos ||
                 both.find("Cookie: open=2; safe=1\r\n") != std::string::npos)
         << both;
-    EXPECT_NE(Head(requests[2]).find("Cookie: open=2\r\n"), std::string::npos) << Head(requests[2]);
+    EXPECT_NE(head(requests[2]).find("Cookie: open=2\r\n"), std::string::npos) << head(requests[2]);
 }
 
 }  // namespace

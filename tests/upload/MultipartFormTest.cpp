@@ -12,7 +12,7 @@ namespace {
 
 const QDateTime kFixedTime(QDate(2025, 1, 3), QTime(9, 5, 7, 42));
 
-std::string ReadWholeBody(const MultipartForm& form)
+std::string readWholeBody(const MultipartForm& form)
 {
     const auto body = form.openBody();
     std::string out;
@@ -43,7 +43,7 @@ TEST_F(FormTest, BoundaryIsTheLocalTimeOfCreation)
     MultipartForm form(kFixedTime);
     EXPECT_EQ(form.boundary(), "--------010325090507042");
     EXPECT_EQ(form.contentType(), "multipart/form-data; boundary=--------010325090507042");
-    EXPECT_EQ(MultipartForm::BoundaryFor(QDateTime(QDate(2031, 12, 30), QTime(23, 59, 58, 999))),
+    EXPECT_EQ(MultipartForm::boundaryFor(QDateTime(QDate(2031, 12, 30), QTime(23, 59, 58, 999))),
               "--------123031235958999");
 }
 
@@ -52,18 +52,18 @@ TEST_F(FormTest, BodyHoldsThePartsInOrderAndEndsWithTheClosingLine)
     const QByteArray data("\xff\xd8\xff\0tail", 8);
     const QString path = writeFile("a.jpg", data);
     MultipartForm form(kFixedTime);
-    form.AddFilePart("obrazek", path, "image/jpeg");
-    form.AddTextField("autor", "");
-    form.AddTextField("where", "iframe");
+    form.addFilePart("obrazek", path, "image/jpeg");
+    form.addTextField("autor", "");
+    form.addTextField("where", "iframe");
     const std::string b = "--------010325090507042";
     const std::string expected = "--" + b + "\r\n" + "Content-Disposition: form-data; name=\"obrazek\"; filename=\"" +
                                  path.toStdString() + "\"\r\nContent-Type: image/jpeg\r\n\r\n" + data.toStdString() +
                                  "\r\n" + "--" + b + "\r\nContent-Disposition: form-data; name=\"autor\"\r\n\r\n\r\n" +
                                  "--" + b + "\r\nContent-Disposition: form-data; name=\"where\"\r\n\r\niframe\r\n" +
                                  "--" + b + "--\r\n";
-    EXPECT_EQ(ReadWholeBody(form), expected);
+    EXPECT_EQ(readWholeBody(form), expected);
     // The same body again from its start, as a redirect needs.
-    EXPECT_EQ(ReadWholeBody(form), expected);
+    EXPECT_EQ(readWholeBody(form), expected);
 }
 
 TEST_F(FormTest, LengthOfBothHostsFormsIsKnownInAdvance)
@@ -74,18 +74,18 @@ TEST_F(FormTest, LengthOfBothHostsFormsIsKnownInAdvance)
     const auto S = data.size();
 
     MultipartForm server0(kFixedTime);
-    server0.AddFilePart("obrazek", path, "image/jpeg");
-    server0.AddTextField("autor", "");
-    server0.AddTextField("opis", "");
+    server0.addFilePart("obrazek", path, "image/jpeg");
+    server0.addTextField("autor", "");
+    server0.addTextField("opis", "");
     EXPECT_EQ(server0.openBody()->size(), 300 + L + S);
-    EXPECT_EQ(static_cast<qsizetype>(ReadWholeBody(server0).size()), 300 + L + S);
+    EXPECT_EQ(static_cast<qsizetype>(readWholeBody(server0).size()), 300 + L + S);
 
     MultipartForm server1(kFixedTime);
-    server1.AddFilePart("fileupload", path, "image/jpeg");
-    server1.AddTextField("where", "iframe");
-    server1.AddTextField("type", "blank");
-    server1.AddTextField("aff", "");
-    server1.AddTextField("MAX_FILE_SIZE", "1548576");
+    server1.addFilePart("fileupload", path, "image/jpeg");
+    server1.addTextField("where", "iframe");
+    server1.addTextField("type", "blank");
+    server1.addTextField("aff", "");
+    server1.addTextField("MAX_FILE_SIZE", "1548576");
     EXPECT_EQ(server1.openBody()->size(), 481 + L + S);
 }
 
@@ -95,9 +95,9 @@ TEST_F(FormTest, NonAsciiCharactersOfPartTextsGoOutAsQuestionMarks)
                                                      "cie.jpg"),
                                    "x");
     MultipartForm form(kFixedTime);
-    form.AddFilePart("obrazek", path, "image/jpeg");
-    form.AddTextField("opis", QString::fromUtf8("\xc5\xbc\xc3\xb3\xc5\x82w"));
-    const std::string body = ReadWholeBody(form);
+    form.addFilePart("obrazek", path, "image/jpeg");
+    form.addTextField("opis", QString::fromUtf8("\xc5\xbc\xc3\xb3\xc5\x82w"));
+    const std::string body = readWholeBody(form);
     EXPECT_NE(body.find("filename=\"" + QDir(dir.path()).filePath("zdj?cie.jpg").toStdString() + "\""),
               std::string::npos);
     EXPECT_NE(body.find("\r\n\r\n???w\r\n"), std::string::npos);
@@ -116,9 +116,9 @@ TEST_F(FormTest, PartTextsCannotBreakTheFormsStructure)
     f.close();
     const std::string b = "--------010325090507042";
     MultipartForm form(kFixedTime);
-    form.AddFilePart("file\"name", path, "image/jpeg");
-    form.AddTextField("v", "text--" + QString::fromStdString(b));  // not the delimiter: no line break before
-    const std::string body = ReadWholeBody(form);
+    form.addFilePart("file\"name", path, "image/jpeg");
+    form.addTextField("v", "text--" + QString::fromStdString(b));  // not the delimiter: no line break before
+    const std::string body = readWholeBody(form);
     EXPECT_NE(body.find("name=\"file%22name\"; filename=\"" + dir.path().toStdString() +
                         "/a%22b%0D%0AX-Injected: 1%0Ac/shot.jpg\"\r\n"),
               std::string::npos)
@@ -135,13 +135,13 @@ TEST_F(FormTest, PartTextsCannotBreakTheFormsStructure)
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.name);
         try {
-            form.AddTextField("n", r.value);
+            form.addTextField("n", r.value);
             ADD_FAILURE() << "no error";
         } catch (const UploadError& e) {
             EXPECT_STREQ(e.what(), "The form field \"n\" contains the form's boundary.");
         }
     }
-    EXPECT_EQ(ReadWholeBody(form), body);  // nothing was added
+    EXPECT_EQ(readWholeBody(form), body);  // nothing was added
 }
 
 TEST_F(FormTest, MissingFileFailsWhenItsPartIsAdded)
@@ -149,19 +149,19 @@ TEST_F(FormTest, MissingFileFailsWhenItsPartIsAdded)
     MultipartForm form(kFixedTime);
     const QString path = dir.filePath("gone.jpg");
     try {
-        form.AddFilePart("obrazek", path, "image/jpeg");
+        form.addFilePart("obrazek", path, "image/jpeg");
         FAIL() << "no error";
     } catch (const FileOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path.toStdString() + "\". No such file or directory");
     }
-    EXPECT_THROW(form.AddFilePart("obrazek", dir.path(), "image/jpeg"), FileOpenError);
+    EXPECT_THROW(form.addFilePart("obrazek", dir.path(), "image/jpeg"), FileOpenError);
 }
 
 TEST_F(FormTest, FileThatShrinksWhileSentEndsWithNoDataToRead)
 {
     const QString path = writeFile("big.jpg", QByteArray(3 * 32768, 'z'));
     MultipartForm form(kFixedTime);
-    form.AddFilePart("fileupload", path, "image/jpeg");
+    form.addFilePart("fileupload", path, "image/jpeg");
     const auto body = form.openBody();
     char buf[32768];
     body->read(buf, sizeof buf);  // the part head

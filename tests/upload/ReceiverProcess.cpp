@@ -13,7 +13,7 @@
 namespace {
 
 // The parent and state of a process from /proc, or {-1, 0} when it is gone.
-std::pair<pid_t, char> ParentAndState(pid_t pid)
+std::pair<pid_t, char> parentAndState(pid_t pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return {-1, 0};
@@ -29,7 +29,7 @@ std::pair<pid_t, char> ParentAndState(pid_t pid)
 
 ReceiverProcess::ReceiverProcess(const QString& script, const QString& storageFolder, const Settings& settings)
 {
-    port_ = UnusedPort();
+    port_ = unusedPort();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TARNWICK_RECEIVER_ECHO", "1");
     env.insert("TARNWICK_RECEIVER_TLS", "off");
@@ -51,8 +51,8 @@ ReceiverProcess::ReceiverProcess(const QString& script, const QString& storageFo
     // The receiver's own 404 page, not a front server's error about a
     // back end that is not up yet.
     for (int i = 0; i < 400 && !ready_ && running(); ++i) {
-        ready_ = tls_ ? CurlGet(base() + "/", caFile_).contains("Not found.")
-                      : RawGet(port_, "/").find("Not found.") != std::string::npos;
+        ready_ = tls_ ? curlGet(base() + "/", caFile_).contains("Not found.")
+                      : rawGet(port_, "/").find("Not found.") != std::string::npos;
         if (!ready_) QThread::msleep(25);
     }
 }
@@ -81,7 +81,7 @@ std::vector<pid_t> ReceiverProcess::descendants() const
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         bool number = false;
         const pid_t pid = entry.toInt(&number);
-        if (number) children.emplace(ParentAndState(pid).first, pid);
+        if (number) children.emplace(parentAndState(pid).first, pid);
     }
     std::vector<pid_t> found;
     std::vector<pid_t> parents{static_cast<pid_t>(process_.processId())};
@@ -110,7 +110,7 @@ int ReceiverProcess::stop(int signal)
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
-QByteArray CurlGet(const QString& url, const QString& caFile)
+QByteArray curlGet(const QString& url, const QString& caFile)
 {
     QStringList args{"-s", "--max-time", "30"};
     if (!caFile.isEmpty()) args << "--cacert" << caFile;
@@ -120,7 +120,7 @@ QByteArray CurlGet(const QString& url, const QString& caFile)
     return curl.exitCode() == 0 ? curl.readAllStandardOutput() : QByteArray();
 }
 
-long PeakResidentKiB(const std::vector<pid_t>& pids)
+long peakResidentKiB(const std::vector<pid_t>& pids)
 {
     long total = 0;
     for (const pid_t pid : pids) {
@@ -133,19 +133,19 @@ long PeakResidentKiB(const std::vector<pid_t>& pids)
     return total;
 }
 
-bool ProcessAlive(pid_t pid)
+bool processAlive(pid_t pid)
 {
-    const char state = ParentAndState(pid).second;
+    const char state = parentAndState(pid).second;
     return state != 0 && state != 'Z';
 }
 
-bool HasStatus(const std::string& reply, const std::string& status)
+bool hasStatus(const std::string& reply, const std::string& status)
 {
     return (reply.starts_with("HTTP/1.0 ") || reply.starts_with("HTTP/1.1 ")) &&
            reply.compare(9, status.size(), status) == 0;
 }
 
-QByteArray JpegLikeBytes(int size)
+QByteArray jpegLikeBytes(int size)
 {
     QByteArray bytes("\xff\xd8\xff\xe0", 4);
     const QByteArray traps("\r\n--\r\n\r\n\0\"--------", 20);

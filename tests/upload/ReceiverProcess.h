@@ -53,19 +53,19 @@ private:
 
 // A GET of `url` by curl, trusting `caFile` (empty: the system's store);
 // the body, empty when it fails.
-QByteArray CurlGet(const QString& url, const QString& caFile = {});
+QByteArray curlGet(const QString& url, const QString& caFile = {});
 
 // Peak resident memory of the given processes added up, in KiB (those that
 // are gone count nothing).
-long PeakResidentKiB(const std::vector<pid_t>& pids);
+long peakResidentKiB(const std::vector<pid_t>& pids);
 
 // True while the process exists (and is no zombie).
-bool ProcessAlive(pid_t pid);
+bool processAlive(pid_t pid);
 
 // True when `reply` starts with an HTTP/1.0 or HTTP/1.1 status line whose
 // code (and reason, when given) is `status`, e.g. "404 Not Found" or "413 ":
 // a server answers in the version it speaks, which need not be the request's.
-bool HasStatus(const std::string& reply, const std::string& status);
+bool hasStatus(const std::string& reply, const std::string& status);
 
 // A JPEG-looking file body full of bytes a multipart parser could trip on.
-QByteArray JpegLikeBytes(int size);
+QByteArray jpegLikeBytes(int size);

@@ -30,7 +30,7 @@ constexpr long long kGiB = 1024LL * 1024 * 1024;
 
 // Bytes the server has answered on `fd` within `waitMs` (the reply so far;
 // empty when nothing came).
-std::string ReplyOn(int fd, int waitMs)
+std::string replyOn(int fd, int waitMs)
 {
     std::string reply;
     pollfd p{fd, POLLIN, 0};
@@ -52,7 +52,7 @@ protected:
             "serve.sh", root.filePath("store"),
             ReceiverProcess::Settings{{"TARNWICK_RECEIVER_MAX_BYTES", QString::number(kLimit)}});
         ASSERT_TRUE(receiver->ready()) << "the stack did not start";
-        image = JpegLikeBytes(kLimit - 1000000);
+        image = jpegLikeBytes(kLimit - 1000000);
         QFile f(root.filePath("shot.jpg"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(image);
@@ -66,7 +66,7 @@ protected:
         http.setTlsSettings(tls);
         auto result = std::async(std::launch::async, [&] {
             try {
-                return UploadToServer1(http, receiver->base(), root.filePath("shot.jpg"));
+                return uploadToServer1(http, receiver->base(), root.filePath("shot.jpg"));
             } catch (const UploadCancelled&) {
                 return UploadResult{QString(), QStringLiteral("cancelled: the server never answered")};
             }
@@ -80,10 +80,10 @@ protected:
     {
         const UploadResult r = upload();
         ASSERT_TRUE(r.errorMessage.isEmpty()) << r.errorMessage.toStdString();
-        const std::string served = RawGet(receiver->port(), r.link.mid(r.link.indexOf("/i/")).toStdString());
+        const std::string served = rawGet(receiver->port(), r.link.mid(r.link.indexOf("/i/")).toStdString());
         const std::size_t bodyAt = served.find("\r\n\r\n");
         ASSERT_NE(bodyAt, std::string::npos);
-        EXPECT_TRUE(HasStatus(served, "200 OK")) << served.substr(0, 100);
+        EXPECT_TRUE(hasStatus(served, "200 OK")) << served.substr(0, 100);
         EXPECT_EQ(served.substr(bodyAt + 4), image.toStdString());
     }
 
@@ -104,9 +104,9 @@ TEST_F(ReceiverStackTest, RefusesABodyOverTheLimitLongBeforeItIsAllSent)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int fd = LoopbackConnection(receiver->port());
+        const int fd = loopbackConnection(receiver->port());
         ASSERT_GE(fd, 0);
-        SendAll(fd,
+        sendAll(fd,
                 "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                 "Content-Type: multipart/form-data; boundary=b\r\n" +
                     c.head);
@@ -117,35 +117,35 @@ TEST_F(ReceiverStackTest, RefusesABodyOverTheLimitLongBeforeItIsAllSent)
             pollfd p{fd, POLLIN | POLLOUT, 0};
             if (::poll(&p, 1, 10000) <= 0) break;
             if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
-                reply = ReplyOn(fd, 1000);
+                reply = replyOn(fd, 1000);
                 break;
             }
             const ssize_t n = ::send(fd, c.block.data(), c.block.size(), MSG_NOSIGNAL);
             if (n <= 0) break;
             sent += n;
         }
-        if (reply.empty()) reply = ReplyOn(fd, 5000);
+        if (reply.empty()) reply = replyOn(fd, 5000);
         ::close(fd);
-        EXPECT_TRUE(HasStatus(reply, "413 ")) << reply;
+        EXPECT_TRUE(hasStatus(reply, "413 ")) << reply;
         EXPECT_LT(sent, 4 * kLimit);
-        EXPECT_LT(PeakResidentKiB(receiver->processes()), 512 * 1024);
+        EXPECT_LT(peakResidentKiB(receiver->processes()), 512 * 1024);
     }
     expectUploadServedBack();
 }
 
 TEST_F(ReceiverStackTest, AHugeAnnouncedLengthWithFewBytesLeavesItServing)
 {
-    const int fd = LoopbackConnection(receiver->port());
+    const int fd = loopbackConnection(receiver->port());
     ASSERT_GE(fd, 0);
-    SendAll(fd,
+    sendAll(fd,
             "POST / HTTP/1.0\r\nHost: 127.0.0.1\r\n"
             "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 100000000000\r\n\r\nabc");
     // Refused from the header alone, without waiting for a body that never comes.
-    const std::string reply = ReplyOn(fd, 30000);
-    EXPECT_TRUE(HasStatus(reply, "413 ")) << reply;
+    const std::string reply = replyOn(fd, 30000);
+    EXPECT_TRUE(hasStatus(reply, "413 ")) << reply;
     const std::vector<pid_t> servers = receiver->descendants();
     expectUploadServedBack();
-    for (const pid_t pid : servers) EXPECT_TRUE(ProcessAlive(pid)) << pid;
+    for (const pid_t pid : servers) EXPECT_TRUE(processAlive(pid)) << pid;
     ::close(fd);
 }
 
@@ -156,9 +156,9 @@ TEST_F(ReceiverStackTest, ClientsThatNeverReadAnImageDoNotBlockUploads)
     const std::string target = first.link.mid(first.link.indexOf("/i/")).toStdString();
     std::vector<int> readers;
     for (int i = 0; i < 3; ++i) {
-        const int fd = LoopbackConnection(receiver->port(), 4096);
+        const int fd = loopbackConnection(receiver->port(), 4096);
         ASSERT_GE(fd, 0);
-        SendAll(fd, "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+        sendAll(fd, "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
         readers.push_back(fd);
     }
     // The image is being sent to each of them, far more than fits in flight.
@@ -170,9 +170,9 @@ TEST_F(ReceiverStackTest, ClientsThatNeverReadAnImageDoNotBlockUploads)
     // The upload did not wait for the server to give up on them: each still
     // gets the whole image once it reads.
     for (const int fd : readers) {
-        const std::string reply = ReplyOn(fd, 30000);
+        const std::string reply = replyOn(fd, 30000);
         const std::size_t bodyAt = reply.find("\r\n\r\n");
-        EXPECT_TRUE(HasStatus(reply, "200 OK")) << reply.substr(0, 100);
+        EXPECT_TRUE(hasStatus(reply, "200 OK")) << reply.substr(0, 100);
         EXPECT_TRUE(bodyAt != std::string::npos && reply.substr(bodyAt + 4) == image.toStdString())
             << reply.size() << " bytes";
         ::close(fd);
@@ -193,9 +193,9 @@ TEST_F(ReceiverStackTest, SlowUploadersDoNotHoldUpAnUpload)
         "\r\n\r\n--b\r\nContent-Disposition: form-data; name=\"fileupload\"; filename=\"s.jpg\"\r\n\r\n";
     std::vector<int> slow;
     for (int i = 0; i < kSlow; ++i) {
-        const int fd = LoopbackConnection(receiver->port());
+        const int fd = loopbackConnection(receiver->port());
         ASSERT_GE(fd, 0);
-        SendAll(fd, head);
+        sendAll(fd, head);
         slow.push_back(fd);
     }
     std::atomic<bool> uploaded = false;
@@ -236,12 +236,12 @@ TEST_F(ReceiverStackTest, ServesHttpsWithALocalCaOnlyItsCaFileTrusts)
     // The CA went into no trust store: without cafile the upload is refused.
     const UploadResult untrusted = upload();
     EXPECT_EQ(untrusted.errorMessage, "Certificate verify failed: unable to get local issuer certificate");
-    EXPECT_TRUE(CurlGet(receiver->base() + "/").isEmpty());
+    EXPECT_TRUE(curlGet(receiver->base() + "/").isEmpty());
 
     const UploadResult r = upload({receiver->caFile().toStdString()});
     ASSERT_EQ(r.errorMessage, "");
     EXPECT_TRUE(r.link.startsWith(receiver->base() + "/i/")) << r.link.toStdString();
-    EXPECT_EQ(CurlGet(r.link, receiver->caFile()), image);
+    EXPECT_EQ(curlGet(r.link, receiver->caFile()), image);
 }
 
 TEST_F(ReceiverStackTest, AStopSignalEndsBothServers)
@@ -255,8 +255,8 @@ TEST_F(ReceiverStackTest, AStopSignalEndsBothServers)
         const std::vector<pid_t> servers = receiver->descendants();
         ASSERT_GE(servers.size(), 2u);  // nginx, PHP-FPM's master and its workers
         EXPECT_EQ(receiver->stop(signal), 0);
-        for (const pid_t pid : servers) EXPECT_FALSE(ProcessAlive(pid)) << pid;
-        EXPECT_LT(LoopbackConnection(receiver->port()), 0);
+        for (const pid_t pid : servers) EXPECT_FALSE(processAlive(pid)) << pid;
+        EXPECT_LT(loopbackConnection(receiver->port()), 0);
         receiver.reset();
     }
 }

@@ -59,18 +59,18 @@ protected:
 
 TEST_P(ReceiverTest, ReadsEveryFieldAndTheFileAndSendsTheLinkBack)
 {
-    const QByteArray image = JpegLikeBytes(150000);
+    const QByteArray image = jpegLikeBytes(150000);
     const QString path = writeFile("10.11.12.013 - 03-11-2024.jpg", image);
 
     // The reply page itself, to see what PHP's parser read.
     MultipartForm form;
-    form.AddFilePart("fileupload", path, "image/jpeg");
+    form.addFilePart("fileupload", path, "image/jpeg");
     for (const auto& [name, value] :
          {std::pair{"where", "iframe"}, {"type", "blank"}, {"aff", ""}, {"MAX_FILE_SIZE", "1548576"}})
-        form.AddTextField(name, value);
-    const QString page = http.PostForm("http://" + host() + "/", form);
+        form.addTextField(name, value);
+    const QString page = http.postForm("http://" + host() + "/", form);
     const auto echo =
-        TextBetween(u"<script type=\"application/json\" id=\"echo\">", u"</script>", page.toStdU16String());
+        textBetween(u"<script type=\"application/json\" id=\"echo\">", u"</script>", page.toStdU16String());
     ASSERT_TRUE(echo) << page.toStdString();
     const QJsonObject received = QJsonDocument::fromJson(QString::fromStdU16String(*echo).toUtf8()).object();
     EXPECT_EQ(received["fields"].toObject().toVariantMap(),
@@ -86,12 +86,12 @@ TEST_P(ReceiverTest, ReadsEveryFieldAndTheFileAndSendsTheLinkBack)
     EXPECT_EQ(kept.readAll(), image);
 
     // The host client finds the link, and the link serves the same bytes.
-    const UploadResult r = UploadToServer1(http, host(), path);
+    const UploadResult r = uploadToServer1(http, host(), path);
     EXPECT_EQ(r.errorMessage, "");
     const QString linkPattern =
         "^http://127\\.0\\.0\\.1:" + QString::number(receiver->port()) + "/i/[0-9a-f]{32}\\.jpg$";
     EXPECT_TRUE(QRegularExpression(linkPattern).match(r.link).hasMatch()) << r.link.toStdString();
-    const std::string served = RawGet(receiver->port(), r.link.mid(r.link.indexOf("/i/")).toStdString());
+    const std::string served = rawGet(receiver->port(), r.link.mid(r.link.indexOf("/i/")).toStdString());
     const std::size_t bodyAt = served.find("\r\n\r\n");
     ASSERT_NE(bodyAt, std::string::npos);
     EXPECT_NE(served.substr(0, bodyAt).find("Content-Type: image/jpeg"), std::string::npos);
@@ -100,27 +100,27 @@ TEST_P(ReceiverTest, ReadsEveryFieldAndTheFileAndSendsTheLinkBack)
 
 TEST_P(ReceiverTest, RefusesWhatIsNotAJpegOrTooLarge)
 {
-    UploadResult r = UploadToServer1(http, host(), writeFile("fake.jpg", "<?php echo 1; ?>"));
+    UploadResult r = uploadToServer1(http, host(), writeFile("fake.jpg", "<?php echo 1; ?>"));
     EXPECT_EQ(r.link, "");
-    EXPECT_TRUE(HasStatus(r.errorMessage.toStdString(), "415 Unsupported Media Type")) << r.errorMessage.toStdString();
+    EXPECT_TRUE(hasStatus(r.errorMessage.toStdString(), "415 Unsupported Media Type")) << r.errorMessage.toStdString();
 
-    r = UploadToServer1(http, host(), writeFile("big.jpg", JpegLikeBytes(kLimit + 1)));
+    r = uploadToServer1(http, host(), writeFile("big.jpg", jpegLikeBytes(kLimit + 1)));
     EXPECT_EQ(r.link, "");
-    EXPECT_TRUE(HasStatus(r.errorMessage.toStdString(), "413 ")) << r.errorMessage.toStdString();
+    EXPECT_TRUE(hasStatus(r.errorMessage.toStdString(), "413 ")) << r.errorMessage.toStdString();
 
     // Far over PHP's own limit too.
-    r = UploadToServer1(http, host(), writeFile("huge.jpg", JpegLikeBytes(3 * kLimit + 2000000)));
-    EXPECT_TRUE(HasStatus(r.errorMessage.toStdString(), "413 ")) << r.errorMessage.toStdString();
+    r = uploadToServer1(http, host(), writeFile("huge.jpg", jpegLikeBytes(3 * kLimit + 2000000)));
+    EXPECT_TRUE(hasStatus(r.errorMessage.toStdString(), "413 ")) << r.errorMessage.toStdString();
 
     EXPECT_EQ(stored(), QStringList());
 }
 
 TEST_P(ReceiverTest, ServesOnlyStoredNames)
 {
-    ASSERT_EQ(UploadToServer1(http, host(), writeFile("a.jpg", JpegLikeBytes(1000))).errorMessage, "");
+    ASSERT_EQ(uploadToServer1(http, host(), writeFile("a.jpg", jpegLikeBytes(1000))).errorMessage, "");
     for (const char* target : {"/i/../index.php", "/index.php", "/run.sh", "/serve.sh", "/i/%2e%2e/index.php",
                                "/i/0123456789abcdef0123456789abcdef.jpg", "/i/x.jpg"})
-        EXPECT_TRUE(HasStatus(RawGet(receiver->port(), target), "404 Not Found")) << target;
+        EXPECT_TRUE(hasStatus(rawGet(receiver->port(), target), "404 Not Found")) << target;
 }
 
 TEST_P(ReceiverTest, TheLinkIsTheConfiguredBaseUrlAsItIs)
@@ -140,16 +140,16 @@ TEST_P(ReceiverTest, TheLinkIsTheConfiguredBaseUrlAsItIs)
         {"javascript:alert(1)//", nullptr},
     };
     receiver.reset();
-    const QString image = writeFile("a.jpg", JpegLikeBytes(1000));
+    const QString image = writeFile("a.jpg", jpegLikeBytes(1000));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base);
         const auto configured = start({{"TARNWICK_RECEIVER_URL", c.base}});
         ASSERT_TRUE(configured->ready());
         const QStringList before = stored();
-        const UploadResult r = UploadToServer1(http, configured->host(), image);
+        const UploadResult r = uploadToServer1(http, configured->host(), image);
         if (c.linkStart == nullptr) {
             EXPECT_EQ(r.link, "");
-            EXPECT_TRUE(HasStatus(r.errorMessage.toStdString(), "500 Internal Server Error"))
+            EXPECT_TRUE(hasStatus(r.errorMessage.toStdString(), "500 Internal Server Error"))
                 << r.errorMessage.toStdString();
             EXPECT_EQ(stored(), before);
             continue;
@@ -168,14 +168,14 @@ TEST_P(ReceiverTest, AHostHeaderThatIsNoPlainNameNeverReachesThePage)
     const std::string body =
         "--b\r\nContent-Disposition: form-data; name=\"fileupload\"; filename=\"a.jpg\"\r\n"
         "Content-Type: image/jpeg\r\n\r\n" +
-        JpegLikeBytes(100).toStdString() + "\r\n--b--\r\n";
-    const std::string reply = RawRequest(receiver->port(),
+        jpegLikeBytes(100).toStdString() + "\r\n--b--\r\n";
+    const std::string reply = rawRequest(receiver->port(),
                                          "POST / HTTP/1.0\r\nHost: shots.example'onclick='x\r\n"
                                          "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
                                              std::to_string(body.size()) + "\r\n\r\n" + body);
     EXPECT_EQ(reply.find("onclick", reply.find("\r\n\r\n")), std::string::npos) << reply;
     // Refused, or linked on the address the server itself listens on.
-    EXPECT_TRUE(HasStatus(reply, "400 ") ||
+    EXPECT_TRUE(hasStatus(reply, "400 ") ||
                 reply.find("href='http://127.0.0.1:" + std::to_string(receiver->port()) + "/i/") != std::string::npos)
         << reply;
 }

@@ -13,7 +13,7 @@
 
 TestServer::TestServer()
 {
-    listener_ = LoopbackListener(&port_);
+    listener_ = loopbackListener(&port_);
     if (::pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("test server cannot make a pipe");
     thread_ = std::thread([this] { serve(); });
 }
@@ -154,7 +154,7 @@ void TestServer::handle(int fd)
         if (reply.bytesPerSecond > 0)
             sendPaced(fd, reply.bytes, reply.bytesPerSecond);
         else
-            SendAll(fd, reply.bytes);
+            sendAll(fd, reply.bytes);
         if (!reply.repeat.empty()) {
             stream(fd, reply.repeat);
             return;
@@ -206,7 +206,7 @@ void TestServer::sendPaced(int fd, const std::string& bytes, std::size_t bytesPe
     }
 }
 
-sockaddr_in LoopbackAddress(std::uint16_t port)
+sockaddr_in loopbackAddress(std::uint16_t port)
 {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -215,12 +215,12 @@ sockaddr_in LoopbackAddress(std::uint16_t port)
     return a;
 }
 
-int LoopbackListener(std::uint16_t* port)
+int loopbackListener(std::uint16_t* port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = LoopbackAddress(0);
+    sockaddr_in a = loopbackAddress(0);
     socklen_t len = sizeof a;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0) {
         ::close(fd);
@@ -231,10 +231,10 @@ int LoopbackListener(std::uint16_t* port)
     return fd;
 }
 
-std::uint16_t UnusedPort()
+std::uint16_t unusedPort()
 {
     const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = LoopbackAddress(0);
+    sockaddr_in a = loopbackAddress(0);
     socklen_t len = sizeof a;
     ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
@@ -242,7 +242,7 @@ std::uint16_t UnusedPort()
     return ntohs(a.sin_port);
 }
 
-void SendAll(int fd, const std::string& bytes)
+void sendAll(int fd, const std::string& bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -252,27 +252,27 @@ void SendAll(int fd, const std::string& bytes)
     }
 }
 
-int LoopbackConnection(std::uint16_t port, int receiveBuffer)
+int loopbackConnection(std::uint16_t port, int receiveBuffer)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in a = LoopbackAddress(port);
+    sockaddr_in a = loopbackAddress(port);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
     ::close(fd);
     return -1;
 }
 
-std::string RawGet(std::uint16_t port, const std::string& target)
+std::string rawGet(std::uint16_t port, const std::string& target)
 {
-    return RawRequest(port, "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    return rawRequest(port, "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
-std::string RawRequest(std::uint16_t port, const std::string& request)
+std::string rawRequest(std::uint16_t port, const std::string& request)
 {
-    const int fd = LoopbackConnection(port);
+    const int fd = loopbackConnection(port);
     std::string reply;
     if (fd >= 0) {
-        SendAll(fd, request);
+        sendAll(fd, request);
         char buf[65536];
         ssize_t n;
         while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<std::size_t>(n));

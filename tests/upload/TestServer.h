@@ -83,30 +83,30 @@ private:
 struct sockaddr_in;
 
 // 127.0.0.1 at `port` (0: any free port when binding).
-sockaddr_in LoopbackAddress(std::uint16_t port);
+sockaddr_in loopbackAddress(std::uint16_t port);
 
 // A socket listening on 127.0.0.1 at a free port, which goes into `port`;
 // throws when there is none.
-int LoopbackListener(std::uint16_t* port);
+int loopbackListener(std::uint16_t* port);
 
 // A port on 127.0.0.1 that nothing listens on at the moment.
-std::uint16_t UnusedPort();
+std::uint16_t unusedPort();
 
 // A connected socket to 127.0.0.1 at `port`, or -1. A `receiveBuffer` size
 // (bytes, set before connecting so the window stays that small) makes a
 // reader that takes data slowly.
-int LoopbackConnection(std::uint16_t port, int receiveBuffer = 0);
+int loopbackConnection(std::uint16_t port, int receiveBuffer = 0);
 
 // Sends all of `bytes`; stops quietly when the peer has gone.
-void SendAll(int fd, const std::string& bytes);
+void sendAll(int fd, const std::string& bytes);
 
 // A raw GET on 127.0.0.1; returns the whole reply (head and body).
-std::string RawGet(std::uint16_t port, const std::string& target);
+std::string rawGet(std::uint16_t port, const std::string& target);
 // Sends the request's bytes as they are; returns the whole reply.
-std::string RawRequest(std::uint16_t port, const std::string& request);
+std::string rawRequest(std::uint16_t port, const std::string& request);
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
+inline void printTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
 }

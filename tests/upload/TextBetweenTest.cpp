@@ -39,7 +39,7 @@ TEST(SplitText, FollowsTheSeparatorAndLimitRules)
         {u"--", u"a----b", 0, {u"a", u"", u"b"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SplitText(c.separator, c.text, c.limit), c.expected)
+        EXPECT_EQ(splitText(c.separator, c.text, c.limit), c.expected)
             << "text of " << c.text.size() << " units, limit " << c.limit;
 }
 
@@ -65,27 +65,27 @@ TEST(TextBetween, CutsBetweenTheFirstStartMarkerAndTheEndMarker)
         {u"x[a]b]c[d]", u"a", u"a"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TextBetween(u"[", u"]", c.text), c.expected) << "text of " << c.text.size() << " units";
-        EXPECT_EQ(LinkBetween(u"[", u"]", c.text), c.link) << "text of " << c.text.size() << " units";
+        EXPECT_EQ(textBetween(u"[", u"]", c.text), c.expected) << "text of " << c.text.size() << " units";
+        EXPECT_EQ(linkBetween(u"[", u"]", c.text), c.link) << "text of " << c.text.size() << " units";
     }
 }
 
 TEST(TextBetween, ComparesLetterCaseExactly)
 {
-    EXPECT_EQ(TextBetween(u"<P>", u"</P>", u"<p>link</p>"), std::nullopt);
-    EXPECT_EQ(TextBetween(u"<p>", u"</p>", u"<p>link</p>"), u"link");
+    EXPECT_EQ(textBetween(u"<P>", u"</P>", u"<p>link</p>"), std::nullopt);
+    EXPECT_EQ(textBetween(u"<p>", u"</p>", u"<p>link</p>"), u"link");
 }
 
 TEST(TextBetween, FindsTheHostsLinksInReplyPages)
 {
     const std::u16string start1 = u"style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='";
-    EXPECT_EQ(TextBetween(start1, u"'>link</a>", u"<td " + start1 + u"http://h.example/i/a.jpg'>link</a></td>"),
+    EXPECT_EQ(textBetween(start1, u"'>link</a>", u"<td " + start1 + u"http://h.example/i/a.jpg'>link</a></td>"),
               u"http://h.example/i/a.jpg");
     const std::u16string start0 = u"<p><a class=\"miejsce_na_link\" href=\"/images/free";
     EXPECT_EQ(start0.size(), 48u);
-    EXPECT_EQ(TextBetween(start0, u"\">", start0 + u"/abc.jpg\">x</a>" + start0 + u"/other\">"), u"/abc.jpg");
+    EXPECT_EQ(textBetween(start0, u"\">", start0 + u"/abc.jpg\">x</a>" + start0 + u"/other\">"), u"/abc.jpg");
     // A page cut short after the link: no end marker, no link.
-    EXPECT_EQ(LinkBetween(start0, u"\">", start0 + u"/abc.jpg\r\n<script>x()</script>"), std::nullopt);
+    EXPECT_EQ(linkBetween(start0, u"\">", start0 + u"/abc.jpg\r\n<script>x()</script>"), std::nullopt);
 }
 
 }  // namespace

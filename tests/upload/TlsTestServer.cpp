@@ -15,30 +15,30 @@
 
 namespace {
 
-void Check(bool ok, const char* what)
+void check(bool ok, const char* what)
 {
     if (!ok) throw std::runtime_error(std::string("test TLS: ") + what);
 }
 
-std::shared_ptr<EVP_PKEY> NewKey()
+std::shared_ptr<EVP_PKEY> newKey()
 {
     EVP_PKEY* key = EVP_EC_gen("P-256");
-    Check(key, "no key");
+    check(key, "no key");
     return {key, EVP_PKEY_free};
 }
 
-void AddExtension(X509* cert, X509* issuer, int nid, const std::string& value)
+void addExtension(X509* cert, X509* issuer, int nid, const std::string& value)
 {
     X509V3_CTX ctx;
     X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
-    Check(ext, "bad extension");
+    check(ext, "bad extension");
     X509_add_ext(cert, ext, -1);
     X509_EXTENSION_free(ext);
 }
 
 // A certificate for `key`, signed by `signer` (itself when null).
-TestCertificate MakeCertificate(const std::shared_ptr<EVP_PKEY>& key, const TestCertificate* signer, bool ca,
+TestCertificate makeCertificate(const std::shared_ptr<EVP_PKEY>& key, const TestCertificate* signer, bool ca,
                                 const std::string& altNames, long notBefore, long notAfter)
 {
     static long serial = 1;
@@ -53,36 +53,36 @@ TestCertificate MakeCertificate(const std::shared_ptr<EVP_PKEY>& key, const Test
                                -1, 0);
     X509* issuer = signer ? signer->cert.get() : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer));
-    AddExtension(cert.get(), issuer, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
-    AddExtension(cert.get(), issuer, NID_subject_key_identifier, "hash");
+    addExtension(cert.get(), issuer, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
+    addExtension(cert.get(), issuer, NID_subject_key_identifier, "hash");
     if (ca) {
-        AddExtension(cert.get(), issuer, NID_key_usage, "critical,keyCertSign,cRLSign");
+        addExtension(cert.get(), issuer, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
-        AddExtension(cert.get(), issuer, NID_ext_key_usage, "serverAuth");
-        AddExtension(cert.get(), issuer, NID_subject_alt_name, altNames);
+        addExtension(cert.get(), issuer, NID_ext_key_usage, "serverAuth");
+        addExtension(cert.get(), issuer, NID_subject_alt_name, altNames);
     }
-    Check(X509_sign(cert.get(), signer ? signer->key.get() : key.get(), EVP_sha256()) > 0, "cannot sign");
+    check(X509_sign(cert.get(), signer ? signer->key.get() : key.get(), EVP_sha256()) > 0, "cannot sign");
     return {key, cert};
 }
 
 }  // namespace
 
-TestCa::TestCa() : own_(MakeCertificate(NewKey(), nullptr, true, "", -3600, 86400)) {}
+TestCa::TestCa() : own_(makeCertificate(newKey(), nullptr, true, "", -3600, 86400)) {}
 
 TestCertificate TestCa::issue(const std::string& altNames, long notBefore, long notAfter) const
 {
-    return MakeCertificate(NewKey(), &own_, false, altNames, notBefore, notAfter);
+    return makeCertificate(newKey(), &own_, false, altNames, notBefore, notAfter);
 }
 
 TestCertificate TestCa::selfSigned(const std::string& altNames)
 {
-    return MakeCertificate(NewKey(), nullptr, false, altNames, -3600, 86400);
+    return makeCertificate(newKey(), nullptr, false, altNames, -3600, 86400);
 }
 
 void TestCa::writePem(const QString& path) const
 {
     FILE* f = std::fopen(path.toLocal8Bit().constData(), "w");
-    Check(f, "cannot write the CA file");
+    check(f, "cannot write the CA file");
     PEM_write_X509(f, own_.cert.get());
     std::fclose(f);
 }
@@ -99,7 +99,7 @@ TlsTestServer::TlsTestServer(std::uint16_t backendPort, const TestCertificate& c
     // A client that goes away mid-write must not end the test process.
     std::signal(SIGPIPE, SIG_IGN);
     ctx_ = SSL_CTX_new(TLS_server_method());
-    Check(ctx_ && SSL_CTX_use_certificate(ctx_, certificate.cert.get()) == 1 &&
+    check(ctx_ && SSL_CTX_use_certificate(ctx_, certificate.cert.get()) == 1 &&
               SSL_CTX_use_PrivateKey(ctx_, certificate.key.get()) == 1,
           "server context");
     if (onlyVersion) {
@@ -109,8 +109,8 @@ TlsTestServer::TlsTestServer(std::uint16_t backendPort, const TestCertificate& c
         SSL_CTX_set_min_proto_version(ctx_, onlyVersion);
         SSL_CTX_set_max_proto_version(ctx_, onlyVersion);
     }
-    listener_ = LoopbackListener(&port_);
-    Check(::pipe2(stopPipe_, O_CLOEXEC) == 0, "no pipe");
+    listener_ = loopbackListener(&port_);
+    check(::pipe2(stopPipe_, O_CLOEXEC) == 0, "no pipe");
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -155,7 +155,7 @@ void TlsTestServer::relay(int client)
     if (handshakeDelay_.count() > 0 && ::poll(&stop, 1, static_cast<int>(handshakeDelay_.count())) != 0) return;
     SSL* ssl = SSL_new(ctx_);
     SSL_set_fd(ssl, client);
-    const int backend = SSL_accept(ssl) == 1 ? LoopbackConnection(backendPort_) : -1;
+    const int backend = SSL_accept(ssl) == 1 ? loopbackConnection(backendPort_) : -1;
     char buf[65536];
     while (backend >= 0) {
         pollfd fds[3] = {{client, POLLIN, 0}, {backend, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
@@ -163,7 +163,7 @@ void TlsTestServer::relay(int client)
         if (SSL_pending(ssl) > 0 || fds[0].revents) {
             const int n = SSL_read(ssl, buf, sizeof buf);
             if (n <= 0) break;
-            SendAll(backend, std::string(buf, static_cast<std::size_t>(n)));
+            sendAll(backend, std::string(buf, static_cast<std::size_t>(n)));
         } else if (fds[1].revents) {
             const ssize_t n = ::recv(backend, buf, sizeof buf, 0);
             if (n <= 0 || SSL_write(ssl, buf, static_cast<int>(n)) <= 0) break;

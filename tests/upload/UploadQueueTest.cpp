@@ -17,7 +17,7 @@ using Then = ScriptedReply::Then;
 
 const std::string kStart1 = "style=\"font-size: 15pt;\">Direct <a style='font-size: 15pt;' href='";
 
-std::string PageWithLink(const std::string& link)
+std::string pageWithLink(const std::string& link)
 {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<p " + kStart1 + link + "'>link</a>";
 }
@@ -76,10 +76,10 @@ TEST_F(QueueTest, EachUploadConnectsWithItsOwnOptions)
     const QString caFile = dir.filePath("ca.pem");
     ca.writePem(caFile);
     const TlsTestServer tls(server.port(), ca.issue("IP:127.0.0.1"));
-    server.script({PageWithLink("https://h/trusted.jpg")});
+    server.script({pageWithLink("https://h/trusted.jpg")});
     // A listener nobody accepts on: the handshake never gets an answer.
     std::uint16_t deafPort = 0;
-    const int deaf = LoopbackListener(&deafPort);
+    const int deaf = loopbackListener(&deafPort);
 
     UploadQueue queue;
     listen(queue);
@@ -100,10 +100,10 @@ TEST_F(QueueTest, EachUploadConnectsWithItsOwnOptions)
 
 TEST_F(QueueTest, UploadsQueuedDuringASlowUploadArriveInOrder)
 {
-    server.script({PageWithLink("http://h/1.jpg"), Then::Close, std::chrono::milliseconds(600)});
-    server.script({PageWithLink("http://h/2.jpg")});
+    server.script({pageWithLink("http://h/1.jpg"), Then::Close, std::chrono::milliseconds(600)});
+    server.script({pageWithLink("http://h/2.jpg")});
     server.script("HTTP/1.1 200 OK", {}, "http://h/custom.jpg");
-    server.script({PageWithLink("http://h/3.jpg")});
+    server.script({pageWithLink("http://h/3.jpg")});
 
     UploadQueue queue;
     listen(queue);
@@ -154,8 +154,8 @@ TEST_F(QueueTest, RepliesWithoutALinkFailWithTheNoLinkMessage)
         {"server 1 without the end marker", 1, {ok + "<p " + kStart1 + "http://h/abc.jpg\r\n<script>x()</script>"}},
         {"server 0 without the end marker", 0, {ok + start0 + "/abc.jpg\r\n<script>x()</script>"}},
         {"server 1 without a start marker", 1, {ok + "<p>Upload failed</p>"}},
-        {"server 1 naming a script", 1, {PageWithLink("javascript:alert(1)")}},
-        {"server 1 with a space in it", 1, {PageWithLink("http://h/a b.jpg")}},
+        {"server 1 naming a script", 1, {pageWithLink("javascript:alert(1)")}},
+        {"server 1 with a space in it", 1, {pageWithLink("http://h/a b.jpg")}},
         {"server 1 in a redirect loop", 1,
          std::vector<std::string>(HttpClient::kRedirectMaximum,
                                   "HTTP/1.1 302 Found\r\nLocation: /\r\nContent-Length: 0\r\n\r\n")},
@@ -178,7 +178,7 @@ TEST_F(QueueTest, RepliesWithoutALinkFailWithTheNoLinkMessage)
 TEST_F(QueueTest, ASilentHostTimesOutAndTheQueueMovesOn)
 {
     server.script({"", Then::Hang});
-    server.script({PageWithLink("http://h/next.jpg")});
+    server.script({pageWithLink("http://h/next.jpg")});
     UploadQueue queue;
     listen(queue);
     server.script({"", Then::Hang});
@@ -224,7 +224,7 @@ TEST_F(QueueTest, CancelAllStopsAHangingUploadWhileTheEventLoopRuns)
 TEST_F(QueueTest, QueueWorksAgainAfterCancelAll)
 {
     server.script({"", Then::Hang});
-    server.script({PageWithLink("http://h/after.jpg")});
+    server.script({pageWithLink("http://h/after.jpg")});
     UploadQueue queue;
     listen(queue);
     queue.enqueue(1, server.host(), image("x.jpg"));

@@ -33,7 +33,9 @@ public:
     bool lastInteractive = false;
 
 public slots:
-    QDBusObjectPath Screenshot(const QString&, const QVariantMap& options, const QDBusMessage& call)
+    // Named as the portal names it: callers address it by this name.
+    QDBusObjectPath Screenshot(const QString& /*parent*/, const QVariantMap& options,
+                               const QDBusMessage& call)  // NOLINT(readability-identifier-naming)
     {
         lastInteractive = options.value(QStringLiteral("interactive")).toBool();
         QString sender = call.service().mid(1);
@@ -109,7 +111,7 @@ TEST_F(PortalShotTest, PictureIsReadAndItsFileRemoved)
 
 TEST_F(PortalShotTest, EveryFailureIsAClearError)
 {
-    WriteFile(folder.path() / "notes.png", "not a picture");
+    writeFile(folder.path() / "notes.png", "not a picture");
     struct Case {
         bool answer;
         uint code;

@@ -19,7 +19,7 @@ namespace {
 
 // Smooth gradients for JPEG, 40-pixel squares so that a picture off by a
 // pixel or a channel order mix-up shows.
-QImage Pattern(int width, int height)
+QImage patternPicture(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
@@ -28,7 +28,7 @@ QImage Pattern(int width, int height)
     return image;
 }
 
-QImage Load(const std::string& path)
+QImage load(const std::string& path)
 {
     return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
 }
@@ -45,12 +45,12 @@ struct Case {
 // rectangle is taken.
 const char* const kRect = "[rect]\nfollowmouse=1\nx=100\ny=50\nwidth=200\nheight=120\n";
 
-void CheckScreenCaptures(const std::string& env)
+void checkScreenCaptures(const std::string& env)
 {
     ProgramDriver app;
     const QImage screen = WaylandDesktop::screenNow();
     ASSERT_FALSE(screen.isNull());
-    const QImage pattern = Pattern(screen.width(), screen.height());
+    const QImage pattern = patternPicture(screen.width(), screen.height());
     ASSERT_TRUE(WaylandDesktop::showBackground(pattern, app.dir() / "background.png"));
     app.writeConfig(kRect);
 
@@ -70,10 +70,10 @@ void CheckScreenCaptures(const std::string& env)
             app.start();
             ASSERT_TRUE(app.waitForBus());
             // The splash comes and goes first.
-            WaitFor([&] { return WaylandDesktop::screenNow() != pattern; }, 5000);
+            waitFor([&] { return WaylandDesktop::screenNow() != pattern; }, 5000);
         }
         // Only the background: the splash has gone again.
-        ASSERT_TRUE(WaitFor([&] { return WaylandDesktop::screenNow() == pattern; }));
+        ASSERT_TRUE(waitFor([&] { return WaylandDesktop::screenNow() == pattern; }));
         const ProgramDriver::Command r =
             app.run(std::string("capture ") + c.args, {.env = env, .program = "tarnwick", .wrap = ""});
         ASSERT_EQ(r.code, 0) << r.err << app.trayErrors();
@@ -81,13 +81,13 @@ void CheckScreenCaptures(const std::string& env)
         while (!out.empty() && out.back() == '\n') out.pop_back();
         const std::string path =
             out.empty() ? (app.dir() / std::string(c.args).substr(std::string(c.args).rfind(' ') + 1)).string() : out;
-        const QImage shot = Load(path);
+        const QImage shot = load(path);
         const QImage expected = c.area.isNull() ? pattern : pattern.copy(c.area);
         ASSERT_EQ(shot.size(), expected.size()) << path;
         if (c.bitmap)
-            EXPECT_TRUE(shot == expected) << "mean difference " << MeanDifference(shot, expected);
+            EXPECT_TRUE(shot == expected) << "mean difference " << meanDifference(shot, expected);
         else
-            EXPECT_LT(MeanDifference(shot, expected), 3.0);
+            EXPECT_LT(meanDifference(shot, expected), 3.0);
         fs::remove(path);
     }
     // No notification-area host runs here: said once, and the program ran on.
@@ -99,14 +99,14 @@ void CheckScreenCaptures(const std::string& env)
 
 TEST(WaylandCapture, ScreenCapturesAreTheBackgroundPicture)
 {
-    CheckScreenCaptures("");
+    checkScreenCaptures("");
 }
 
 // The same through the Screenshot portal (run under with-sway --portal):
 // its temporary file is gone afterwards.
 TEST(WaylandPortalCapture, ScreenCapturesAreTheBackgroundPicture)
 {
-    CheckScreenCaptures("TARNWICK_SCREENSHOT=portal");
+    checkScreenCaptures("TARNWICK_SCREENSHOT=portal");
     EXPECT_FALSE(fs::exists("/tmp/out.png"));
 }
 
@@ -114,7 +114,7 @@ TEST(WaylandCapture, WindowCaptureIsTheFocusedWindow)
 {
     ProgramDriver app;
     app.writeConfig();
-    Shell("swaymsg 'for_window [app_id=\"tw-color-window\"] floating enable, resize set 400 300' >/dev/null");
+    shell("swaymsg 'for_window [app_id=\"tw-color-window\"] floating enable, resize set 400 300' >/dev/null");
     const pid_t window = fork();
     if (window == 0) {
         const std::string exe = WaylandDesktop::staged("tw-color-window").string();
@@ -124,16 +124,16 @@ TEST(WaylandCapture, WindowCaptureIsTheFocusedWindow)
     // Floating in the middle, then moved off it: the capture follows.
     const QRgb colour = qRgb(0x30, 0x60, 0xc0);
     const QImage first = WaylandDesktop::screenNow();
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(waitFor(
         [&] { return WaylandDesktop::screenNow().pixel(first.width() / 2, first.height() / 2) == colour; }, 15000));
-    Shell("swaymsg '[app_id=\"tw-color-window\"] move position 100 120' >/dev/null");
-    ASSERT_TRUE(WaitFor([&] {
+    shell("swaymsg '[app_id=\"tw-color-window\"] move position 100 120' >/dev/null");
+    ASSERT_TRUE(waitFor([&] {
         return WaylandDesktop::screenNow().pixel(101, 121) == colour &&
                WaylandDesktop::screenNow().pixel(99, 119) != colour;
     }));
     ProgramDriver::Command r = app.run("capture window --bmp --output window.bmp");
     ASSERT_EQ(r.code, 0) << r.err;
-    const QImage shot = Load((app.dir() / "window.bmp").string());
+    const QImage shot = load((app.dir() / "window.bmp").string());
     ASSERT_EQ(shot.size(), QSize(400, 300));
     QImage solid(400, 300, QImage::Format_RGB32);
     solid.fill(colour);
@@ -141,19 +141,19 @@ TEST(WaylandCapture, WindowCaptureIsTheFocusedWindow)
 
     // Output scale 2: sway tells the window in logical pixels, grim gives
     // device pixels; the capture is the window's device pixels.
-    Shell("swaymsg output '*' scale 2 >/dev/null");
-    Shell("swaymsg '[app_id=\"tw-color-window\"] move position 10 20' >/dev/null");
-    ASSERT_TRUE(WaitFor([&] {
+    shell("swaymsg output '*' scale 2 >/dev/null");
+    shell("swaymsg '[app_id=\"tw-color-window\"] move position 10 20' >/dev/null");
+    ASSERT_TRUE(waitFor([&] {
         return WaylandDesktop::screenNow().pixel(21, 41) == colour &&
                WaylandDesktop::screenNow().pixel(19, 39) != colour;
     }));
     r = app.run("capture window --bmp --output scaled.bmp");
     ASSERT_EQ(r.code, 0) << r.err;
-    const QImage scaled = Load((app.dir() / "scaled.bmp").string());
+    const QImage scaled = load((app.dir() / "scaled.bmp").string());
     ASSERT_EQ(scaled.size(), QSize(800, 600));
     solid = solid.scaled(800, 600);
     EXPECT_TRUE(scaled == solid);
-    Shell("swaymsg output '*' scale 1 >/dev/null");
+    shell("swaymsg output '*' scale 1 >/dev/null");
     kill(window, SIGTERM);
     waitpid(window, nullptr, 0);
 }

@@ -20,7 +20,7 @@ TEST(WaylandControls, WhatWaylandCannotDoIsDisabledWithTheReason)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     FakeHost host;
     Options options;
-    SettingsWindow form{host, options, TestDisplay()};
+    SettingsWindow form{host, options, testDisplay()};
     struct Control {
         QWidget* widget;
         const char* reason;

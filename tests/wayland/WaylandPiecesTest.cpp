@@ -13,13 +13,13 @@
 
 namespace {
 
-void Hold(ShotPicture& p, const std::string& bytes)
+void hold(ShotPicture& p, const std::string& bytes)
 {
     std::memcpy(p.bytes.reserve(bytes.size() + 1), bytes.data(), bytes.size());
     p.bytes.size = bytes.size();
 }
 
-std::vector<uint8_t> Pixels(const ShotPicture& p, const ScreenRect& area)
+std::vector<uint8_t> pixels(const ShotPicture& p, const ScreenRect& area)
 {
     std::vector<uint8_t> out(size_t(area.width) * area.height * 4);
     p.copyBgrx(area, out.data(), size_t(area.width) * 4);
@@ -29,12 +29,12 @@ std::vector<uint8_t> Pixels(const ShotPicture& p, const ScreenRect& area)
 TEST(GrimPpm, BinaryPpmIsReadAsBgrx)
 {
     ShotPicture p;
-    Hold(p, std::string("P6\n# made by grim\n2 2\n255\n") + "\x01\x02\x03\xfa\xfb\xfc" + "\x10\x20\x30\x40\x50\x60");
-    ReadPpm(p);
+    hold(p, std::string("P6\n# made by grim\n2 2\n255\n") + "\x01\x02\x03\xfa\xfb\xfc" + "\x10\x20\x30\x40\x50\x60");
+    readPpm(p);
     EXPECT_EQ(p.width, 2);
     EXPECT_EQ(p.height, 2);
-    EXPECT_EQ(Pixels(p, {0, 0, 2, 1}), (std::vector<uint8_t>{3, 2, 1, 0, 0xfc, 0xfb, 0xfa, 0}));
-    EXPECT_EQ(Pixels(p, {1, 1, 1, 1}), (std::vector<uint8_t>{0x60, 0x50, 0x40, 0}));
+    EXPECT_EQ(pixels(p, {0, 0, 2, 1}), (std::vector<uint8_t>{3, 2, 1, 0, 0xfc, 0xfb, 0xfa, 0}));
+    EXPECT_EQ(pixels(p, {1, 1, 1, 1}), (std::vector<uint8_t>{0x60, 0x50, 0x40, 0}));
 }
 
 TEST(GrimPpm, AnythingElseIsRefusedWithAReason)
@@ -50,9 +50,9 @@ TEST(GrimPpm, AnythingElseIsRefusedWithAReason)
     };
     for (const auto& [bytes, reason] : cases) {
         ShotPicture p;
-        Hold(p, bytes);
+        hold(p, bytes);
         try {
-            ReadPpm(p);
+            readPpm(p);
             ADD_FAILURE() << "accepted: " << bytes;
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
@@ -103,7 +103,7 @@ TEST(SwayTree, FocusedWindowRectInThePicturesPixelsOrNone)
          {0, 0, 9, 9},
          std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(FocusedWindowInTree(c.json, c.picture), c.rect) << c.json.substr(0, 60);
+    for (const Case& c : cases) EXPECT_EQ(focusedWindowInTree(c.json, c.picture), c.rect) << c.json.substr(0, 60);
 }
 
 // Hands out numbered one-colour pictures.

@@ -26,22 +26,22 @@ TEST(WaylandTray, ItemIsRegisteredAndItsMenusExitSavesTheOptions)
     ASSERT_TRUE(app.waitForTrayIcon(20000)) << app.trayErrors();
     const std::string item = WaylandDesktop::registeredItem();
 
-    const std::string layout = Shell("gdbus call --session --dest " + item +
+    const std::string layout = shell("gdbus call --session --dest " + item +
                                      " --object-path /MenuBar --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]'");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(layout, m, std::regex("\\((\\d+), \\{[^{}]*'label': <'Exit'>"))) << layout;
-    Shell("gdbus call --session --dest " + item + " --object-path /MenuBar --method com.canonical.dbusmenu.Event " +
+    shell("gdbus call --session --dest " + item + " --object-path /MenuBar --method com.canonical.dbusmenu.Event " +
           m[1].str() + " clicked '<0>' 0 >/dev/null 2>&1");
     EXPECT_EQ(app.waitExit(10000), 0);
-    EXPECT_NE(ReadFile(app.dir() / "config.ini").find("[general]"), std::string::npos);
+    EXPECT_NE(readFile(app.dir() / "config.ini").find("[general]"), std::string::npos);
     // A host was there: nothing said about a missing one.
     EXPECT_EQ(app.trayErrors().find("notification-area"), std::string::npos);
 }
 
 // Whether the link window is on screen.
-bool LinkWindowShown()
+bool linkWindowShown()
 {
-    return Shell("swaymsg -t get_tree").find("\"name\": \"File URL\"") != std::string::npos;
+    return shell("swaymsg -t get_tree").find("\"name\": \"File URL\"") != std::string::npos;
 }
 
 // The link reaches the clipboard where the copy is confirmed; where it is
@@ -56,7 +56,7 @@ TEST(WaylandTray, UploadedLinkReachesTheClipboardOrTheLinkWindow)
     ASSERT_TRUE(php.ready());
     const std::string base = php.base().toStdString();
     // A wl-copy that takes the text and drops it.
-    WriteFile(receiver.path() / "wl-copy", "#!/bin/sh\ncat >/dev/null\n");
+    writeFile(receiver.path() / "wl-copy", "#!/bin/sh\ncat >/dev/null\n");
     fs::permissions(receiver.path() / "wl-copy", fs::perms::owner_all);
 
     for (const bool copies : {true, false}) {
@@ -66,7 +66,7 @@ TEST(WaylandTray, UploadedLinkReachesTheClipboardOrTheLinkWindow)
             "server=1\ncopylink=1\nshowwindow=0\nstartwindows=0\n[general]\nfiletype=1\nuploadscreen=1\n"
             "[upload]\nserver1=" +
             php.host().toStdString() + "\n");
-        Shell("wl-copy --clear");
+        shell("wl-copy --clear");
         // The tools the program runs are looked for in the folder first.
         if (!copies) app.setEnvironment("PATH", receiver.path().string() + ":" + std::getenv("PATH"));
         app.start();
@@ -76,16 +76,16 @@ TEST(WaylandTray, UploadedLinkReachesTheClipboardOrTheLinkWindow)
         ASSERT_EQ(r.code, 0) << r.err;
         if (copies) {
             std::string link;
-            ASSERT_TRUE(WaitFor([&] { return (link = app.clipboard()).starts_with(base + "/i/"); }))
+            ASSERT_TRUE(waitFor([&] { return (link = app.clipboard()).starts_with(base + "/i/"); }))
                 << link << app.trayErrors();
             // The link serves the very file that was captured.
             const auto shots = app.captures();
             ASSERT_EQ(shots.size(), 1u);
-            EXPECT_EQ(Shell("curl -s '" + link + "'"), ReadFile(shots[0]));
+            EXPECT_EQ(shell("curl -s '" + link + "'"), readFile(shots[0]));
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            EXPECT_FALSE(LinkWindowShown());
+            EXPECT_FALSE(linkWindowShown());
         } else {
-            EXPECT_TRUE(WaitFor(LinkWindowShown)) << app.trayErrors();
+            EXPECT_TRUE(waitFor(linkWindowShown)) << app.trayErrors();
             EXPECT_EQ(app.clipboard(), "");
         }
     }

@@ -3,7 +3,7 @@
 #include <QUrl>
 #include <algorithm>
 
-bool IsDeliverableLink(const QString& text)
+bool isDeliverableLink(const QString& text)
 {
     const bool plain = std::none_of(text.begin(), text.end(),
                                     [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });

@@ -11,4 +11,4 @@
 
 inline const QString kNoLinkMessage = QStringLiteral("The host's reply holds no link.");
 
-bool IsDeliverableLink(const QString& text);
+bool isDeliverableLink(const QString& text);

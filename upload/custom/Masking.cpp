@@ -9,7 +9,7 @@ namespace {
 constexpr qsizetype kMinSecret = 3;
 constexpr qsizetype kMinWord = 8;
 
-QString MaskedQuery(const QString& query)
+QString maskedQuery(const QString& query)
 {
     QStringList items = query.split(u'&');
     for (QString& item : items) {
@@ -22,7 +22,7 @@ QString MaskedQuery(const QString& query)
     return items.join(u'&');
 }
 
-QString MaskedUrl(const QString& url)
+QString maskedUrl(const QString& url)
 {
     QString out = url;
     // user:password@ before the first '/', '?' or '#' after the scheme.
@@ -38,11 +38,11 @@ QString MaskedUrl(const QString& url)
     if (question < 0) return out;
     qsizetype queryEnd = out.indexOf(u'#', question);
     if (queryEnd < 0) queryEnd = out.size();
-    return out.left(question + 1) + MaskedQuery(out.mid(question + 1, queryEnd - question - 1)) + out.mid(queryEnd);
+    return out.left(question + 1) + maskedQuery(out.mid(question + 1, queryEnd - question - 1)) + out.mid(queryEnd);
 }
 
 // The query values of a URL (or URL template), as written and decoded.
-QStringList QueryValues(const QString& url)
+QStringList queryValues(const QString& url)
 {
     QStringList values;
     const qsizetype question = url.indexOf(u'?');
@@ -55,7 +55,7 @@ QStringList QueryValues(const QString& url)
 }
 
 // The password of "scheme://user:password@host", and "user:password".
-QStringList Credentials(const QString& url)
+QStringList credentials(const QString& url)
 {
     const QString authority = url.section(QStringLiteral("://"), 1).section(u'/', 0, 0).section(u'?', 0, 0);
     const qsizetype at = authority.lastIndexOf(u'@');
@@ -71,26 +71,26 @@ QStringList Credentials(const QString& url)
 
 // What a {base64:...} call of literal text encodes ("user:password"), and
 // the password part: a host may echo the credential decoded.
-void CollectBase64Texts(const TemplatePieces& pieces, QStringList& out)
+void collectBase64Texts(const TemplatePieces& pieces, QStringList& out)
 {
     for (const TemplatePiece& p : pieces) {
         if (p.function == u"base64") {
             QStringList parts;
             for (const auto& arg : p.args)
-                if (const auto text = LiteralText(arg)) parts << *text;
+                if (const auto text = literalText(arg)) parts << *text;
             if (parts.size() == qsizetype(p.args.size())) {  // no call inside: known before sending
                 const QString text = parts.join(u'|');
                 out << text << QString::fromLatin1(text.toUtf8().toBase64());
                 if (text.contains(u':')) out << text.section(u':', 1);
             }
         }
-        for (const auto& arg : p.args) CollectBase64Texts(arg, out);
+        for (const auto& arg : p.args) collectBase64Texts(arg, out);
     }
 }
 
 // The forms a reply may carry a value in besides its own: percent-encoded,
 // and escaped as JSON writes it ("\/" for '/').
-QStringList EscapedForms(const QString& value)
+QStringList escapedForms(const QString& value)
 {
     QStringList forms{QString::fromLatin1(QUrl::toPercentEncoding(value))};
     QString json = value;
@@ -107,18 +107,18 @@ QStringList EscapedForms(const QString& value)
 Masker::Masker(const UploaderFile& uploader, const RequestPlan* plan)
 {
     // The RequestURL itself is no secret: only its query and userinfo are.
-    QStringList values = QueryValues(uploader.requestUrl) + Credentials(uploader.requestUrl);
-    CollectBase64Texts(ParseTemplate(uploader.requestUrl, uploader.syntax).pieces, values);
+    QStringList values = queryValues(uploader.requestUrl) + credentials(uploader.requestUrl);
+    collectBase64Texts(parseTemplate(uploader.requestUrl, uploader.syntax).pieces, values);
     for (const NamedValues* list : {&uploader.headers, &uploader.arguments, &uploader.parameters})
         for (const auto& nv : *list) {
             values << nv.value;
-            CollectBase64Texts(ParseTemplate(nv.value, uploader.syntax).pieces, values);
+            collectBase64Texts(parseTemplate(nv.value, uploader.syntax).pieces, values);
         }
     if (plan) {
         // The request as it was sent: evaluated templates, the final URL.
         for (const NamedValues* list : {&plan->headers, &plan->fields})
             for (const auto& nv : *list) values << nv.value;
-        values << QueryValues(plan->url) << Credentials(plan->url);
+        values << queryValues(plan->url) << credentials(plan->url);
     }
     for (const QString& value : values) add(value);
     std::sort(secrets_.begin(), secrets_.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
@@ -134,30 +134,30 @@ void Masker::add(const QString& value)
     static const QRegularExpression separators(QStringLiteral("[\\s:{}|]+"));
     for (const QString& word : value.split(separators, Qt::SkipEmptyParts))
         if (word.size() >= kMinWord) candidates << word;
-    for (const QString& c : candidates) secrets_ << c << EscapedForms(c);
+    for (const QString& c : candidates) secrets_ << c << escapedForms(c);
 }
 
 QString Masker::mask(const QString& text) const
 {
     QString out = text;
     for (const QString& secret : secrets_) out.replace(secret, kMasked);
-    return MaskUrls(out);
+    return maskUrls(out);
 }
 
-QString MaskUrls(const QString& text)
+QString maskUrls(const QString& text)
 {
     static const QRegularExpression url(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://[^\\s\"'<>]+"));
     QString out;
     qsizetype last = 0;
     for (auto it = url.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
-        out += text.mid(last, m.capturedStart() - last) + MaskedUrl(m.captured());
+        out += text.mid(last, m.capturedStart() - last) + maskedUrl(m.captured());
         last = m.capturedEnd();
     }
     return out + text.mid(last);
 }
 
-QStringList PlanPrintout(const RequestPlan& plan, const Masker& masker)
+QStringList planPrintout(const RequestPlan& plan, const Masker& masker)
 {
     QStringList lines{QStringLiteral("Method: %1").arg(plan.method), QStringLiteral("URL: %1").arg(plan.url)};
     for (const auto& h : plan.headers) lines << QStringLiteral("Header: %1: %2").arg(h.name, kMasked);

@@ -37,8 +37,8 @@ private:
 };
 
 // Every URL's query values and password masked.
-QString MaskUrls(const QString& text);
+QString maskUrls(const QString& text);
 
 // What a plan would send, one line each: method, URL, headers, body kind,
 // fields and the file, with every header, field and parameter value hidden.
-QStringList PlanPrintout(const RequestPlan& plan, const Masker& masker);
+QStringList planPrintout(const RequestPlan& plan, const Masker& masker);

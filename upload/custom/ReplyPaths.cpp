@@ -13,7 +13,7 @@ namespace {
 using JsonStep = std::variant<QString, qsizetype>;  // a name or an index
 
 // Splits a JSON path into steps; nullopt when it is not well-formed.
-std::optional<std::vector<JsonStep>> JsonSteps(QString path)
+std::optional<std::vector<JsonStep>> jsonSteps(QString path)
 {
     if (path.startsWith(u'$')) path.remove(0, 1);
     std::vector<JsonStep> steps;
@@ -48,7 +48,7 @@ std::optional<std::vector<JsonStep>> JsonSteps(QString path)
     return steps;
 }
 
-QString JsonText(const QJsonValue& v)
+QString jsonText(const QJsonValue& v)
 {
     switch (v.type()) {
         case QJsonValue::String:
@@ -82,7 +82,7 @@ struct XmlDocument {
     QString text;  // all character data in document order
 };
 
-std::unique_ptr<XmlDocument> ReadXml(const QByteArray& reply)
+std::unique_ptr<XmlDocument> readXml(const QByteArray& reply)
 {
     QXmlStreamReader reader(reply);
     auto document = std::make_unique<XmlDocument>();
@@ -125,17 +125,17 @@ struct XmlStep {
     qsizetype nth = 0;  // 1-based, 0 for every match
 };
 
-bool Matches(const XmlNode& node, const QString& name)
+bool matches(const XmlNode& node, const QString& name)
 {
     return name == u"*" || node.name == name || node.prefixed == name;
 }
 
-void Collect(const XmlNode& from, const XmlStep& step, std::vector<const XmlNode*>& out)
+void collect(const XmlNode& from, const XmlStep& step, std::vector<const XmlNode*>& out)
 {
     qsizetype count = 0;
     for (const auto& child : from.children) {
-        if (Matches(*child, step.name) && (step.nth == 0 || ++count == step.nth)) out.push_back(child.get());
-        if (step.anyDepth) Collect(*child, step, out);  // [N] counts among each parent's children
+        if (matches(*child, step.name) && (step.nth == 0 || ++count == step.nth)) out.push_back(child.get());
+        if (step.anyDepth) collect(*child, step, out);  // [N] counts among each parent's children
     }
 }
 
@@ -144,7 +144,7 @@ struct XmlPath {
     QString attribute;  // a last "@name" step
 };
 
-std::optional<XmlPath> ParseXmlPath(const QString& path)
+std::optional<XmlPath> parseXmlPath(const QString& path)
 {
     XmlPath out;
     const QStringList parts = path.split(u'/');
@@ -179,7 +179,7 @@ std::optional<XmlPath> ParseXmlPath(const QString& path)
     return out;
 }
 
-std::optional<QString> Nothing(QString* problem, const QString& why)
+std::optional<QString> nothing(QString* problem, const QString& why)
 {
     if (problem) *problem = why;
     return std::nullopt;
@@ -187,23 +187,23 @@ std::optional<QString> Nothing(QString* problem, const QString& why)
 
 }  // namespace
 
-bool IsJsonPath(const QString& path)
+bool isJsonPath(const QString& path)
 {
-    return JsonSteps(path.trimmed()).has_value();
+    return jsonSteps(path.trimmed()).has_value();
 }
 
-bool IsXmlPath(const QString& path)
+bool isXmlPath(const QString& path)
 {
-    return ParseXmlPath(path.trimmed()).has_value();
+    return parseXmlPath(path.trimmed()).has_value();
 }
 
-std::optional<QString> FindJsonValue(const QByteArray& reply, const QString& path, QString* problem)
+std::optional<QString> findJsonValue(const QByteArray& reply, const QString& path, QString* problem)
 {
-    const auto steps = JsonSteps(path.trimmed());
-    if (!steps) return Nothing(problem, QStringLiteral("\"%1\" is not a JSON path").arg(path));
+    const auto steps = jsonSteps(path.trimmed());
+    if (!steps) return nothing(problem, QStringLiteral("\"%1\" is not a JSON path").arg(path));
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(reply, &error);
-    if (doc.isNull()) return Nothing(problem, QStringLiteral("the reply is not JSON"));
+    if (doc.isNull()) return nothing(problem, QStringLiteral("the reply is not JSON"));
     QJsonValue at = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
     for (const auto& step : *steps) {
         if (const auto* name = std::get_if<QString>(&step))
@@ -215,20 +215,20 @@ std::optional<QString> FindJsonValue(const QByteArray& reply, const QString& pat
         }
     }
     if (at.isUndefined() || at.isNull())
-        return Nothing(problem, QStringLiteral("the JSON path %1 found nothing").arg(path));
-    return JsonText(at);
+        return nothing(problem, QStringLiteral("the JSON path %1 found nothing").arg(path));
+    return jsonText(at);
 }
 
-std::optional<QString> FindXmlValue(const QByteArray& reply, const QString& path, QString* problem)
+std::optional<QString> findXmlValue(const QByteArray& reply, const QString& path, QString* problem)
 {
-    const auto parsed = ParseXmlPath(path.trimmed());
-    if (!parsed) return Nothing(problem, QStringLiteral("\"%1\" is not an XML path").arg(path));
-    const auto document = ReadXml(reply);
-    if (!document) return Nothing(problem, QStringLiteral("the reply is not XML"));
+    const auto parsed = parseXmlPath(path.trimmed());
+    if (!parsed) return nothing(problem, QStringLiteral("\"%1\" is not an XML path").arg(path));
+    const auto document = readXml(reply);
+    if (!document) return nothing(problem, QStringLiteral("the reply is not XML"));
     std::vector<const XmlNode*> at{&document->root};
     for (const auto& step : parsed->steps) {
         std::vector<const XmlNode*> next;
-        for (const XmlNode* node : at) Collect(*node, step, next);
+        for (const XmlNode* node : at) collect(*node, step, next);
         at = std::move(next);
     }
     for (const XmlNode* node : at) {
@@ -236,5 +236,5 @@ std::optional<QString> FindXmlValue(const QByteArray& reply, const QString& path
         for (const auto& [name, value] : node->attributes)
             if (name == parsed->attribute) return value;
     }
-    return Nothing(problem, QStringLiteral("the XML path %1 found nothing").arg(path));
+    return nothing(problem, QStringLiteral("the XML path %1 found nothing").arg(path));
 }

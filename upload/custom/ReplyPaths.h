@@ -19,9 +19,9 @@
 #include <optional>
 
 // `problem` (when given) says why nothing was found.
-std::optional<QString> FindJsonValue(const QByteArray& reply, const QString& path, QString* problem = nullptr);
-std::optional<QString> FindXmlValue(const QByteArray& reply, const QString& path, QString* problem = nullptr);
+std::optional<QString> findJsonValue(const QByteArray& reply, const QString& path, QString* problem = nullptr);
+std::optional<QString> findXmlValue(const QByteArray& reply, const QString& path, QString* problem = nullptr);
 
 // Whether a path is well-formed (checked when a file is loaded).
-bool IsJsonPath(const QString& path);
-bool IsXmlPath(const QString& path);
+bool isJsonPath(const QString& path);
+bool isXmlPath(const QString& path);

@@ -19,7 +19,7 @@ public:
     QString value(const QString& field, const QString& text, bool forUrl = false)
     {
         context_.urlEncodeCalls = forUrl;
-        const TemplateResult r = EvaluateTemplate(text, f_.syntax, context_);
+        const TemplateResult r = evaluateTemplate(text, f_.syntax, context_);
         for (const QString& e : r.errors) problems << QStringLiteral("%1: %2").arg(field, e);
         return r.text;
     }
@@ -41,15 +41,15 @@ private:
 // What cannot stand in a URL as written (spaces, controls, anything outside
 // ASCII, quotes and the like) goes out as %XX of its UTF-8 bytes; the URL's
 // own delimiters and '%' stay as written, so an encoded URL stays the same.
-QString EncodedUrlText(const QString& text)
+QString encodedUrlText(const QString& text)
 {
-    return QString::fromStdString(PercentEncoded(text.toStdString(), "\"<>\\^`{|}"));
+    return QString::fromStdString(percentEncoded(text.toStdString(), "\"<>\\^`{|}"));
 }
 
 // RequestURL checked and joined with the encoded Parameters.
-QString FinalUrl(const QString& evaluated, const NamedValues& parameters, QStringList& problems)
+QString finalUrl(const QString& evaluated, const NamedValues& parameters, QStringList& problems)
 {
-    QString base = EncodedUrlText(evaluated.trimmed());
+    QString base = encodedUrlText(evaluated.trimmed());
     if (const qsizetype hash = base.indexOf(u'#'); hash >= 0) base.truncate(hash);
     const QUrl url(base, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -58,20 +58,20 @@ QString FinalUrl(const QString& evaluated, const NamedValues& parameters, QStrin
         return {};
     }
     if (parameters.empty()) return base;
-    const QString query = QString::fromLatin1(EncodedPairs(parameters));
+    const QString query = QString::fromLatin1(encodedPairs(parameters));
     if (base.contains(u'?'))
         return base + (base.endsWith(u'?') || base.endsWith(u'&') ? QString() : QStringLiteral("&")) + query;
     return base + u'?' + query;
 }
 
-bool IsContentType(const NamedValue& h)
+bool isContentType(const NamedValue& h)
 {
     return h.name.compare(u"Content-Type", Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
 
-QByteArray EncodedPairs(const NamedValues& pairs)
+QByteArray encodedPairs(const NamedValues& pairs)
 {
     QByteArray out;
     for (const auto& nv : pairs) {
@@ -81,7 +81,7 @@ QByteArray EncodedPairs(const NamedValues& pairs)
     return out;
 }
 
-QString ContentTypeForFile(const QString& filePath)
+QString contentTypeForFile(const QString& filePath)
 {
     const QString suffix = QFileInfo(filePath).suffix().toLower();
     if (suffix == u"jpg" || suffix == u"jpeg") return QStringLiteral("image/jpeg");
@@ -90,7 +90,7 @@ QString ContentTypeForFile(const QString& filePath)
     return QStringLiteral("application/octet-stream");
 }
 
-PlanResult PlanRequest(const UploaderFile& f, const QString& filePath, const std::function<qsizetype(qsizetype)>& pick)
+PlanResult planRequest(const UploaderFile& f, const QString& filePath, const std::function<qsizetype(qsizetype)>& pick)
 {
     if (!f.usable()) return {std::nullopt, f.problems};
     PlanBuilder build(f, filePath, pick);
@@ -99,7 +99,7 @@ PlanResult PlanRequest(const UploaderFile& f, const QString& filePath, const std
     plan.body = f.body;
     plan.filePath = filePath;
     plan.fileName = QFileInfo(filePath).fileName();
-    plan.fileContentType = ContentTypeForFile(filePath);
+    plan.fileContentType = contentTypeForFile(filePath);
     const QString requestUrl = build.value(QStringLiteral("RequestURL"), f.requestUrl, true);
     const NamedValues parameters = build.values(QStringLiteral("Parameters"), f.parameters);
     // A binary body is the file alone: the Arguments have nowhere to go.
@@ -108,7 +108,7 @@ PlanResult PlanRequest(const UploaderFile& f, const QString& filePath, const std
     for (const auto& h : build.values(QStringLiteral("Headers"), f.headers)) {
         if (h.value.contains(u'\r') || h.value.contains(u'\n') || h.value.contains(QChar(0)))
             build.problems << QStringLiteral("the value of header %1 has a line break").arg(h.name);
-        if (IsContentType(h))
+        if (isContentType(h))
             contentTypeHeader = h.value;
         else
             plan.headers.push_back(h);
@@ -123,9 +123,9 @@ PlanResult PlanRequest(const UploaderFile& f, const QString& filePath, const std
             break;
         default:
             plan.contentType = QStringLiteral("application/x-www-form-urlencoded");
-            plan.formBody = EncodedPairs(plan.fields);
+            plan.formBody = encodedPairs(plan.fields);
     }
-    plan.url = FinalUrl(requestUrl, parameters, build.problems);
+    plan.url = finalUrl(requestUrl, parameters, build.problems);
     if (!build.problems.isEmpty()) return {std::nullopt, build.problems};
     return {plan, {}};
 }

@@ -45,10 +45,10 @@ struct PlanResult {
 };
 
 // `pick` chooses for {random} (see TemplateContext).
-PlanResult PlanRequest(const UploaderFile& uploader, const QString& filePath,
+PlanResult planRequest(const UploaderFile& uploader, const QString& filePath,
                        const std::function<qsizetype(qsizetype)>& pick = {});
 
 // "name=value&..." percent-encoded (RFC 3986 unreserved characters stay).
-QByteArray EncodedPairs(const NamedValues& pairs);
+QByteArray encodedPairs(const NamedValues& pairs);
 // The type a file's extension gives.
-QString ContentTypeForFile(const QString& filePath);
+QString contentTypeForFile(const QString& filePath);

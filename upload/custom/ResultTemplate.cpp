@@ -8,12 +8,12 @@
 
 namespace {
 
-QString Spelled(const QString& name, TemplateSyntax syntax)
+QString spelledName(const QString& name, TemplateSyntax syntax)
 {
     return syntax == TemplateSyntax::Newer ? QStringLiteral("{%1}").arg(name) : QStringLiteral("$%1$").arg(name);
 }
 
-std::optional<QString> HeaderValue(const HostReply& reply, const QString& name)
+std::optional<QString> headerValue(const HostReply& reply, const QString& name)
 {
     for (const auto& [key, value] : reply.headers)
         if (QString::fromLatin1(key).compare(name.trimmed(), Qt::CaseInsensitive) == 0)
@@ -21,13 +21,13 @@ std::optional<QString> HeaderValue(const HostReply& reply, const QString& name)
     return std::nullopt;
 }
 
-QString ResponseText(const HostReply& reply, ResponseKind kind)
+QString responseText(const HostReply& reply, ResponseKind kind)
 {
     switch (kind) {
         case ResponseKind::RedirectionUrl:
             return reply.url;
         case ResponseKind::LocationHeader:
-            return HeaderValue(reply, QStringLiteral("Location")).value_or(QString());
+            return headerValue(reply, QStringLiteral("Location")).value_or(QString());
         case ResponseKind::Headers: {
             QString all;
             for (const auto& [key, value] : reply.headers)
@@ -47,13 +47,13 @@ struct RegexCall {
     QString problem;
 };
 
-bool IsGroupOf(const QString& group, const QString& pattern)
+bool isGroupOf(const QString& group, const QString& pattern)
 {
     static const QRegularExpression digits(QStringLiteral("^\\d+$"));
     return digits.match(group).hasMatch() || QRegularExpression(pattern).namedCaptureGroups().contains(group);
 }
 
-bool HasGroup(const QRegularExpression& re, const QString& group)
+bool hasGroup(const QRegularExpression& re, const QString& group)
 {
     bool number = false;
     const int n = group.toInt(&number);
@@ -61,7 +61,7 @@ bool HasGroup(const QRegularExpression& re, const QString& group)
 }
 
 // The pattern and group of a {regex} call whose arguments are `args`.
-RegexCall ReadRegexCall(const QStringList& args, bool regexListIndex, const QStringList& regexList)
+RegexCall readRegexCall(const QStringList& args, bool regexListIndex, const QStringList& regexList)
 {
     if (regexListIndex) {
         bool ok = false;
@@ -72,7 +72,7 @@ RegexCall ReadRegexCall(const QStringList& args, bool regexListIndex, const QStr
     }
     if (args.size() >= 2) {
         const QString pattern = args.mid(0, args.size() - 1).join(u'|');
-        if (IsGroupOf(args.back(), pattern)) return {pattern, args.back(), {}};
+        if (isGroupOf(args.back(), pattern)) return {pattern, args.back(), {}};
     }
     return {args.join(u'|'), {}, {}};
 }
@@ -103,8 +103,8 @@ private:
         QStringList args;
         for (const auto& a : p.args) args << pieces(a);
         const QString& f = p.function;
-        if (IsInteractiveFunction(f))
-            return error(QStringLiteral("%1 asks the user a question").arg(Spelled(f, syntax_)));
+        if (isInteractiveFunction(f))
+            return error(QStringLiteral("%1 asks the user a question").arg(spelledName(f, syntax_)));
         if (f == u"filename") return context_.fileName;
         if (f == u"base64") return QString::fromLatin1(args.join(u'|').toUtf8().toBase64());
         if (f == u"random") {
@@ -115,23 +115,23 @@ private:
         }
         if (!context_.reply)
             return error(QStringLiteral("%1 reads the host's reply, which does not exist before the request is sent")
-                             .arg(Spelled(f, syntax_)));
+                             .arg(spelledName(f, syntax_)));
         const HostReply& reply = *context_.reply;
-        if (f == u"response") return ResponseText(reply, context_.responseKind);
+        if (f == u"response") return responseText(reply, context_.responseKind);
         if (f == u"responseurl") return reply.url;
         if (f == u"header") {
-            if (auto v = HeaderValue(reply, args.value(0))) return *v;
+            if (auto v = headerValue(reply, args.value(0))) return *v;
             return nothing(QStringLiteral("the reply has no header %1").arg(args.value(0)));
         }
         QString problem;
-        const QString text = ResponseText(reply, context_.responseKind);
+        const QString text = responseText(reply, context_.responseKind);
         if (f == u"json" || f == u"xml") {
             const QString path = args.join(u'|');
-            const auto v = f == u"json" ? FindJsonValue(text.toUtf8(), path, &problem)
-                                        : FindXmlValue(text.toUtf8(), path, &problem);
+            const auto v = f == u"json" ? findJsonValue(text.toUtf8(), path, &problem)
+                                        : findXmlValue(text.toUtf8(), path, &problem);
             return v ? *v : nothing(problem);
         }
-        return regex(ReadRegexCall(args, p.regexListIndex, context_.regexList), text);
+        return regex(readRegexCall(args, p.regexListIndex, context_.regexList), text);
     }
 
     QString regex(const RegexCall& c, const QString& text)
@@ -164,18 +164,18 @@ private:
     const TemplateContext& context_;
 };
 
-void CheckCalls(const TemplatePieces& list, TemplateSyntax syntax, bool replyAllowed, const QStringList& regexList,
+void checkCalls(const TemplatePieces& list, TemplateSyntax syntax, bool replyAllowed, const QStringList& regexList,
                 QStringList& problems)
 {
     for (const auto& p : list) {
-        for (const auto& a : p.args) CheckCalls(a, syntax, replyAllowed, regexList, problems);
+        for (const auto& a : p.args) checkCalls(a, syntax, replyAllowed, regexList, problems);
         if (p.function.isEmpty()) continue;
-        const QString spelled = Spelled(p.function, syntax);
-        if (IsInteractiveFunction(p.function)) {
+        const QString spelled = spelledName(p.function, syntax);
+        if (isInteractiveFunction(p.function)) {
             problems << QStringLiteral("%1 asks the user a question while uploading").arg(spelled);
             continue;
         }
-        if (!IsReplyFunction(p.function)) continue;
+        if (!isReplyFunction(p.function)) continue;
         if (!replyAllowed) {
             problems << QStringLiteral("%1 reads the host's reply, which does not exist before the request is sent")
                             .arg(spelled);
@@ -184,7 +184,7 @@ void CheckCalls(const TemplatePieces& list, TemplateSyntax syntax, bool replyAll
         QStringList args;
         bool literal = true;
         for (const auto& a : p.args) {
-            const auto text = LiteralText(a);
+            const auto text = literalText(a);
             literal = literal && text.has_value();
             args << text.value_or(QString());
         }
@@ -195,20 +195,20 @@ void CheckCalls(const TemplatePieces& list, TemplateSyntax syntax, bool replyAll
         }
         if (!literal) continue;  // built while uploading: checked then
         const QString path = args.join(u'|');
-        if (p.function == u"json" && !IsJsonPath(path))
+        if (p.function == u"json" && !isJsonPath(path))
             problems << QStringLiteral("%1 has a malformed JSON path \"%2\"").arg(spelled, path);
-        if (p.function == u"xml" && !IsXmlPath(path))
+        if (p.function == u"xml" && !isXmlPath(path))
             problems << QStringLiteral("%1 has a malformed XML path \"%2\"").arg(spelled, path);
         if (p.function == u"header" && path.trimmed().isEmpty())
             problems << QStringLiteral("%1 names no header").arg(spelled);
         if (p.function != u"regex") continue;
-        const RegexCall c = ReadRegexCall(args, p.regexListIndex, regexList);
+        const RegexCall c = readRegexCall(args, p.regexListIndex, regexList);
         const QRegularExpression re(c.pattern);
         if (!c.problem.isEmpty())
             problems << QStringLiteral("%1: %2").arg(spelled, c.problem);
         else if (!re.isValid())
             problems << QStringLiteral("%1: bad regular expression %2: %3").arg(spelled, c.pattern, re.errorString());
-        else if (!c.group.isEmpty() && !HasGroup(re, c.group))
+        else if (!c.group.isEmpty() && !hasGroup(re, c.group))
             problems
                 << QStringLiteral("%1: the regular expression %2 has no group %3").arg(spelled, c.pattern, c.group);
     }
@@ -216,20 +216,20 @@ void CheckCalls(const TemplatePieces& list, TemplateSyntax syntax, bool replyAll
 
 }  // namespace
 
-TemplateResult EvaluateTemplate(const QString& text, TemplateSyntax syntax, const TemplateContext& context)
+TemplateResult evaluateTemplate(const QString& text, TemplateSyntax syntax, const TemplateContext& context)
 {
-    const ParsedTemplate parsed = ParseTemplate(text, syntax);
+    const ParsedTemplate parsed = parseTemplate(text, syntax);
     Evaluator evaluator(syntax, context);
     evaluator.result.errors = parsed.problems;
     evaluator.result.text = evaluator.pieces(parsed.pieces, true);
     return evaluator.result;
 }
 
-QStringList TemplateProblems(const QString& text, TemplateSyntax syntax, bool replyAllowed,
+QStringList templateProblems(const QString& text, TemplateSyntax syntax, bool replyAllowed,
                              const QStringList& regexList)
 {
-    const ParsedTemplate parsed = ParseTemplate(text, syntax);
+    const ParsedTemplate parsed = parseTemplate(text, syntax);
     QStringList problems = parsed.problems;
-    CheckCalls(parsed.pieces, syntax, replyAllowed, regexList, problems);
+    checkCalls(parsed.pieces, syntax, replyAllowed, regexList, problems);
     return problems;
 }

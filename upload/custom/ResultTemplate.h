@@ -54,11 +54,11 @@ struct TemplateResult {
     QStringList errors;    // calls that cannot be evaluated here
 };
 
-TemplateResult EvaluateTemplate(const QString& text, TemplateSyntax syntax, const TemplateContext& context);
+TemplateResult evaluateTemplate(const QString& text, TemplateSyntax syntax, const TemplateContext& context);
 
 // Problems a template shows without a reply: unclosed or unknown calls,
 // questions to the user, reply calls where no reply exists
 // (`replyAllowed` false), malformed paths, bad regular expressions and
 // RegexList entries that do not exist.
-QStringList TemplateProblems(const QString& text, TemplateSyntax syntax, bool replyAllowed,
+QStringList templateProblems(const QString& text, TemplateSyntax syntax, bool replyAllowed,
                              const QStringList& regexList);

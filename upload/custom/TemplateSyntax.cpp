@@ -10,17 +10,17 @@ const QSet<QString> kReply{QStringLiteral("response"), QStringLiteral("responseu
                            QStringLiteral("json"),     QStringLiteral("xml"),         QStringLiteral("regex")};
 const QSet<QString> kOther{QStringLiteral("filename"), QStringLiteral("random"), QStringLiteral("base64")};
 
-bool IsEscapable(QChar c)
+bool isEscapable(QChar c)
 {
     return c == u'{' || c == u'}' || c == u'|' || c == u'$' || c == u'\\';
 }
 
-bool IsNameChar(QChar c)
+bool isNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_';
 }
 
-void AppendText(TemplatePieces& pieces, const QString& text)
+void appendText(TemplatePieces& pieces, const QString& text)
 {
     if (text.isEmpty()) return;
     if (!pieces.empty() && pieces.back().function.isEmpty())
@@ -51,15 +51,15 @@ private:
         int literalBraces = 0;
         while (at_ < text_.size()) {
             const QChar c = text_[at_];
-            if (c == u'\\' && at_ + 1 < text_.size() && IsEscapable(text_[at_ + 1])) {
-                AppendText(pieces, text_.mid(at_ + 1, 1));
+            if (c == u'\\' && at_ + 1 < text_.size() && isEscapable(text_[at_ + 1])) {
+                appendText(pieces, text_.mid(at_ + 1, 1));
                 at_ += 2;
                 continue;
             }
             if (inArgs && ((c == u'|' && literalBraces == 0) || (c == u'}' && literalBraces-- == 0))) return pieces;
             if (c == u'{' && call(pieces)) continue;
             if (c == u'{') ++literalBraces;
-            AppendText(pieces, QString(c));
+            appendText(pieces, QString(c));
             ++at_;
         }
         return pieces;
@@ -69,10 +69,10 @@ private:
     bool call(TemplatePieces& pieces)
     {
         qsizetype end = at_ + 1;
-        while (end < text_.size() && IsNameChar(text_[end])) ++end;
+        while (end < text_.size() && isNameChar(text_[end])) ++end;
         if (end == at_ + 1 || (end < text_.size() && text_[end] != u':' && text_[end] != u'}')) return false;
         const QString name = text_.mid(at_ + 1, end - at_ - 1).toLower();
-        if (!IsTemplateFunction(name)) {
+        if (!isTemplateFunction(name)) {
             if (end < text_.size() && text_[end] == u':' && name[0].isLetter())
                 problems_ << QStringLiteral("unknown template call {%1:...}").arg(name);
             return false;
@@ -102,25 +102,25 @@ private:
     QStringList problems_;
 };
 
-QString Unescaped(const QString& raw)
+QString unescaped(const QString& raw)
 {
     QString out;
     for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] == u'\\' && i + 1 < raw.size() && IsEscapable(raw[i + 1])) ++i;
+        if (raw[i] == u'\\' && i + 1 < raw.size() && isEscapable(raw[i + 1])) ++i;
         out += raw[i];
     }
     return out;
 }
 
-TemplatePieces TextArg(const QString& raw)
+TemplatePieces textArg(const QString& raw)
 {
     TemplatePieces arg;
-    AppendText(arg, Unescaped(raw));
+    appendText(arg, unescaped(raw));
     return arg;
 }
 
 // Splits raw older-syntax arguments at unescaped separators.
-std::vector<TemplatePieces> SplitArgs(const QString& raw, const QString& separators)
+std::vector<TemplatePieces> splitArgs(const QString& raw, const QString& separators)
 {
     std::vector<TemplatePieces> args;
     qsizetype start = 0;
@@ -128,7 +128,7 @@ std::vector<TemplatePieces> SplitArgs(const QString& raw, const QString& separat
         if (i < raw.size() && raw[i] == u'\\') {
             ++i;
         } else if (i == raw.size() || separators.contains(raw[i])) {
-            args.push_back(TextArg(raw.mid(start, i - start)));
+            args.push_back(textArg(raw.mid(start, i - start)));
             start = i + 1;
         }
     }
@@ -136,35 +136,35 @@ std::vector<TemplatePieces> SplitArgs(const QString& raw, const QString& separat
 }
 
 // The older spelling: "$...$" with a known name, else a literal '$'.
-std::optional<TemplatePiece> OlderCall(const QString& raw)
+std::optional<TemplatePiece> olderCall(const QString& raw)
 {
     static const QRegularExpression indexForm(QStringLiteral("^(\\d+)(?:[,|](\\w+))?$"));
     if (const auto m = indexForm.match(raw); m.hasMatch())
-        return TemplatePiece{{}, QStringLiteral("regex"), SplitArgs(raw, QStringLiteral(",|")), true};
+        return TemplatePiece{{}, QStringLiteral("regex"), splitArgs(raw, QStringLiteral(",|")), true};
     const qsizetype colon = raw.indexOf(u':');
     const QString name = (colon < 0 ? raw : raw.left(colon)).toLower();
-    if (!IsTemplateFunction(name)) return std::nullopt;
+    if (!isTemplateFunction(name)) return std::nullopt;
     TemplatePiece piece{{}, name, {}, false};
     if (colon < 0) return piece;
     const QString rest = raw.mid(colon + 1);
     if (name == u"regex") {
         if (!indexForm.match(rest).hasMatch()) return std::nullopt;
-        piece.args = SplitArgs(rest, QStringLiteral(",|"));
+        piece.args = splitArgs(rest, QStringLiteral(",|"));
         piece.regexListIndex = true;
     } else {
-        piece.args = SplitArgs(rest, QStringLiteral("|"));
+        piece.args = splitArgs(rest, QStringLiteral("|"));
     }
     return piece;
 }
 
-ParsedTemplate ParseOlder(const QString& text)
+ParsedTemplate parseOlder(const QString& text)
 {
     ParsedTemplate out;
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text[i];
-        if (c == u'\\' && i + 1 < text.size() && IsEscapable(text[i + 1])) {
-            AppendText(out.pieces, text.mid(i + 1, 1));
+        if (c == u'\\' && i + 1 < text.size() && isEscapable(text[i + 1])) {
+            appendText(out.pieces, text.mid(i + 1, 1));
             i += 2;
             continue;
         }
@@ -172,54 +172,54 @@ ParsedTemplate ParseOlder(const QString& text)
             qsizetype end = i + 1;
             while (end < text.size() && text[end] != u'$') end += text[end] == u'\\' ? 2 : 1;
             if (end < text.size()) {
-                if (auto piece = OlderCall(text.mid(i + 1, end - i - 1))) {
+                if (auto piece = olderCall(text.mid(i + 1, end - i - 1))) {
                     out.pieces.push_back(std::move(*piece));
                     i = end + 1;
                     continue;
                 }
             }
         }
-        AppendText(out.pieces, QString(c));
+        appendText(out.pieces, QString(c));
         ++i;
     }
     return out;
 }
 
-bool AnyCall(const TemplatePieces& pieces)
+bool anyCall(const TemplatePieces& pieces)
 {
     return std::any_of(pieces.begin(), pieces.end(), [](const TemplatePiece& p) { return !p.function.isEmpty(); });
 }
 
 }  // namespace
 
-ParsedTemplate ParseTemplate(const QString& text, TemplateSyntax syntax)
+ParsedTemplate parseTemplate(const QString& text, TemplateSyntax syntax)
 {
-    return syntax == TemplateSyntax::Newer ? NewerParser(text).parse() : ParseOlder(text);
+    return syntax == TemplateSyntax::Newer ? NewerParser(text).parse() : parseOlder(text);
 }
 
-bool IsTemplateFunction(const QString& lowerName)
+bool isTemplateFunction(const QString& lowerName)
 {
     return kInteractive.contains(lowerName) || kReply.contains(lowerName) || kOther.contains(lowerName);
 }
 
-bool IsInteractiveFunction(const QString& lowerName)
+bool isInteractiveFunction(const QString& lowerName)
 {
     return kInteractive.contains(lowerName);
 }
 
-bool IsReplyFunction(const QString& lowerName)
+bool isReplyFunction(const QString& lowerName)
 {
     return kReply.contains(lowerName);
 }
 
-bool HasTemplateCall(const QString& text, TemplateSyntax syntax)
+bool hasTemplateCall(const QString& text, TemplateSyntax syntax)
 {
-    return AnyCall(ParseTemplate(text, syntax).pieces);
+    return anyCall(parseTemplate(text, syntax).pieces);
 }
 
-std::optional<QString> LiteralText(const TemplatePieces& pieces)
+std::optional<QString> literalText(const TemplatePieces& pieces)
 {
-    if (AnyCall(pieces)) return std::nullopt;
+    if (anyCall(pieces)) return std::nullopt;
     QString out;
     for (const auto& p : pieces) out += p.text;
     return out;

@@ -31,18 +31,18 @@ struct ParsedTemplate {
     QStringList problems;
 };
 
-ParsedTemplate ParseTemplate(const QString& text, TemplateSyntax syntax);
+ParsedTemplate parseTemplate(const QString& text, TemplateSyntax syntax);
 
 // Names of the calls this reader knows, supported or not.
-bool IsTemplateFunction(const QString& lowerName);
+bool isTemplateFunction(const QString& lowerName);
 // Calls that ask the user something while uploading.
-bool IsInteractiveFunction(const QString& lowerName);
+bool isInteractiveFunction(const QString& lowerName);
 // Calls that read the host's reply.
-bool IsReplyFunction(const QString& lowerName);
+bool isReplyFunction(const QString& lowerName);
 
 // Whether `text` holds a well-formed call of a known name in the given
 // spelling (used to tell which spelling a file without a version uses).
-bool HasTemplateCall(const QString& text, TemplateSyntax syntax);
+bool hasTemplateCall(const QString& text, TemplateSyntax syntax);
 
 // An argument's text, when it holds no call.
-std::optional<QString> LiteralText(const TemplatePieces& pieces);
+std::optional<QString> literalText(const TemplatePieces& pieces);

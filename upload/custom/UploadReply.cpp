@@ -3,7 +3,7 @@
 #include "upload/custom/DeliverableLink.h"
 #include "upload/custom/Masking.h"
 
-UploadLinks ReadUploadReply(const UploaderFile& f, const HostReply& reply, const QString& fileName,
+UploadLinks readUploadReply(const UploaderFile& f, const HostReply& reply, const QString& fileName,
                             const RequestPlan* plan)
 {
     TemplateContext context;
@@ -12,7 +12,7 @@ UploadLinks ReadUploadReply(const UploaderFile& f, const HostReply& reply, const
     context.regexList = f.regexList;
     context.responseKind = f.responseKind;
     const auto found = [&](const QString& text) {
-        const TemplateResult r = EvaluateTemplate(text, f.syntax, context);
+        const TemplateResult r = evaluateTemplate(text, f.syntax, context);
         return r.notFound.isEmpty() && r.errors.isEmpty() ? r.text.trimmed() : QString();
     };
     // Without a URL template the whole reply is the link.
@@ -25,13 +25,13 @@ UploadLinks ReadUploadReply(const UploaderFile& f, const HostReply& reply, const
     if (reply.status >= 400) {
         why = QStringLiteral("The host answered with status %1.").arg(reply.status);
     } else {
-        const TemplateResult url = EvaluateTemplate(urlTemplate, f.syntax, context);
+        const TemplateResult url = evaluateTemplate(urlTemplate, f.syntax, context);
         const QStringList missing = url.errors + url.notFound;
         if (!missing.isEmpty() || url.text.trimmed().isEmpty())
             why = QStringLiteral("The URL template found nothing in the host's reply%1")
                       .arg(missing.isEmpty() ? QStringLiteral(".")
                                              : QStringLiteral(": ") + missing.join(QStringLiteral("; ")) + u'.');
-        else if (!IsDeliverableLink(url.text.trimmed()))
+        else if (!isDeliverableLink(url.text.trimmed()))
             why = kNoLinkMessage;
         else
             links = {url.text.trimmed(), found(f.thumbnailUrl), found(f.deletionUrl), {}};

@@ -22,5 +22,5 @@ struct UploadLinks {
 };
 
 // `fileName` is the uploaded file's name, for {filename}.
-UploadLinks ReadUploadReply(const UploaderFile& uploader, const HostReply& reply, const QString& fileName,
+UploadLinks readUploadReply(const UploaderFile& uploader, const HostReply& reply, const QString& fileName,
                             const RequestPlan* plan = nullptr);

@@ -14,7 +14,7 @@ namespace {
 
 // Field names are matched in any letter case, as ShareX reads them; an
 // exact match wins.
-QJsonValue Field(const QJsonObject& object, const QString& name)
+QJsonValue field(const QJsonObject& object, const QString& name)
 {
     if (object.contains(name)) return object.value(name);
     for (auto it = object.begin(); it != object.end(); ++it)
@@ -22,9 +22,9 @@ QJsonValue Field(const QJsonObject& object, const QString& name)
     return QJsonValue(QJsonValue::Undefined);
 }
 
-bool Has(const QJsonObject& object, const QString& name)
+bool has(const QJsonObject& object, const QString& name)
 {
-    return !Field(object, name).isUndefined();
+    return !field(object, name).isUndefined();
 }
 
 class Reader {
@@ -33,7 +33,7 @@ public:
 
     QString text(const QString& name)
     {
-        const QJsonValue v = Field(object_, name);
+        const QJsonValue v = field(object_, name);
         if (v.isString()) return v.toString();
         if (!v.isUndefined() && !v.isNull()) problems << QStringLiteral("%1 must be text").arg(name);
         return {};
@@ -41,7 +41,7 @@ public:
 
     NamedValues map(const QString& name)
     {
-        const QJsonValue v = Field(object_, name);
+        const QJsonValue v = field(object_, name);
         NamedValues out;
         if (v.isUndefined() || v.isNull()) return out;
         if (!v.isObject()) {
@@ -67,7 +67,7 @@ public:
 
     QStringList list(const QString& name)
     {
-        const QJsonValue v = Field(object_, name);
+        const QJsonValue v = field(object_, name);
         QStringList out;
         if (v.isUndefined() || v.isNull()) return out;
         const QJsonArray array = v.toArray();
@@ -83,7 +83,7 @@ private:
     const QJsonObject& object_;
 };
 
-QString ParseErrorText(const QByteArray& bytes, const QJsonParseError& error)
+QString parseErrorText(const QByteArray& bytes, const QJsonParseError& error)
 {
     const QByteArray before = bytes.left(error.offset);
     const qsizetype lineStart = before.lastIndexOf('\n') + 1;
@@ -94,7 +94,7 @@ QString ParseErrorText(const QByteArray& bytes, const QJsonParseError& error)
 }
 
 // A dotted version ("13.7.1", "14.0") as numbers; empty when it is none.
-QList<int> VersionNumbers(const QString& version)
+QList<int> versionNumbers(const QString& version)
 {
     QList<int> numbers;
     static const QRegularExpression leading(QStringLiteral("^\\d+"));
@@ -108,17 +108,17 @@ QList<int> VersionNumbers(const QString& version)
 
 // ShareX reads files of version 13.7.1 and before (and files without a
 // version) in the older spelling, migrating them as it loads them.
-TemplateSyntax SyntaxOf(const UploaderFile& f, const QJsonObject& object)
+TemplateSyntax syntaxOf(const UploaderFile& f, const QJsonObject& object)
 {
-    QList<int> version = VersionNumbers(f.version);
+    QList<int> version = versionNumbers(f.version);
     if (!version.isEmpty()) {
         QList<int> lastOlder{13, 7, 1};
         while (version.size() < lastOlder.size()) version << 0;
         while (lastOlder.size() < version.size()) lastOlder << 0;
         return version <= lastOlder ? TemplateSyntax::Older : TemplateSyntax::Newer;
     }
-    if (Has(object, QStringLiteral("RequestType")) || Has(object, QStringLiteral("ResponseType")) ||
-        Has(object, QStringLiteral("RegexList")))
+    if (has(object, QStringLiteral("RequestType")) || has(object, QStringLiteral("ResponseType")) ||
+        has(object, QStringLiteral("RegexList")))
         return TemplateSyntax::Older;
     // Without a version, a file written by hand in the newer spelling only
     // would be read as literal text and could never work: read it as meant.
@@ -127,13 +127,13 @@ TemplateSyntax SyntaxOf(const UploaderFile& f, const QJsonObject& object)
     for (const NamedValues* list : {&f.parameters, &f.headers, &f.arguments})
         for (const auto& nv : *list) texts << nv.value;
     for (const QString& t : texts) {
-        older = older || HasTemplateCall(t, TemplateSyntax::Older);
-        newer = newer || HasTemplateCall(t, TemplateSyntax::Newer);
+        older = older || hasTemplateCall(t, TemplateSyntax::Older);
+        newer = newer || hasTemplateCall(t, TemplateSyntax::Newer);
     }
     return newer && !older ? TemplateSyntax::Newer : TemplateSyntax::Older;
 }
 
-BodyKind BodyFromText(const QString& text)
+BodyKind bodyFromText(const QString& text)
 {
     static const std::pair<const char*, BodyKind> kinds[] = {{"None", BodyKind::None},
                                                              {"MultipartFormData", BodyKind::MultipartFormData},
@@ -146,7 +146,7 @@ BodyKind BodyFromText(const QString& text)
     return BodyKind::Unknown;
 }
 
-ResponseKind ResponseFromText(const QString& text, QStringList& problems)
+ResponseKind responseFromText(const QString& text, QStringList& problems)
 {
     if (text.isEmpty() || text.compare(u"Text", Qt::CaseInsensitive) == 0) return ResponseKind::Text;
     if (text.compare(u"RedirectionURL", Qt::CaseInsensitive) == 0) return ResponseKind::RedirectionUrl;
@@ -156,7 +156,7 @@ ResponseKind ResponseFromText(const QString& text, QStringList& problems)
     return ResponseKind::Text;
 }
 
-void CheckRequest(UploaderFile& f, const QJsonObject& object, const QString& destination)
+void checkRequest(UploaderFile& f, const QJsonObject& object, const QString& destination)
 {
     QStringList& p = f.problems;
     for (auto it = object.begin(); it != object.end(); ++it)
@@ -201,10 +201,10 @@ void CheckRequest(UploaderFile& f, const QJsonObject& object, const QString& des
     }
 }
 
-void CheckTemplates(UploaderFile& f)
+void checkTemplates(UploaderFile& f)
 {
     const auto check = [&f](const QString& field, const QString& text, bool reply) {
-        for (const QString& problem : TemplateProblems(text, f.syntax, reply, f.regexList))
+        for (const QString& problem : templateProblems(text, f.syntax, reply, f.regexList))
             f.problems << QStringLiteral("%1: %2").arg(field, problem);
     };
     check(QStringLiteral("RequestURL"), f.requestUrl, false);
@@ -230,14 +230,14 @@ QString UploaderFile::displayName() const
     return authority.mid(authority.lastIndexOf(u'@') + 1);
 }
 
-UploaderFile ReadUploaderFile(const QByteArray& raw)
+UploaderFile readUploaderFile(const QByteArray& raw)
 {
     UploaderFile f;
     const QByteArray bytes = raw.startsWith("\xEF\xBB\xBF") ? raw.mid(3) : raw;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
-        f.problems << ParseErrorText(bytes, error);
+        f.problems << parseErrorText(bytes, error);
         return f;
     }
     if (!doc.isObject()) {
@@ -249,7 +249,7 @@ UploaderFile ReadUploaderFile(const QByteArray& raw)
     f.name = r.text(QStringLiteral("Name"));
     f.version = r.text(QStringLiteral("Version"));
     const QString destination = r.text(QStringLiteral("DestinationType"));
-    f.method = r.text(Has(object, QStringLiteral("RequestMethod")) ? QStringLiteral("RequestMethod")
+    f.method = r.text(has(object, QStringLiteral("RequestMethod")) ? QStringLiteral("RequestMethod")
                                                                    : QStringLiteral("RequestType"))
                    .trimmed()
                    .toUpper();
@@ -268,25 +268,25 @@ UploaderFile ReadUploaderFile(const QByteArray& raw)
     f.regexList = r.list(QStringLiteral("RegexList"));
     const QString responseType = r.text(QStringLiteral("ResponseType"));
     f.problems = r.problems;
-    f.responseKind = ResponseFromText(responseType, f.problems);
+    f.responseKind = responseFromText(responseType, f.problems);
     if (!f.bodyText.isEmpty())
-        f.body = BodyFromText(f.bodyText);
+        f.body = bodyFromText(f.bodyText);
     else if (!f.fileFormName.isEmpty())
         f.body = BodyKind::MultipartFormData;
-    f.syntax = SyntaxOf(f, object);
-    CheckRequest(f, object, destination);
-    CheckTemplates(f);
+    f.syntax = syntaxOf(f, object);
+    checkRequest(f, object, destination);
+    checkTemplates(f);
     return f;
 }
 
-UploaderFile LoadUploaderFile(const QString& path)
+UploaderFile loadUploaderFile(const QString& path)
 {
     // Never blocks: a FIFO named like an uploader file would hang the caller.
-    const RegularFileRead read = ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxUploaderFileSize);
+    const RegularFileRead read = readRegularFile(QFile::encodeName(path).toStdString(), kMaxUploaderFileSize);
     UploaderFile f;
     switch (read.outcome) {
         case RegularFileRead::Outcome::Read:
-            return ReadUploaderFile(QByteArray::fromStdString(read.bytes));
+            return readUploaderFile(QByteArray::fromStdString(read.bytes));
         case RegularFileRead::Outcome::NotRegular:
             f.problems << QStringLiteral("cannot be read: not a regular file");
             break;

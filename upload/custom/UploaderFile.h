@@ -63,6 +63,6 @@ struct UploaderFile {
 // Larger files are refused unread.
 constexpr qint64 kMaxUploaderFileSize = 1 << 20;
 
-UploaderFile ReadUploaderFile(const QByteArray& bytes);
+UploaderFile readUploaderFile(const QByteArray& bytes);
 // Reads the file at `path`; one that cannot be read gives the reason.
-UploaderFile LoadUploaderFile(const QString& path);
+UploaderFile loadUploaderFile(const QString& path);

@@ -30,10 +30,10 @@ struct SourceBytes {
 // The whole file, from one open: what is checked is what is copied. Only a
 // regular file of at most kMaxUploaderFileSize bytes is read (a FIFO would
 // block, a device never end).
-SourceBytes ReadSource(const QString& path)
+SourceBytes readSource(const QString& path)
 {
     SourceBytes s;
-    RegularFileRead read = ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxUploaderFileSize);
+    RegularFileRead read = readRegularFile(QFile::encodeName(path).toStdString(), kMaxUploaderFileSize);
     switch (read.outcome) {
         case RegularFileRead::Outcome::Read:
             s.bytes = QByteArray::fromStdString(read.bytes);
@@ -54,15 +54,15 @@ SourceBytes ReadSource(const QString& path)
 
 // The folder, made private when it is missing (its parents too: they are
 // the configuration folders).
-void MakeFolder(const QString& path)
+void makeFolder(const QString& path)
 {
     const std::string folder = QFile::encodeName(path).toStdString();
-    if (!MakePrivateFolders(folder)) throw std::runtime_error("cannot create " + folder + ": " + std::strerror(errno));
+    if (!makePrivateFolders(folder)) throw std::runtime_error("cannot create " + folder + ": " + std::strerror(errno));
 }
 
 }  // namespace
 
-QStringList MaskedProblems(const UploaderFile& file, const QStringList& problems)
+QStringList maskedProblems(const UploaderFile& file, const QStringList& problems)
 {
     const Masker masker(file);
     QStringList masked;
@@ -70,13 +70,13 @@ QStringList MaskedProblems(const UploaderFile& file, const QStringList& problems
     return masked;
 }
 
-UploaderFolder UploaderFolder::BesideConfig(const std::string& iniPath)
+UploaderFolder UploaderFolder::besideConfig(const std::string& iniPath)
 {
     const QFileInfo ini(QString::fromStdString(iniPath));
     return UploaderFolder(ini.absolutePath() + QStringLiteral("/uploaders"));
 }
 
-bool UploaderFolder::IsPlainFileName(const QString& fileName)
+bool UploaderFolder::isPlainFileName(const QString& fileName)
 {
     return !fileName.isEmpty() && !fileName.contains(u'/') && fileName != QLatin1String(".") &&
            fileName != QLatin1String("..");
@@ -84,7 +84,7 @@ bool UploaderFolder::IsPlainFileName(const QString& fileName)
 
 QString UploaderFolder::chosenPath(const QString& fileName) const
 {
-    return IsPlainFileName(fileName) ? pathOf(fileName) : QString();
+    return isPlainFileName(fileName) ? pathOf(fileName) : QString();
 }
 
 std::vector<UploaderEntry> UploaderFolder::list() const
@@ -97,8 +97,8 @@ std::vector<UploaderEntry> UploaderFolder::list() const
                    QDir::Files | QDir::System | QDir::Hidden | QDir::Readable);
     std::vector<UploaderEntry> found;
     for (const QString& fileName : dir.entryList()) {
-        const UploaderFile f = LoadUploaderFile(pathOf(fileName));
-        found.push_back({fileName, f.displayName(), MaskedProblems(f, f.problems)});
+        const UploaderFile f = loadUploaderFile(pathOf(fileName));
+        found.push_back({fileName, f.displayName(), maskedProblems(f, f.problems)});
     }
     return found;
 }
@@ -129,24 +129,24 @@ UploaderLookup UploaderFolder::find(const QString& nameOrPath) const
 AddedUploader UploaderFolder::add(const QString& source) const
 {
     AddedUploader added;
-    const SourceBytes read = ReadSource(source);
+    const SourceBytes read = readSource(source);
     if (!read.error.isEmpty()) {
         added.problems << read.error;
         return added;
     }
-    const UploaderFile file = ReadUploaderFile(read.bytes);
+    const UploaderFile file = readUploaderFile(read.bytes);
     if (!file.usable()) {
         added.unusable = true;
-        added.problems = MaskedProblems(file, file.problems);
+        added.problems = maskedProblems(file, file.problems);
         return added;
     }
     QString fileName = QFileInfo(source).fileName();
     if (!fileName.endsWith(kSuffix, Qt::CaseInsensitive)) fileName += kSuffix;
     const QString target = pathOf(fileName);
     try {
-        MakeFolder(path_);
+        makeFolder(path_);
         const bool existed = QFileInfo::exists(target);
-        ReplaceFileContents(QFile::encodeName(target).toStdString(), read.bytes.toStdString(), 0600);
+        replaceFileContents(QFile::encodeName(target).toStdString(), read.bytes.toStdString(), 0600);
         added.fileName = fileName;
         added.replaced = existed;
     } catch (const std::runtime_error& e) {

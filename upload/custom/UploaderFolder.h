@@ -43,7 +43,7 @@ class UploaderFolder {
 public:
     explicit UploaderFolder(QString path) : path_(std::move(path)) {}
     // The folder beside this config.ini.
-    static UploaderFolder BesideConfig(const std::string& iniPath);
+    static UploaderFolder besideConfig(const std::string& iniPath);
 
     const QString& path() const { return path_; }
     QString pathOf(const QString& fileName) const { return path_ + u'/' + fileName; }
@@ -52,7 +52,7 @@ public:
     // counts (no '/', not "." or ".."), so a stored name never reaches a
     // file outside the folder. Empty for any other name.
     QString chosenPath(const QString& fileName) const;
-    static bool IsPlainFileName(const QString& fileName);
+    static bool isPlainFileName(const QString& fileName);
 
     // The *.sxcu files by file name, each read; none when the folder is missing.
     std::vector<UploaderEntry> list() const;
@@ -72,4 +72,4 @@ private:
 
 // Reasons about `file` with its values masked: a reason may quote one, and
 // values may be tokens.
-QStringList MaskedProblems(const UploaderFile& file, const QStringList& problems);
+QStringList maskedProblems(const UploaderFile& file, const QStringList& problems);

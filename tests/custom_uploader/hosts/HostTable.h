@@ -38,7 +38,7 @@ inline const std::string kCaptureNameInUrl = "09.26.33.120%20-%2016-12-2026.jpg"
 
 // JPEG-framed bytes holding every byte value, line breaks and what looks
 // like a multipart boundary: a host or client that mangles any of them fails.
-inline std::string CaptureBytes()
+inline std::string captureBytes()
 {
     std::string bytes = "\xff\xd8\xff\xe0";
     for (int i = 0; i < 200000; ++i) bytes += char((i * 7919) >> 3);

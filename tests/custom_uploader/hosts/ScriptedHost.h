@@ -24,7 +24,7 @@
 // another Python manager puts first on PATH may start slowly or not at all.
 inline constexpr const char* kHostPython = "/usr/bin/python3";
 
-inline std::string HostsFile(const std::string& name)
+inline std::string hostsFile(const std::string& name)
 {
     return std::string(TW_HOSTS_DIR "/") + name;
 }
@@ -37,7 +37,7 @@ struct TestHostCa {
 
     explicit TestHostCa(std::filesystem::path where) : folder(std::move(where))
     {
-        if (system(("'" + HostsFile("make-ca") + "' '" + folder.string() + "'").c_str()) != 0)
+        if (system(("'" + hostsFile("make-ca") + "' '" + folder.string() + "'").c_str()) != 0)
             throw std::runtime_error("make-ca failed");
     }
 };
@@ -49,7 +49,7 @@ public:
                  const TestHostCa* ca = nullptr)
         : log_(folder / (kind + "-requests.log"))
     {
-        std::vector<std::string> args = {kHostPython, HostsFile("hosts.py"), kind, "--token", token,
+        std::vector<std::string> args = {kHostPython, hostsFile("hosts.py"), kind, "--token", token,
                                          "--log",     log_.string()};
         if (ca) args.insert(args.end(), {"--tls", ca->cert(), ca->key()});
         int out[2];
@@ -67,14 +67,14 @@ public:
             _exit(127);
         }
         close(out[1]);
-        base_ = FirstLine(out[0], 15000);
+        base_ = firstLine(out[0], 15000);
         close(out[0]);
         if (base_.empty()) {
-            Stop();
+            stop();
             throw std::runtime_error("the scripted " + kind + " host did not start");
         }
     }
-    ~ScriptedHost() { Stop(); }
+    ~ScriptedHost() { stop(); }
     ScriptedHost(const ScriptedHost&) = delete;
     ScriptedHost& operator=(const ScriptedHost&) = delete;
 
@@ -85,7 +85,7 @@ public:
     std::vector<QJsonObject> requests() const
     {
         std::vector<QJsonObject> all;
-        for (const QByteArray& line : QByteArray::fromStdString(ReadFile(log_)).split('\n'))
+        for (const QByteArray& line : QByteArray::fromStdString(readFile(log_)).split('\n'))
             if (!line.isEmpty()) all.push_back(QJsonDocument::fromJson(line).object());
         return all;
     }
@@ -99,7 +99,7 @@ public:
     }
 
 private:
-    static std::string FirstLine(int fd, int ms)
+    static std::string firstLine(int fd, int ms)
     {
         std::string line;
         pollfd p{fd, POLLIN, 0};
@@ -110,7 +110,7 @@ private:
         }
         return {};
     }
-    void Stop()
+    void stop()
     {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
@@ -125,18 +125,18 @@ private:
 };
 
 // What a link serves, fetched as a browser would (trusting `caFile` too).
-inline std::string Fetch(const std::string& link, const std::string& caFile = {})
+inline std::string fetch(const std::string& link, const std::string& caFile = {})
 {
     if (link.find('\'') != std::string::npos) return {};
-    return Shell("curl -s --fail --max-time 10 " + (caFile.empty() ? "" : "--cacert '" + caFile + "' ") + "'" + link +
+    return shell("curl -s --fail --max-time 10 " + (caFile.empty() ? "" : "--cacert '" + caFile + "' ") + "'" + link +
                  "'");
 }
 
 // An uploader file of hosts/uploaders/ with its host's base address in
 // place of "@BASE@".
-inline std::string UploaderFor(const std::string& name, const std::string& base)
+inline std::string uploaderFor(const std::string& name, const std::string& base)
 {
-    std::string text = ReadFile(HostsFile("uploaders/" + name));
+    std::string text = readFile(hostsFile("uploaders/" + name));
     for (auto at = text.find("@BASE@"); at != std::string::npos; at = text.find("@BASE@", at + base.size()))
         text.replace(at, 6, base);
     return text;
