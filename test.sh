@@ -4,10 +4,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup
 tools/format --check
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # The library graph must be the one docs/architecture.md draws.
 tools/check-architecture build
 cmake --build build
+# Names as .clang-tidy says (after the build: it reads the generated headers).
+tools/lint-names build
 # No mutable global or static state in the product's libraries.
 tools/check-globals build
 (cd build && ctest --output-on-failure --timeout 600 -j2 "$@")
