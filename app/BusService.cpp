@@ -18,13 +18,14 @@ BusService::BusService(TrayProgram& program, QObject* parent) : QObject(parent),
 bool BusService::registerOnBus(const SessionDisplay& display)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString serviceName = QString::fromStdString(busServiceName(display));
     QString problem;
     if (!bus.isConnected())
         problem = QStringLiteral("no session bus (%1)").arg(bus.lastError().message());
     else if (!bus.registerObject(QLatin1String(kBusPath), this, QDBusConnection::ExportScriptableSlots))
         problem = QStringLiteral("the object %1 is taken").arg(QLatin1String(kBusPath));
-    else if (!bus.registerService(busServiceName(display)))
-        problem = QStringLiteral("the name %1 is taken (%2)").arg(busServiceName(display), bus.lastError().message());
+    else if (!bus.registerService(serviceName))
+        problem = QStringLiteral("the name %1 is taken (%2)").arg(serviceName, bus.lastError().message());
     if (problem.isEmpty()) return true;
     std::fprintf(stderr, "Tarnwick: commands cannot reach this program: %s\n",
                  printableText(problem.toStdString()).c_str());

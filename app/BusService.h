@@ -1,6 +1,6 @@
 #pragma once
 // The running program's object on the session bus (kBusPath, interface
-// kBusInterface, name BusServiceName(display)): the commands of the command
+// kBusInterface, name busServiceName(display), cli/BusClient.h): the commands of the command
 // line as methods. Errors go back to the caller as D-Bus errors carrying the
 // program's error text; no box is shown for them. Nothing here takes a path
 // from the caller.

@@ -135,7 +135,12 @@ void TrayProgram::showBalloon(const QString& text, int triesLeft)
 
 void TrayProgram::trayActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    if (!display_.abilities().traySelfPopup) return;  // no pointer position to pop up at
+    if (!display_.abilities().traySelfPopup) {
+        // No pointer position to pop up at. Hosts that draw no menu (swaybar)
+        // only activate the item: the settings window must be reachable.
+        if (reason == QSystemTrayIcon::Trigger) showSettings();
+        return;
+    }
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) {
         QMenu* menu = trayMenu.popup;
         if (!menu->isVisible()) menu->popup(QCursor::pos());

@@ -1,7 +1,8 @@
-// tarnwick: the command line. It links no Qt: a one-shot capture must not
-// pay for loading it. Everything that needs the tray program (starting it,
-// or a command for the running one) is handed to tarnwick-tray beside this
-// executable, in this same process.
+// tarnwick: the command line. It links no Qt: a one-shot capture, and a
+// command for the running program (sent over the bus from here), must not
+// pay for loading it. What needs Qt (starting the tray, uploads, a portal
+// capture) is handed to tarnwick-tray beside this executable, in this same
+// process.
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/BusClient.h"
 #include "cli/CommandLine.h"
 #include "cli/InstanceLock.h"
 #include "cli/OneShot.h"
@@ -37,6 +39,26 @@ int execTray(int argc, char** argv)
     return 1;
 }
 
+// Makes the capture in this process (a portal capture in tarnwick-tray, which
+// has D-Bus for it).
+int captureHere(int argc, char** argv, const CommandLine& line)
+{
+    if (chooseDisplaySystem().kind == SessionKind::Wayland) {
+        // The portal speaks D-Bus, which the tray program has: it makes the
+        // capture then, in this process, without a tray.
+        if (!capturesThroughGrim(line.kind == CaptureKind::Window)) {
+            ::setenv(kOneShotHandOver, "1", 1);
+            return execTray(argc, argv);
+        }
+        return reportOneShot([&line] {
+            const auto screen = openGrimScreen();
+            if (!screen) throw std::runtime_error("The screen cannot be read: the compositor offers no screencopy");
+            return oneShotCapture(line, configIniPath(), *screen, {});  // no pointer on Wayland
+        });
+    }
+    return reportOneShot([&line] { return x11OneShotCapture(line, configIniPath()); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -54,9 +76,10 @@ int main(int argc, char** argv)
         case Command::Version:
             std::printf("%s\n", versionText().c_str());
             return 0;
-        case Command::Tray:
         case Command::Settings:
         case Command::Quit:
+            return runClientCommand(line);
+        case Command::Tray:
         // Uploads and uploader files need Qt, which this program does without.
         case Command::Upload:
         case Command::UploaderAdd:
@@ -68,19 +91,7 @@ int main(int argc, char** argv)
     }
     // Without --output a running program takes the request (its options,
     // upload and link); with --output, or with none running, it is made here.
-    if (!line.output && heldByAnotherProcess(instanceLockPath())) return execTray(argc, argv);
-    if (chooseDisplaySystem().kind == SessionKind::Wayland) {
-        // The portal speaks D-Bus, which the tray program has: it makes the
-        // capture then, in this process, without a tray.
-        if (!capturesThroughGrim(line.kind == CaptureKind::Window)) {
-            ::setenv(kOneShotHandOver, "1", 1);
-            return execTray(argc, argv);
-        }
-        return reportOneShot([&line] {
-            const auto screen = openGrimScreen();
-            if (!screen) throw std::runtime_error("The screen cannot be read: the compositor offers no screencopy");
-            return oneShotCapture(line, configIniPath(), *screen, {});  // no pointer on Wayland
-        });
-    }
-    return reportOneShot([&line] { return x11OneShotCapture(line, configIniPath()); });
+    auto here = [&] { return captureHere(argc, argv, line); };
+    if (!line.output && heldByAnotherProcess(instanceLockPath())) return runClientCommand(line, here);
+    return here();
 }

@@ -13,6 +13,7 @@
 #include "app/GuardedApplication.h"
 #include "app/Shell.h"
 #include "app/UploaderCommands.h"
+#include "cli/BusClient.h"
 #include "cli/InstanceLock.h"
 #include "cli/OneShot.h"
 #include "cli/X11OneShot.h"
@@ -79,11 +80,14 @@ int main(int argc, char** argv)
             return runUploaderCommand(parsed.line, configIniPath(), out, err);
         }
         default: {
-            QCoreApplication app(argc, argv);
-            // A running program that this caller cannot reach still gets
-            // its capture made, here.
+            // The launcher's own client: no Qt until a capture must be made
+            // here, for a running program that this caller cannot reach.
             std::function<int()> fallback;
-            if (heldByAnotherProcess(instanceLockPath())) fallback = [&] { return captureHere(parsed.line); };
+            if (heldByAnotherProcess(instanceLockPath()))
+                fallback = [&] {
+                    QCoreApplication app(argc, argv);
+                    return captureHere(parsed.line);
+                };
             return runClientCommand(parsed.line, fallback);
         }
     }

@@ -1,6 +1,7 @@
-// The running program driven over the session bus: the same executable
-// started as a client (`capture`, `settings`, `quit`) and `gdbus` as any
-// other caller. Runs on a private bus and X server (with-xvfb --bus).
+// The running program driven over the session bus: the launcher (and the
+// tray program's executable, which takes the same commands) as a client
+// (`capture`, `settings`, `quit`) and `gdbus` as any other caller. Runs on
+// a private bus and X server (with-xvfb --bus).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,11 +20,11 @@ namespace {
 
 using Command = ProgramDriver::Command;
 
-// The running program's own executable started as a client, as a user's
-// shell would, with `env` for env(1).
-Command runClient(const ProgramDriver& app, const std::string& args, const std::string& env = "")
+// A client started as a user's shell would, with `env` for env(1).
+Command runClient(const ProgramDriver& app, const std::string& args, const std::string& env = "",
+                  const std::string& program = "tarnwick")
 {
-    return app.run(args, {.env = env, .program = "tarnwick-tray", .wrap = ""});
+    return app.run(args, {.env = env, .program = program, .wrap = ""});
 }
 
 // The JPEG's quality, told by the first entry of its luminance table as
@@ -231,27 +232,50 @@ TEST(BusEndToEnd, CaptureIsMadeByTheCommandWhenTheRunningProgramIsOutOfReach)
 TEST(BusEndToEnd, CommandsWithoutAProgramOrBusOrWithBadArguments)
 {
     ProgramDriver app;  // not started
+    const std::string noBus = "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/no-session-bus";
     struct Case {
         std::string args, env;
         int code;
         std::string err;
+        std::string program = "tarnwick";
     } cases[] = {
         {"settings", "", 1, "Tarnwick is not running.\n"},
         {"quit", "", 1, "Tarnwick is not running.\n"},
-        {"capture screen", "", 1, "Tarnwick is not running.\n"},
-        {"settings", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/no-session-bus", 1, "Tarnwick cannot be reached"},
+        {"settings", "", 1, "Tarnwick is not running.\n", "tarnwick-tray"},
+        // The launcher makes this one itself when no program runs.
+        {"capture screen", "", 1, "Tarnwick is not running.\n", "tarnwick-tray"},
+        {"settings", noBus, 1, "Tarnwick cannot be reached: no session bus ("},
+        {"quit", noBus, 1, "Tarnwick cannot be reached: no session bus (", "tarnwick-tray"},
         {"settings", "-u DISPLAY", 1, "Tarnwick cannot be reached: DISPLAY is not set."},
         {"capture", "", 2, "capture needs screen, window or rect\nusage: tarnwick"},
         {"capture screen --quality 5", "", 2, "usage:"},
         {"quit now", "", 2, "usage:"},
+        {"quit now", "", 2, "usage:", "tarnwick-tray"},
     };
     for (const Case& c : cases) {
-        const Command r = runClient(app, c.args, c.env);
+        SCOPED_TRACE(c.program);
+        const Command r = runClient(app, c.args, c.env, c.program);
         EXPECT_EQ(r.code, c.code) << c.args << " " << c.env;
         EXPECT_EQ(r.out, "") << c.args;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << " " << c.env << ": " << r.err;
     }
     EXPECT_FALSE(fs::exists(app.shots()));
+}
+
+// Passing a command on is the launcher's own work: it loads no Qt for it
+// (the dynamic loader lists every library it opens).
+TEST(BusEndToEnd, TheLauncherReachesTheProgramWithoutLoadingQt)
+{
+    RunningApp app("[general]\nfiletype=1\n");
+    for (const char* args : {"capture screen", "settings", "quit"}) {
+        SCOPED_TRACE(args);
+        const Command r = runClient(app, args, "LD_DEBUG=files");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("file=libc.so.6"), std::string::npos) << "the loader said nothing:\n" << r.err;
+        EXPECT_EQ(r.err.find("libQt6"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(app.captures().size(), 1u);
+    EXPECT_EQ(app.waitExit(10000), 0);
 }
 
 // The answer is all a command prints: Qt's warnings about its own types

@@ -45,7 +45,7 @@ TEST(ClientCommand, TrayArgumentsAreQtsUnlessACommandWordLeads)
 
 TEST(ClientCommand, BusNameHoldsOnlyNameCharactersAndNamesTheDisplay)
 {
-    const std::pair<SessionDisplay, QString> cases[] = {
+    const std::pair<SessionDisplay, std::string> cases[] = {
         {{SessionKind::X11, ":0"}, "org.tarnwick.Tarnwick.x11_0"},
         {{SessionKind::X11, ":0.1"}, "org.tarnwick.Tarnwick.x11_0_1"},
         {{SessionKind::X11, ":12"}, "org.tarnwick.Tarnwick.x11_12"},

@@ -38,10 +38,29 @@ TEST(WaylandTray, ItemIsRegisteredAndItsMenusExitSavesTheOptions)
     EXPECT_EQ(app.trayErrors().find("notification-area"), std::string::npos);
 }
 
-// Whether the link window is on screen.
+// Whether a window with this title is on screen.
+bool windowShown(const std::string& title)
+{
+    return shell("swaymsg -t get_tree").find("\"name\": \"" + title + "\"") != std::string::npos;
+}
+
 bool linkWindowShown()
 {
-    return shell("swaymsg -t get_tree").find("\"name\": \"File URL\"") != std::string::npos;
+    return windowShown("File URL");
+}
+
+// swaybar draws no menu and only activates the item on a left click: that
+// opens the settings window, the one way to it by mouse there.
+TEST(WaylandTray, ActivatingTheItemShowsTheSettingsWindow)
+{
+    ProgramDriver app;
+    app.writeConfig("startwindows=0\n");
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon(20000)) << app.trayErrors();
+    ASSERT_FALSE(windowShown("Settings"));
+    shell("gdbus call --session --dest " + WaylandDesktop::registeredItem() +
+          " --object-path /StatusNotifierItem --method org.kde.StatusNotifierItem.Activate 10 10 >/dev/null 2>&1");
+    EXPECT_TRUE(waitFor([] { return windowShown("Settings"); }));
 }
 
 // The link reaches the clipboard where the copy is confirmed; where it is
