@@ -111,7 +111,7 @@ struct CountingTaker : ScreenshotTaker {
     int taken = 0, picked = 0;
     bool pick = false;
     bool fail = false;
-    void take(bool pickWindow, ShotPicture& into) override
+    void take(bool pickWindow, bool, ShotPicture& into) override
     {
         if (fail) throw std::runtime_error("no picture");
         ++(pickWindow ? picked : taken);
@@ -133,7 +133,7 @@ TEST(WaylandScreenTest, OnePicturePerCaptureAndItsAnswers)
     EXPECT_EQ(screen.primaryScreen(), (ScreenRect{0, 0, 80, 40}));
     EXPECT_EQ(taker.taken, 0);
 
-    screen.startCapture();
+    screen.startCapture(false);
     EXPECT_EQ(screen.primaryScreen(), (ScreenRect{0, 0, 8, 4}));
     EXPECT_EQ(screen.rootRect(), (ScreenRect{0, 0, 8, 4}));
     uint8_t row[8] = {};
@@ -145,14 +145,14 @@ TEST(WaylandScreenTest, OnePicturePerCaptureAndItsAnswers)
     EXPECT_EQ(screen.activeWindowFrame(), std::nullopt);
     EXPECT_FALSE(screen.cursor().has_value());
 
-    screen.startCapture();
+    screen.startCapture(false);
     EXPECT_TRUE(screen.copyArea({0, 0, 2, 1}, row, sizeof row));
     EXPECT_EQ(taker.taken, 2);
     EXPECT_EQ(row[0], 2);
 
     // A failed picture is an error, and no old picture answers for it.
     taker.fail = true;
-    screen.startCapture();
+    screen.startCapture(false);
     EXPECT_THROW(screen.copyArea({0, 0, 1, 1}, row, sizeof row), std::runtime_error);
 }
 
@@ -162,14 +162,14 @@ TEST(WaylandScreenTest, WindowIsTheCompositorsRectOrThePickedPicture)
         EXPECT_EQ(picture, (ScreenRect{0, 0, 8, 4}));
         return std::optional<ScreenRect>({2, 1, 4, 2});
     });
-    told.startCapture();
+    told.startCapture(false);
     EXPECT_EQ(told.activeWindowFrame(), (ScreenRect{2, 1, 4, 2}));
 
     auto owned = std::make_unique<CountingTaker>();
     CountingTaker& taker = *owned;
     taker.pick = true;
     WaylandScreen picked(std::move(owned), {});
-    picked.startCapture();
+    picked.startCapture(false);
     EXPECT_EQ(picked.activeWindowFrame(), (ScreenRect{0, 0, 3, 2}));
     EXPECT_EQ(picked.primaryScreen(), (ScreenRect{0, 0, 3, 2}));
     EXPECT_EQ(taker.picked, 1);
