@@ -149,6 +149,13 @@ bool dispatchUntil(wl_display* display, const std::function<bool()>& done, int t
     }
 }
 
+// Why a wait for the compositor ended without its answer.
+[[noreturn]] void failWait(wl_display* display)
+{
+    if (wl_display_get_error(display) != 0) fail("the compositor closed the connection");
+    fail("the compositor does not answer");
+}
+
 // Destroys the frame however the capture ends.
 struct FrameGuard {
     zwlr_screencopy_frame_v1* frame;
@@ -210,7 +217,7 @@ struct ScreencopyShot::Session {
         const bool answered = dispatchUntil(
             display, [&] { return done; }, timeoutMs);
         wl_callback_destroy(callback);
-        if (!answered) fail("the compositor does not answer");
+        if (!answered) failWait(display);
     }
 
     // A buffer for `frame` (of `size` bytes), the last one when it fits.
@@ -286,14 +293,14 @@ void ScreencopyShot::take(bool, bool withCursor, ShotPicture& into)
         zwlr_screencopy_frame_v1_add_listener(frame.frame, &kFrameListener, &state);
         if (!dispatchUntil(
                 s.display, [&] { return state.described || state.failed; }, timeoutMs_))
-            fail("the compositor does not answer");
+            failWait(s.display);
         if (state.failed) fail("the compositor could not copy it");
         if (!state.offersShm) fail("the compositor offers no copy into shared memory");
         s.holdBuffer(state.shm, checkShmFrame(state.shm));
         zwlr_screencopy_frame_v1_copy(frame.frame, s.buffer);
         if (!dispatchUntil(
                 s.display, [&] { return state.ready || state.failed; }, timeoutMs_))
-            fail("the compositor does not answer");
+            failWait(s.display);
         if (state.failed) fail("the compositor could not copy it");
         into.width = int32_t(state.shm.width);
         into.height = int32_t(state.shm.height);
