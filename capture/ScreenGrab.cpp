@@ -118,14 +118,14 @@ void grabWhole(const GrabPlan& plan, ScreenSource& screen, Image& image)
 
 void grabScreen(bool windowOnly, const Options& settings, ScreenSource& screen, Image& image)
 {
-    screen.startCapture();
+    screen.startCapture(settings.drawCursor);
     grabWhole(planScreen(windowOnly, settings, screen), screen, image);
 }
 
 void grabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings, ScreenSource& screen,
               Image& image)
 {
-    screen.startCapture();
+    screen.startCapture(settings.drawCursor);
     grabWhole(planRect(left, top, width, height, settings, screen), screen, image);
 }
 

@@ -40,7 +40,7 @@ GrabPlan planTrackedRect(const Options& settings, ScreenSource& screen, const Po
 
 GrabPlan planFor(CaptureKind kind, const Options& settings, ScreenSource& screen, const PointerReader& pointer)
 {
-    screen.startCapture();
+    screen.startCapture(settings.drawCursor);
     switch (kind) {
         case CaptureKind::Window:
             return planScreen(true, settings, screen);

@@ -46,13 +46,13 @@ int captureHere(int argc, char** argv, const CommandLine& line)
     if (chooseDisplaySystem().kind == SessionKind::Wayland) {
         // The portal speaks D-Bus, which the tray program has: it makes the
         // capture then, in this process, without a tray.
-        if (!capturesThroughGrim(line.kind == CaptureKind::Window)) {
+        const ShotPath path = chooseShotPath(line.kind == CaptureKind::Window);
+        if (path == ShotPath::Portal) {
             ::setenv(kOneShotHandOver, "1", 1);
             return execTray(argc, argv);
         }
-        return reportOneShot([&line] {
-            const auto screen = openGrimScreen();
-            if (!screen) throw std::runtime_error("The screen cannot be read: the compositor offers no screencopy");
+        return reportOneShot([&line, path] {
+            const auto screen = openCompositorScreen(path);
             return oneShotCapture(line, configIniPath(), *screen, {});  // no pointer on Wayland
         });
     }

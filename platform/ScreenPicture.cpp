@@ -2,7 +2,7 @@
 
 QImage primaryScreenPicture(ScreenSource& screen)
 {
-    screen.startCapture();
+    screen.startCapture(false);  // the selection screen draws no cursor
     const ScreenRect area = intersect(screen.primaryScreen(), screen.rootRect());
     if (area.empty()) return {};
     // B, G, R, X bytes are QImage's RGB32 on the little-endian machines we run on.

@@ -24,10 +24,11 @@ class ScreenSource {
 public:
     virtual ~ScreenSource() = default;
 
-    // A capture begins. A source that can only read the screen as a whole
-    // picture (Wayland) takes a new one for it and answers the capture's
-    // questions from that picture; others need nothing.
-    virtual void startCapture() {}
+    // A capture begins, with "Show cursor" as `withCursor`. A source that
+    // can only read the screen as a whole picture (Wayland) takes a new one
+    // for it, with the pointer painted in by the compositor where asked, and
+    // answers the capture's questions from that picture; others need nothing.
+    virtual void startCapture(bool /*withCursor*/) {}
 
     // The whole desktop (every screen); its top-left corner is (0, 0).
     virtual ScreenRect rootRect() = 0;

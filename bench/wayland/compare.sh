@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Screen capture to a file on headless sway, whole processes, same run:
 # tarnwick capture screen --jpeg (one-shot, and delivered to a running
-# program) against grim to PNG and to PPM, and grim's PPM into a pipe (the
-# floor under tarnwick's grim path). Medians of N runs.
+# program; in-process screencopy, and the one-shot through grim) against grim
+# to PNG and to PPM, and grim's PPM into a pipe (the floor under tarnwick's
+# grim path). Medians of N runs.
 #   bench/wayland/compare.sh [--short] [build dir] [N] [WxH]
 # --short (what ./test.sh runs): 2 runs on a 640x480 screen.
 set -euo pipefail
@@ -36,6 +37,7 @@ if [ "${1:-}" = "--inside" ]; then
   measure "grim -t png file" grim -t png g.png
   measure "tarnwick capture screen --bmp --output (one-shot)" ./tarnwick capture screen --bmp --output t.bmp
   measure "tarnwick capture screen --jpeg --output (one-shot)" ./tarnwick capture screen --jpeg --output t.jpg
+  measure "the same through grim (TARNWICK_SCREENSHOT=grim)" env TARNWICK_SCREENSHOT=grim ./tarnwick capture screen --jpeg --output t.jpg
   ./tarnwick >/dev/null 2>&1 &
   tray=$!
   owned=0

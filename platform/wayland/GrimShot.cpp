@@ -10,6 +10,7 @@
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -44,17 +45,19 @@ int64_t headerNumber(const std::string_view bytes, size_t& at)
 }
 
 // Runs grim with its standard output into a pipe and reads all of it.
-void runGrim(PictureBytes& bytes)
+void runGrim(bool withCursor, PictureBytes& bytes)
 {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) fail(std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    char* argv[] = {const_cast<char*>("grim"), const_cast<char*>("-t"), const_cast<char*>("ppm"),
-                    const_cast<char*>("-"), nullptr};
+    std::vector<char*> argv = {const_cast<char*>("grim"), const_cast<char*>("-t"), const_cast<char*>("ppm")};
+    if (withCursor) argv.push_back(const_cast<char*>("-c"));
+    argv.push_back(const_cast<char*>("-"));
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, "grim", &actions, nullptr, argv, environ);
+    const int spawned = ::posix_spawnp(&pid, "grim", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) {
@@ -103,12 +106,12 @@ void readPpm(ShotPicture& picture)
     picture.width = int32_t(width);
     picture.height = int32_t(height);
     picture.layout = ShotPicture::Layout::Rgb;
-    picture.offset = at;
+    picture.rowsInBytes(at);
 }
 
-void GrimShot::take(bool, ShotPicture& into)
+void GrimShot::take(bool, bool withCursor, ShotPicture& into)
 {
     into.width = into.height = 0;
-    runGrim(into.bytes);
+    runGrim(withCursor, into.bytes);
     readPpm(into);
 }

@@ -8,7 +8,7 @@
 
 class GrimShot : public ScreenshotTaker {
 public:
-    void take(bool pickWindow, ShotPicture& into) override;
+    void take(bool pickWindow, bool withCursor, ShotPicture& into) override;
     bool canPickWindow() const override { return false; }
 };
 

@@ -53,12 +53,12 @@ void toPicture(const QImage& read, ShotPicture& into)
     into.width = image.width();
     into.height = image.height();
     into.layout = ShotPicture::Layout::Bgrx;
-    into.offset = 0;
+    into.rowsInBytes(0);
 }
 
 }  // namespace
 
-void PortalShot::take(bool pickWindow, ShotPicture& into)
+void PortalShot::take(bool pickWindow, bool /*withCursor: the portal decides*/, ShotPicture& into)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) fail(QStringLiteral("cannot be reached (no session bus)"));

@@ -16,7 +16,7 @@
 class PortalShot : public ScreenshotTaker {
 public:
     explicit PortalShot(int timeoutMs = 30000) : timeoutMs_(timeoutMs) {}
-    void take(bool pickWindow, ShotPicture& into) override;
+    void take(bool pickWindow, bool withCursor, ShotPicture& into) override;
     bool canPickWindow() const override { return true; }
 
 private:

@@ -22,11 +22,20 @@ uint8_t* PictureBytes::reserve(size_t total)
 void ShotPicture::copyBgrx(const ScreenRect& area, uint8_t* dst, size_t dstStride) const
 {
     const size_t pixelBytes = layout == Layout::Rgb ? 3 : 4;
-    const size_t stride = size_t(width) * pixelBytes;
-    const uint8_t* from = bytes.data() + offset + size_t(area.top) * stride + size_t(area.left) * pixelBytes;
-    for (int32_t y = 0; y < area.height; ++y, from += stride, dst += dstStride) {
+    const uint8_t* rows = shared ? shared : bytes.data() + offset;
+    const size_t rowStride = stride ? stride : size_t(width) * pixelBytes;
+    for (int32_t y = 0; y < area.height; ++y, dst += dstStride) {
+        const size_t row = size_t(bottomUp ? height - 1 - (area.top + y) : area.top + y);
+        const uint8_t* from = rows + row * rowStride + size_t(area.left) * pixelBytes;
         if (layout == Layout::Bgrx) {
-            std::memcpy(dst, from, size_t(area.width) * 4);
+            // X is whatever the compositor left there (0xff for opaque
+            // ARGB); the files get zero, as from every other source.
+            for (int32_t x = 0; x < area.width; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel, from + size_t(x) * 4, 4);
+                pixel &= 0x00ffffffu;
+                std::memcpy(dst + size_t(x) * 4, &pixel, 4);
+            }
             continue;
         }
         const uint8_t* rgb = from;

@@ -5,6 +5,7 @@
 #include <wayland-client.h>
 
 #include "platform/wayland/GrimShot.h"
+#include "platform/wayland/ScreencopyShot.h"
 #include "platform/wayland/SwayIpc.h"
 
 namespace {
@@ -37,11 +38,14 @@ bool compositorTellsFocusedWindow()
     return !swaySocketPath().empty();
 }
 
-bool capturesThroughGrim(bool window)
+ShotPath chooseShotPath(bool window)
 {
     const char* forced = std::getenv("TARNWICK_SCREENSHOT");
-    if (forced && std::strcmp(forced, "portal") == 0) return false;
-    return (!window || compositorTellsFocusedWindow()) && offersScreencopy();
+    if (forced && std::strcmp(forced, "portal") == 0) return ShotPath::Portal;
+    if (forced && std::strcmp(forced, "grim") == 0) return ShotPath::Grim;
+    if (forced && std::strcmp(forced, "screencopy") == 0) return ShotPath::Screencopy;
+    if (window && !compositorTellsFocusedWindow()) return ShotPath::Portal;
+    return offersScreencopy() ? ShotPath::Screencopy : ShotPath::Portal;
 }
 
 WaylandScreen::FocusedWindow compositorFocusedWindow()
@@ -50,8 +54,13 @@ WaylandScreen::FocusedWindow compositorFocusedWindow()
     return [](const ScreenRect& picture) { return swayFocusedWindow(swaySocketPath(), picture); };
 }
 
-std::unique_ptr<WaylandScreen> openGrimScreen()
+std::unique_ptr<ScreenshotTaker> openCompositorTaker(ShotPath path)
 {
-    if (!offersScreencopy()) return nullptr;
-    return std::make_unique<WaylandScreen>(std::make_unique<GrimShot>(), compositorFocusedWindow());
+    if (path == ShotPath::Grim) return std::make_unique<GrimShot>();
+    return std::make_unique<ScreencopyShot>(std::make_unique<GrimShot>());
+}
+
+std::unique_ptr<WaylandScreen> openCompositorScreen(ShotPath path)
+{
+    return std::make_unique<WaylandScreen>(openCompositorTaker(path), compositorFocusedWindow());
 }

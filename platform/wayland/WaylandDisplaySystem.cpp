@@ -2,7 +2,6 @@
 
 #include "hotkeys/HotKeyBackend.h"
 #include "platform/QtDisplaySystem.h"
-#include "platform/wayland/GrimShot.h"
 #include "platform/wayland/PortalShot.h"
 #include "platform/wayland/WaylandClipboard.h"
 #include "platform/wayland/WaylandCompositor.h"
@@ -39,11 +38,9 @@ std::unique_ptr<DisplaySystem> openWaylandDisplaySystem()
 
 std::unique_ptr<ScreenSource> openWaylandScreen(bool qtScreens)
 {
-    std::unique_ptr<ScreenshotTaker> taker;
-    if (capturesThroughGrim(true))
-        taker = std::make_unique<GrimShot>();
-    else
-        taker = std::make_unique<PortalShot>();
+    const ShotPath path = chooseShotPath(true);
+    std::unique_ptr<ScreenshotTaker> taker =
+        path == ShotPath::Portal ? std::make_unique<PortalShot>() : openCompositorTaker(path);
     WaylandScreen::SizeHint hint;
     if (qtScreens) hint = qtPrimaryScreenPixels;
     return std::make_unique<WaylandScreen>(std::move(taker), compositorFocusedWindow(), std::move(hint));

@@ -1,6 +1,6 @@
 #pragma once
 // The Wayland display system, for the tray program on Qt's wayland platform:
-// the screen through grim where the compositor offers screencopy (and sway
+// the screen through screencopy where the compositor offers it (and sway
 // tells the focused window), else through the Screenshot portal; no global
 // pointer, no window over other programs, no key grabs (the desktop's own
 // shortcut settings run the command line instead); windows placed by Qt.

@@ -5,8 +5,9 @@ WaylandScreen::WaylandScreen(std::unique_ptr<ScreenshotTaker> taker, FocusedWind
 {
 }
 
-void WaylandScreen::startCapture()
+void WaylandScreen::startCapture(bool withCursor)
 {
+    withCursor_ = withCursor;
     // Taken when the capture first asks, so that a window capture that lets
     // the user pick the window takes only that picture.
     due_ = true;
@@ -17,7 +18,7 @@ ScreenRect WaylandScreen::pictureRect()
     if (due_ || (!held_ && !hint_)) {
         due_ = false;
         held_ = false;  // a failed take leaves no stale picture behind
-        taker_->take(false, picture_);
+        taker_->take(false, withCursor_, picture_);
         held_ = true;
     }
     if (!held_) return hint_().value_or(ScreenRect{});
@@ -50,7 +51,7 @@ std::optional<ScreenRect> WaylandScreen::activeWindowFrame()
     if (!taker_->canPickWindow()) return std::nullopt;
     due_ = false;
     held_ = false;
-    taker_->take(true, picture_);
+    taker_->take(true, withCursor_, picture_);
     held_ = true;
     return ScreenRect{0, 0, picture_.width, picture_.height};
 }

@@ -7,8 +7,9 @@
 //
 // The focused window's rectangle comes from the compositor where it tells
 // (sway's IPC); elsewhere, when the taker can, the user picks the window
-// and the picture is that window alone. No cursor picture: Wayland gives
-// none to ordinary clients. No Qt.
+// and the picture is that window alone. No cursor picture of its own:
+// Wayland gives none to ordinary clients; the taker asks the compositor to
+// paint the pointer in when the capture wants it. No Qt.
 
 #include <functional>
 #include <memory>
@@ -28,7 +29,7 @@ public:
 
     WaylandScreen(std::unique_ptr<ScreenshotTaker> taker, FocusedWindow focused, SizeHint hint = {});
 
-    void startCapture() override;
+    void startCapture(bool withCursor) override;
     ScreenRect rootRect() override;
     ScreenRect primaryScreen() override;
     ScreenRect workArea() override;
@@ -44,4 +45,5 @@ private:
     ShotPicture picture_;
     bool held_ = false;  // picture_ holds a picture
     bool due_ = false;   // a capture started and has not taken its picture yet
+    bool withCursor_ = false;
 };

@@ -96,7 +96,7 @@ TEST_F(PortalShotTest, PictureIsReadAndItsFileRemoved)
     for (const bool pick : {false, true}) {
         ASSERT_TRUE(picture.save(file, "PNG"));
         ShotPicture shot;
-        PortalShot(2000).take(pick, shot);
+        PortalShot(2000).take(pick, false, shot);
         EXPECT_EQ(portal->lastInteractive, pick);
         ASSERT_EQ(shot.width, 5);
         ASSERT_EQ(shot.height, 3);
@@ -131,7 +131,7 @@ TEST_F(PortalShotTest, EveryFailureIsAClearError)
         portal->uri = QString::fromStdString(c.uri);
         ShotPicture shot;
         try {
-            PortalShot(1000).take(false, shot);
+            PortalShot(1000).take(false, false, shot);
             ADD_FAILURE() << "no error for: " << c.error;
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();

@@ -1,7 +1,9 @@
 // Captures in a real Wayland session (headless sway): the command line's
-// one-shot captures and the running program's, against a known background
-// picture (BMP pixel for pixel, JPEG within its loss), and a window capture
-// of a known client window.
+// one-shot captures and the running program's, through each capture path
+// (screencopy, grim, the portal), against a known background picture that
+// grim reads back (BMP pixel for pixel, JPEG within its loss); a window
+// capture of a known client window; the running program's kept screencopy
+// buffer when the outputs change.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 #include "tests/driver/ProgramDriver.h"
 #include "tests/driver/WaylandDesktop.h"
 #include "tests/fixtures/Commands.h"
+#include "tests/fixtures/ScratchFolder.h"
 #include "tests/fixtures/WaitFor.h"
 
 namespace {
@@ -45,9 +48,21 @@ struct Case {
 // rectangle is taken.
 const char* const kRect = "[rect]\nfollowmouse=1\nx=100\ny=50\nwidth=200\nheight=120\n";
 
-void checkScreenCaptures(const std::string& env)
+// A grim that always fails, first on PATH: a capture that still succeeds
+// did not go through grim.
+void breakGrim(ProgramDriver& app)
+{
+    const fs::path bin = app.dir() / "broken-grim";
+    fs::create_directories(bin);
+    writeFile(bin / "grim", "#!/bin/sh\nexit 1\n");
+    fs::permissions(bin / "grim", fs::perms::owner_all);
+    app.setEnvironment("PATH", bin.string() + ":" + std::getenv("PATH"));
+}
+
+void checkScreenCaptures(const std::string& env, bool withoutGrim = false)
 {
     ProgramDriver app;
+    if (withoutGrim) breakGrim(app);
     const QImage screen = WaylandDesktop::screenNow();
     ASSERT_FALSE(screen.isNull());
     const QImage pattern = patternPicture(screen.width(), screen.height());
@@ -84,9 +99,12 @@ void checkScreenCaptures(const std::string& env)
         const QImage shot = load(path);
         const QImage expected = c.area.isNull() ? pattern : pattern.copy(c.area);
         ASSERT_EQ(shot.size(), expected.size()) << path;
-        if (c.bitmap)
+        if (c.bitmap) {
             EXPECT_TRUE(shot == expected) << "mean difference " << meanDifference(shot, expected);
-        else
+            if (c.area.isNull()) {
+                EXPECT_TRUE(shot == WaylandDesktop::screenNow());  // grim's own picture
+            }
+        } else
             EXPECT_LT(meanDifference(shot, expected), 3.0);
         fs::remove(path);
     }
@@ -97,9 +115,83 @@ void checkScreenCaptures(const std::string& env)
     EXPECT_EQ(said.find(line), said.rfind(line));
 }
 
+// The compositor offers screencopy: taken in the process, never by grim.
 TEST(WaylandCapture, ScreenCapturesAreTheBackgroundPicture)
 {
-    checkScreenCaptures("");
+    checkScreenCaptures("", true);
+}
+
+TEST(WaylandCapture, ScreenCapturesThroughGrimAreTheBackgroundPicture)
+{
+    checkScreenCaptures("TARNWICK_SCREENSHOT=grim");
+}
+
+// Headless sway has no pointer device and so draws no cursor: "Show
+// cursor" must still give the screen as grim gives it, with and without
+// the cursor asked for, on each compositor path.
+TEST(WaylandCapture, ShowCursorGivesGrimsPicture)
+{
+    ProgramDriver app;
+    for (const char* path : {"screencopy", "grim"})
+        for (const bool on : {false, true}) {
+            SCOPED_TRACE(std::string(path) + (on ? " with cursor" : " without cursor"));
+            app.writeConfig(on ? "drawcursor=1\n" : "drawcursor=0\n");
+            const ProgramDriver::Command r =
+                app.run("capture screen --bmp --output c.bmp",
+                        {.env = std::string("TARNWICK_SCREENSHOT=") + path, .program = "tarnwick", .wrap = ""});
+            ASSERT_EQ(r.code, 0) << r.err;
+            const QImage grim = on ? QImage::fromData(QByteArray::fromStdString(shell("grim -c -t ppm -")), "PPM")
+                                         .convertToFormat(QImage::Format_RGB32)
+                                   : WaylandDesktop::screenNow();
+            EXPECT_TRUE(load((app.dir() / "c.bmp").string()) == grim);
+        }
+}
+
+// The running program keeps its connection and buffer between captures:
+// a new output size gets a new buffer, and a second output (which
+// screencopy alone does not stitch) goes to grim. Run in a session of its
+// own (the outputs stay changed).
+TEST(WaylandOutputs, RunningProgramFollowsTheOutputs)
+{
+    ProgramDriver app;
+    app.writeConfig();
+    app.start();
+    ASSERT_TRUE(app.waitForBus());
+    QSize size = WaylandDesktop::screenNow().size();
+    const struct {
+        const char* name;
+        const char* change;  // swaymsg command; none: as it is
+    } steps[] = {
+        {"as started", nullptr},
+        {"another size", "output HEADLESS-1 resolution 1024x768"},
+        {"two outputs", "create_output"},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.change) {
+            shell(std::string("swaymsg ") + step.change + " >/dev/null");
+            ASSERT_TRUE(waitFor([&] { return WaylandDesktop::screenNow().size() != size; }, 5000));
+            size = WaylandDesktop::screenNow().size();
+        }
+        // The splash may still show at first: wait for a still screen.
+        QImage now = WaylandDesktop::screenNow();
+        waitFor([&] {
+            const QImage again = WaylandDesktop::screenNow();
+            const bool still = again == now;
+            now = again;
+            return still;
+        });
+        const std::string file = "out" + std::to_string(n++) + ".bmp";
+        const ProgramDriver::Command r = app.run("capture screen --bmp --output " + file);
+        ASSERT_EQ(r.code, 0) << r.err << app.trayErrors();
+        EXPECT_TRUE(load((app.dir() / file).string()) == WaylandDesktop::screenNow());
+        const ProgramDriver::Command tray = app.run("capture screen --bmp");
+        ASSERT_EQ(tray.code, 0) << tray.err << app.trayErrors();
+        std::string out = tray.out;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        EXPECT_TRUE(load(out) == WaylandDesktop::screenNow()) << out;
+    }
 }
 
 // The same through the Screenshot portal (run under with-sway --portal):

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/wayland/GrimShot.h"
+#include "platform/wayland/ScreencopyShot.h"
 #include "platform/wayland/SwayIpc.h"
 #include "platform/wayland/WaylandScreen.h"
 
@@ -57,6 +58,67 @@ TEST(GrimPpm, AnythingElseIsRefusedWithAReason)
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
         }
+    }
+}
+
+// The compositor's announced buffer: what this program reads, and absurd
+// sizes refused before any memory is mapped.
+TEST(ScreencopyFrame, BufferParametersAreCheckedBeforeUse)
+{
+    constexpr uint32_t argb = 0, xrgb = 1, rgb565 = 0x36314752;
+    const struct {
+        ShmFrame frame;
+        size_t bytes;  // 0: refused
+    } cases[] = {
+        {{xrgb, 1920, 1080, 7680}, size_t(7680) * 1080},
+        {{argb, 3, 2, 16}, 32},  // padded rows
+        {{xrgb, 32768, 8192, 131072}, size_t(131072) * 8192},
+        {{rgb565, 1920, 1080, 3840}, 0},
+        {{xrgb, 0, 1080, 7680}, 0},
+        {{xrgb, 1920, 0, 7680}, 0},
+        {{xrgb, 32769, 10, 131076}, 0},
+        {{xrgb, 1920, 1080, 7676}, 0},        // shorter than a row
+        {{xrgb, 1920, 1080, 7682}, 0},        // not whole pixels
+        {{xrgb, 16, 32768, 0x10000000u}, 0},  // far beyond a gigabyte
+        {{xrgb, 0x40000001u, 1, 4}, 0},       // width * 4 wraps around
+        {{xrgb, 32768, 32768, 131072}, 0},    // 4 GiB
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame.format << " " << c.frame.width << "x" << c.frame.height << " stride "
+                                        << c.frame.stride);
+        if (c.bytes)
+            EXPECT_EQ(checkShmFrame(c.frame), c.bytes);
+        else
+            EXPECT_THROW(checkShmFrame(c.frame), std::runtime_error);
+    }
+}
+
+// A frame in shared memory, rows padded, top-down and y-inverted: an area
+// comes out as its pixels, top row first, X zero.
+TEST(ScreencopyFrame, AreaIsCopiedFromPaddedAndInvertedRows)
+{
+    const int32_t width = 3, height = 3;
+    const size_t stride = 16;
+    std::vector<uint8_t> frame(stride * height, 0xee);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = &frame[size_t(y) * stride + size_t(x) * 4];
+            p[0] = uint8_t(10 * y + x), p[1] = 100, p[2] = 200, p[3] = 0xff;
+        }
+    for (const bool bottomUp : {false, true}) {
+        ShotPicture picture;
+        picture.width = width;
+        picture.height = height;
+        picture.stride = stride;
+        picture.shared = frame.data();
+        picture.bottomUp = bottomUp;
+        uint8_t out[2 * 2 * 4] = {};
+        picture.copyBgrx({1, 1, 2, 2}, out, 8);
+        // Stored row r is picture row r, or height - 1 - r when inverted.
+        const uint8_t top = 11, bottom = bottomUp ? 1 : 21;
+        const uint8_t expected[16] = {top,    100, 200, 0, uint8_t(top + 1),    100, 200, 0,
+                                      bottom, 100, 200, 0, uint8_t(bottom + 1), 100, 200, 0};
+        EXPECT_EQ(std::memcmp(out, expected, sizeof out), 0) << "bottomUp " << bottomUp;
     }
 }
 
@@ -111,7 +173,7 @@ struct CountingTaker : ScreenshotTaker {
     int taken = 0, picked = 0;
     bool pick = false;
     bool fail = false;
-    void take(bool pickWindow, ShotPicture& into) override
+    void take(bool pickWindow, bool, ShotPicture& into) override
     {
         if (fail) throw std::runtime_error("no picture");
         ++(pickWindow ? picked : taken);
@@ -133,7 +195,7 @@ TEST(WaylandScreenTest, OnePicturePerCaptureAndItsAnswers)
     EXPECT_EQ(screen.primaryScreen(), (ScreenRect{0, 0, 80, 40}));
     EXPECT_EQ(taker.taken, 0);
 
-    screen.startCapture();
+    screen.startCapture(false);
     EXPECT_EQ(screen.primaryScreen(), (ScreenRect{0, 0, 8, 4}));
     EXPECT_EQ(screen.rootRect(), (ScreenRect{0, 0, 8, 4}));
     uint8_t row[8] = {};
@@ -145,14 +207,14 @@ TEST(WaylandScreenTest, OnePicturePerCaptureAndItsAnswers)
     EXPECT_EQ(screen.activeWindowFrame(), std::nullopt);
     EXPECT_FALSE(screen.cursor().has_value());
 
-    screen.startCapture();
+    screen.startCapture(false);
     EXPECT_TRUE(screen.copyArea({0, 0, 2, 1}, row, sizeof row));
     EXPECT_EQ(taker.taken, 2);
     EXPECT_EQ(row[0], 2);
 
     // A failed picture is an error, and no old picture answers for it.
     taker.fail = true;
-    screen.startCapture();
+    screen.startCapture(false);
     EXPECT_THROW(screen.copyArea({0, 0, 1, 1}, row, sizeof row), std::runtime_error);
 }
 
@@ -162,14 +224,14 @@ TEST(WaylandScreenTest, WindowIsTheCompositorsRectOrThePickedPicture)
         EXPECT_EQ(picture, (ScreenRect{0, 0, 8, 4}));
         return std::optional<ScreenRect>({2, 1, 4, 2});
     });
-    told.startCapture();
+    told.startCapture(false);
     EXPECT_EQ(told.activeWindowFrame(), (ScreenRect{2, 1, 4, 2}));
 
     auto owned = std::make_unique<CountingTaker>();
     CountingTaker& taker = *owned;
     taker.pick = true;
     WaylandScreen picked(std::move(owned), {});
-    picked.startCapture();
+    picked.startCapture(false);
     EXPECT_EQ(picked.activeWindowFrame(), (ScreenRect{0, 0, 3, 2}));
     EXPECT_EQ(picked.primaryScreen(), (ScreenRect{0, 0, 3, 2}));
     EXPECT_EQ(taker.picked, 1);

@@ -1,0 +1,317 @@
+#include "platform/wayland/ScreencopyShot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+#include <wayland-client.h>
+
+#include "wlr-screencopy-unstable-v1-client-protocol.h"
+
+namespace {
+
+// Screens beyond 32K pixels a side are not real, and 1 GiB holds a 16K x
+// 16K desktop: the bounds keep a bad announcement from costing the machine.
+constexpr uint32_t kMaxSide = 1u << 15;
+constexpr uint64_t kMaxBytes = uint64_t(1) << 30;
+constexpr uint32_t kManagerVersion = 3;  // buffer_done tells when all buffer types are known
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error("The screen cannot be read: " + what);
+}
+
+struct Output {
+    uint32_t name;
+    wl_output* output;
+};
+
+struct Globals {
+    wl_shm* shm = nullptr;
+    zwlr_screencopy_manager_v1* manager = nullptr;
+    uint32_t managerVersion = 0;
+    std::vector<Output> outputs;
+};
+
+void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+{
+    auto& g = *static_cast<Globals*>(data);
+    if (std::strcmp(interface, wl_shm_interface.name) == 0 && !g.shm) {
+        g.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name) == 0 && !g.manager) {
+        g.managerVersion = std::min(version, kManagerVersion);
+        g.manager = static_cast<zwlr_screencopy_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_screencopy_manager_v1_interface, g.managerVersion));
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+        g.outputs.push_back({name, static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1))});
+    }
+}
+
+void globalRemoved(void* data, wl_registry*, uint32_t name)
+{
+    auto& outputs = static_cast<Globals*>(data)->outputs;
+    for (auto it = outputs.begin(); it != outputs.end(); ++it)
+        if (it->name == name) {
+            wl_output_destroy(it->output);
+            outputs.erase(it);
+            return;
+        }
+}
+
+const wl_registry_listener kRegistryListener = {global, globalRemoved};
+
+// What the compositor said about one frame.
+struct FrameState {
+    ShmFrame shm;
+    bool offersShm = false;
+    bool described = false;  // every buffer type announced: copy may be sent
+    bool ready = false, failed = false;
+    uint32_t flags = 0;
+    uint32_t version = 0;
+};
+
+void frameBuffer(void* data, zwlr_screencopy_frame_v1*, uint32_t format, uint32_t width, uint32_t height,
+                 uint32_t stride)
+{
+    auto& f = *static_cast<FrameState*>(data);
+    f.shm = {format, width, height, stride};
+    f.offersShm = true;
+    if (f.version < 3) f.described = true;  // no buffer_done before version 3
+}
+
+void frameFlags(void* data, zwlr_screencopy_frame_v1*, uint32_t flags)
+{
+    static_cast<FrameState*>(data)->flags = flags;
+}
+
+void frameReady(void* data, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t)
+{
+    static_cast<FrameState*>(data)->ready = true;
+}
+
+void frameFailed(void* data, zwlr_screencopy_frame_v1*)
+{
+    static_cast<FrameState*>(data)->failed = true;
+}
+
+void frameDamage(void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+
+void frameDmabuf(void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t) {}
+
+void frameBufferDone(void* data, zwlr_screencopy_frame_v1*)
+{
+    static_cast<FrameState*>(data)->described = true;
+}
+
+const zwlr_screencopy_frame_v1_listener kFrameListener = {frameBuffer, frameFlags,  frameReady,     frameFailed,
+                                                          frameDamage, frameDmabuf, frameBufferDone};
+
+void syncDone(void* data, wl_callback*, uint32_t)
+{
+    *static_cast<bool*>(data) = true;
+}
+
+const wl_callback_listener kSyncListener = {syncDone};
+
+// Dispatches the connection's events until `done` or the timeout. False
+// when the time ran out or the connection broke.
+bool dispatchUntil(wl_display* display, const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        while (wl_display_prepare_read(display) != 0)
+            if (wl_display_dispatch_pending(display) < 0) return false;
+        if (done()) {
+            wl_display_cancel_read(display);
+            return true;
+        }
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            return false;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd in{wl_display_get_fd(display), POLLIN, 0};
+        const int polled = left > 0 ? ::poll(&in, 1, int(left)) : 0;
+        if (polled <= 0) {
+            wl_display_cancel_read(display);
+            if (polled < 0 && errno == EINTR) continue;
+            return false;
+        }
+        if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) return false;
+    }
+}
+
+// Why a wait for the compositor ended without its answer.
+[[noreturn]] void failWait(wl_display* display)
+{
+    if (wl_display_get_error(display) != 0) fail("the compositor closed the connection");
+    fail("the compositor does not answer");
+}
+
+// Destroys the frame however the capture ends.
+struct FrameGuard {
+    zwlr_screencopy_frame_v1* frame;
+    ~FrameGuard() { zwlr_screencopy_frame_v1_destroy(frame); }
+};
+
+}  // namespace
+
+size_t checkShmFrame(const ShmFrame& frame)
+{
+    if (frame.format != WL_SHM_FORMAT_XRGB8888 && frame.format != WL_SHM_FORMAT_ARGB8888)
+        fail("the compositor offers a pixel format this program does not read");
+    if (frame.width == 0 || frame.height == 0 || frame.width > kMaxSide || frame.height > kMaxSide)
+        fail("the compositor's picture has no usable size");
+    if (frame.stride < frame.width * 4 || frame.stride % 4 != 0)
+        fail("the compositor's picture has rows of an impossible length");
+    const uint64_t total = uint64_t(frame.stride) * frame.height;
+    if (total > kMaxBytes) fail("the compositor's picture is too large");
+    return size_t(total);
+}
+
+// One connection to the compositor, its globals and the buffer kept for
+// the next picture.
+struct ScreencopyShot::Session {
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    Globals globals;
+    ShmFrame held;  // the buffer's parameters
+    wl_buffer* buffer = nullptr;
+    const uint8_t* pixels = nullptr;
+    size_t mapped = 0;
+
+    ~Session()
+    {
+        dropBuffer();
+        for (const Output& o : globals.outputs) wl_output_destroy(o.output);
+        if (globals.manager) zwlr_screencopy_manager_v1_destroy(globals.manager);
+        if (globals.shm) wl_shm_destroy(globals.shm);
+        if (registry) wl_registry_destroy(registry);
+        if (display) wl_display_disconnect(display);
+    }
+
+    void dropBuffer()
+    {
+        if (buffer) wl_buffer_destroy(buffer);
+        if (pixels) ::munmap(const_cast<uint8_t*>(pixels), mapped);
+        buffer = nullptr;
+        pixels = nullptr;
+        mapped = 0;
+        held = {};
+    }
+
+    // Every event sent before now is handled (outputs added or removed).
+    void sync(int timeoutMs)
+    {
+        bool done = false;
+        wl_callback* callback = wl_display_sync(display);
+        wl_callback_add_listener(callback, &kSyncListener, &done);
+        const bool answered = dispatchUntil(
+            display, [&] { return done; }, timeoutMs);
+        wl_callback_destroy(callback);
+        if (!answered) failWait(display);
+    }
+
+    // A buffer for `frame` (of `size` bytes), the last one when it fits.
+    void holdBuffer(const ShmFrame& frame, size_t size)
+    {
+        if (buffer && std::memcmp(&held, &frame, sizeof frame) == 0) return;
+        dropBuffer();
+        const int fd = ::memfd_create("screencopy", MFD_CLOEXEC);
+        if (fd < 0) fail(std::strerror(errno));
+        if (::ftruncate(fd, off_t(size)) != 0) {
+            const int error = errno;
+            ::close(fd);
+            fail(std::strerror(error));
+        }
+        // Read-only here: only the compositor writes into it.
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED) {
+            const int error = errno;
+            ::close(fd);
+            fail(std::strerror(error));
+        }
+        wl_shm_pool* pool = wl_shm_create_pool(globals.shm, fd, int32_t(size));
+        buffer = wl_shm_pool_create_buffer(pool, 0, int32_t(frame.width), int32_t(frame.height), int32_t(frame.stride),
+                                           frame.format);
+        wl_shm_pool_destroy(pool);
+        ::close(fd);  // the compositor has its own; the mapping stays
+        pixels = static_cast<const uint8_t*>(map);
+        mapped = size;
+        held = frame;
+    }
+};
+
+ScreencopyShot::ScreencopyShot(std::unique_ptr<ScreenshotTaker> severalOutputs, int timeoutMs)
+    : severalOutputs_(std::move(severalOutputs)), timeoutMs_(timeoutMs)
+{
+}
+
+ScreencopyShot::~ScreencopyShot() = default;
+
+void ScreencopyShot::take(bool, bool withCursor, ShotPicture& into)
+{
+    into.width = into.height = 0;
+    into.shared = nullptr;  // the buffer may be replaced below
+    wl_output* output = nullptr;
+    try {
+        if (!session_) {
+            auto fresh = std::make_unique<Session>();
+            fresh->display = wl_display_connect(nullptr);
+            if (!fresh->display) fail("the compositor cannot be reached");
+            fresh->registry = wl_display_get_registry(fresh->display);
+            wl_registry_add_listener(fresh->registry, &kRegistryListener, &fresh->globals);
+            session_ = std::move(fresh);
+        }
+        session_->sync(timeoutMs_);
+        if (!session_->globals.manager) fail("the compositor offers no screencopy");
+        if (!session_->globals.shm) fail("the compositor offers no shared memory");
+        if (session_->globals.outputs.size() == 1) output = session_->globals.outputs.front().output;
+    } catch (const std::runtime_error&) {
+        session_.reset();
+        throw;
+    }
+    if (!output) {
+        if (!severalOutputs_) fail("the desktop is not one output");
+        severalOutputs_->take(false, withCursor, into);
+        return;
+    }
+    try {
+        Session& s = *session_;
+        FrameState state;
+        state.version = s.globals.managerVersion;
+        const FrameGuard frame{
+            zwlr_screencopy_manager_v1_capture_output(s.globals.manager, withCursor ? 1 : 0, output)};
+        zwlr_screencopy_frame_v1_add_listener(frame.frame, &kFrameListener, &state);
+        if (!dispatchUntil(
+                s.display, [&] { return state.described || state.failed; }, timeoutMs_))
+            failWait(s.display);
+        if (state.failed) fail("the compositor could not copy it");
+        if (!state.offersShm) fail("the compositor offers no copy into shared memory");
+        s.holdBuffer(state.shm, checkShmFrame(state.shm));
+        zwlr_screencopy_frame_v1_copy(frame.frame, s.buffer);
+        if (!dispatchUntil(
+                s.display, [&] { return state.ready || state.failed; }, timeoutMs_))
+            failWait(s.display);
+        if (state.failed) fail("the compositor could not copy it");
+        into.width = int32_t(state.shm.width);
+        into.height = int32_t(state.shm.height);
+        into.layout = ShotPicture::Layout::Bgrx;
+        into.offset = 0;
+        into.stride = state.shm.stride;
+        into.shared = s.pixels;
+        into.bottomUp = (state.flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
+    } catch (const std::runtime_error&) {
+        // A fresh connection next time: this one may be broken or mid-frame.
+        session_.reset();
+        throw;
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Screen pictures straight from a wlroots compositor (sway and its kin)
+// through its screencopy protocol: the compositor copies the output into a
+// shared-memory buffer of ours, in the B, G, R, X layout the encoders read,
+// so the picture is used where it lies, without a copy or a conversion.
+//
+// The connection, the buffer and its mapping are kept from picture to
+// picture (a resident program pays for them once; fresh pages are what a
+// capture costs most) and made anew when the frame's size or format
+// changes, or after the compositor went away. The frame's buffer parameters
+// come from the compositor and are checked before any memory is touched.
+//
+// The desktop is one output here: with several (or none) the picture is
+// left to the taker given for that case (grim, which stitches the outputs
+// as before). No window picking. No Qt.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/wayland/ShotPicture.h"
+
+class ScreencopyShot : public ScreenshotTaker {
+public:
+    // severalOutputs may be null: then a desktop of several outputs is an
+    // error. timeoutMs bounds each wait for the compositor.
+    explicit ScreencopyShot(std::unique_ptr<ScreenshotTaker> severalOutputs, int timeoutMs = 5000);
+    ~ScreencopyShot() override;
+    ScreencopyShot(const ScreencopyShot&) = delete;
+    ScreencopyShot& operator=(const ScreencopyShot&) = delete;
+
+    void take(bool pickWindow, bool withCursor, ShotPicture& into) override;
+    bool canPickWindow() const override { return false; }
+
+private:
+    struct Session;
+    std::unique_ptr<ScreenshotTaker> severalOutputs_;
+    int timeoutMs_;
+    std::unique_ptr<Session> session_;
+};
+
+// A wl_shm frame's parameters as the compositor announced them.
+struct ShmFrame {
+    uint32_t format = 0;
+    uint32_t width = 0, height = 0, stride = 0;
+};
+
+// The frame's size in bytes when its parameters describe a picture this
+// program can read (XRGB8888 or ARGB8888, sides of 1 to 32768 pixels, a
+// stride of at least a row's pixels, in whole pixels, at most 1 GiB in
+// all). Raises std::runtime_error with a text for the user otherwise.
+size_t checkShmFrame(const ShmFrame& frame);
