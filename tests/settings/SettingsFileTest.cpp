@@ -138,6 +138,9 @@ TEST_F(SettingsFileTest, StoredValuesFollowTheReadRules)
          [](auto& s) {
              EXPECT_EQ(std::to_string(s.uploadMinSpeed) + " " + std::to_string(s.uploadSpeedWindow), "1024 30");
          }},
+        {"[history]\nkeepdays=30", [](auto& s) { EXPECT_EQ(s.historyKeepDays, 30); }},
+        {"[history]\nkeepdays=-2", [](auto& s) { EXPECT_EQ(s.historyKeepDays, 0); }},
+        {"[history]\nkeepdays=week", [](auto& s) { EXPECT_EQ(s.historyKeepDays, 0); }},
         // Server 2 is the uploader named in [upload]; the other servers leave the name aside.
         {"[settings]\nserver=2\n[upload]\nuploader=zipline.sxcu",
          [](auto& s) { EXPECT_EQ(std::to_string(s.server) + " " + s.uploader, "2 zipline.sxcu"); }},
