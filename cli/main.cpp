@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/HistoryCommand.h"
 #include "cli/InstanceLock.h"
 #include "cli/OneShot.h"
 #include "cli/X11OneShot.h"
@@ -63,6 +64,10 @@ int main(int argc, char** argv)
         case Command::UploaderCheck:
         case Command::UploaderList:
             return execTray(argc, argv);
+        case Command::History:
+        case Command::HistoryClear:
+        case Command::HistoryDelete:
+            return runHistoryCommand(line, configIniPath(), stdout, stderr);
         case Command::Capture:
             break;
     }

@@ -13,6 +13,7 @@
 #include "app/GuardedApplication.h"
 #include "app/Shell.h"
 #include "app/UploaderCommands.h"
+#include "cli/HistoryCommand.h"
 #include "cli/InstanceLock.h"
 #include "cli/OneShot.h"
 #include "cli/X11OneShot.h"
@@ -78,6 +79,10 @@ int main(int argc, char** argv)
             QTextStream out(stdout), err(stderr);
             return runUploaderCommand(parsed.line, configIniPath(), out, err);
         }
+        case Command::History:
+        case Command::HistoryClear:
+        case Command::HistoryDelete:
+            return runHistoryCommand(parsed.line, configIniPath(), stdout, stderr);
         default: {
             QCoreApplication app(argc, argv);
             // A running program that this caller cannot reach still gets
