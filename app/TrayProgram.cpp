@@ -13,6 +13,8 @@
 #include "app/ErrorBox.h"
 #include "app/LinkWindow.h"
 #include "app/UploadSettings.h"
+#include "history/HistoryRecording.h"
+#include "history/HistoryStore.h"
 #include "hotkeys/HotKeySet.h"
 #include "platform/DisplaySystem.h"
 #include "region/RectTracker.h"
@@ -51,6 +53,7 @@ TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* p
     on(trayMenu.exitItem, &TrayProgram::exitProgram);
 
     uploads = new UploadQueue(this);
+    connect(uploads, &UploadQueue::uploadEnded, this, &TrayProgram::noteUpload);
     connect(uploads, &UploadQueue::uploadFinished, this, &TrayProgram::uploadFinished);
 
     // The presses arrive inside the X event reader; the capture runs from
@@ -292,7 +295,7 @@ std::optional<ScreenRect> TrayProgram::trackedRect() const
 void TrayProgram::captureAndDeliver(bool windowOnly)
 {
     if (!ring) return;  // exiting
-    takeAndDeliver(shotFromMarks(windowOnly, options, trackedRect()), options.uploadScreen);
+    takeAndDeliver(shotFromMarks(windowOnly, options, trackedRect()), options.uploadScreen, "hotkey");
 }
 
 QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality)
@@ -312,17 +315,24 @@ QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> 
     if (bitmap) shot.bitmap = *bitmap;
     if (quality) shot.quality = *quality;
     // Only JPEG files go to the image hosts (the Bitmap item unticks uploading).
-    return takeAndDeliver(shot, options.uploadScreen && !shot.bitmap);
+    return takeAndDeliver(shot, options.uploadScreen && !shot.bitmap, "command");
 }
 
-QString TrayProgram::takeAndDeliver(const CaptureShot& shot, bool upload)
+QString TrayProgram::takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger)
 {
     QString path = QString::fromStdString(captureRequest(shot, options, display_.screen()));
+    const int server = options.server;
+    // With no server selected nothing is uploaded (the link is the path).
+    const bool toHost = upload && server >= 0;
+    const std::string hostName = !toHost                     ? std::string()
+                                 : server == kUploaderServer ? options.uploader
+                                                             : options.serverHost(server);
+    const qint64 row = noteCapture(path, shot, hostName, trigger);
     if (!upload) return path;
+    if (row > 0 && toHost) historyRows_.insert(path, row);
 
     // The queue answers every capture in capture order; with no server
     // selected the link is the file's path.
-    const int server = options.server;
     // The file is read when its upload starts: one removed meanwhile gives
     // its message then, and the capture stays on disk.
     const QString uploaderPath =
@@ -332,6 +342,41 @@ QString TrayProgram::takeAndDeliver(const CaptureShot& shot, bool upload)
     uploads->enqueue(server, QString::fromStdString(options.serverHost(server)), path,
                      uploadOptionsFrom(options, uploaderPath));
     return path;
+}
+
+qint64 TrayProgram::noteCapture(const QString& path, const CaptureShot& shot, const std::string& uploadHost,
+                                const char* trigger)
+{
+    const char* area = shot.area == CaptureShot::Area::Window ? "window"
+                       : shot.area == CaptureShot::Area::Rect ? "region"
+                                                              : "screen";
+    try {
+        return recordCapture(historyPathBeside(iniPath_),
+                             {path.toStdString(), trigger, area, uploadHost, options.historyKeepDays});
+    } catch (const std::exception& e) {
+        tellHistoryProblem(e);
+        return 0;
+    }
+}
+
+void TrayProgram::noteUpload(const QString& filePath, const UploadResult& result, qint64 milliseconds)
+{
+    const qint64 row = historyRows_.take(filePath);
+    if (row <= 0) return;  // not recorded when it was taken
+    try {
+        recordUpload(historyPathBeside(iniPath_), row,
+                     {result.link.toStdString(), result.thumbnailUrl.toStdString(), result.deletionUrl.toStdString(),
+                      result.errorMessage.toStdString(), milliseconds});
+    } catch (const std::exception& e) {
+        tellHistoryProblem(e);
+    }
+}
+
+void TrayProgram::tellHistoryProblem(const std::exception& e)
+{
+    const QString text = QString::fromStdString(historyProblemText(e));
+    std::fprintf(stderr, "Tarnwick: %s\n", text.toLocal8Bit().constData());
+    if (trayShown_) showBalloon(text, 20);
 }
 
 void TrayProgram::uploadFinished(const QString&, const QString& link, const QString& error)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include "hotkeys/HotKeyNotices.h"
 #include "settings/Options.h"
 #include "ui/SettingsWindowHost.h"
+#include "upload/HostClients.h"
 
 class DisplaySystem;
 class HotKeyBackend;
@@ -100,9 +102,16 @@ private:
     // The tracker's rectangle while Rect Capture is marked.
     std::optional<ScreenRect> trackedRect() const;
     void captureAndDeliver(bool windowOnly);
-    QString takeAndDeliver(const CaptureShot& shot, bool upload);
+    // `trigger` is what the history calls the request: "hotkey" or "command".
+    QString takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger);
     void shutdown();
     void uploadFinished(const QString& filePath, const QString& link, const QString& error);
+    // The history's side of a capture and of its upload; a failure is told
+    // as a notice (balloon and stderr) and never stops the capture.
+    qint64 noteCapture(const QString& path, const CaptureShot& shot, const std::string& uploadHost,
+                       const char* trigger);
+    void noteUpload(const QString& filePath, const UploadResult& result, qint64 milliseconds);
+    void tellHistoryProblem(const std::exception& e);
     void deliverReady();
     void deliverLink(const QString& link);
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
@@ -118,6 +127,8 @@ private:
         QString error;
     };
     std::deque<Delivery> deliveries_;
+    // The history row of each capture whose upload is under way, by file.
+    QHash<QString, qint64> historyRows_;
     bool delivering_ = false;
 
     DisplaySystem& display_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "common/PrintableText.h"
 #include "common/Version.h"
@@ -11,15 +12,22 @@ namespace {
 // The tray menu's quality items span 10% to 100%.
 constexpr int kMinQuality = 10, kMaxQuality = 100;
 
-// Plain decimal digits only: a script's typo is refused, not read as hex.
-std::optional<int> parseQuality(const std::string& text)
+// Plain decimal digits only, within [low, high]: a script's typo is
+// refused, not read as hex.
+template <typename T>
+std::optional<T> parseNumber(const std::string& text, T low, T high)
 {
-    int value = 0;
+    T value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (text.empty() || ec != std::errc() || ptr != end || text[0] == '-') return std::nullopt;
-    if (value < kMinQuality || value > kMaxQuality) return std::nullopt;
+    if (value < low || value > high) return std::nullopt;
     return value;
+}
+
+std::optional<int> parseQuality(const std::string& text)
+{
+    return parseNumber(text, kMinQuality, kMaxQuality);
 }
 
 ParsedCommandLine refuse(std::string why)
@@ -120,6 +128,45 @@ ParsedCommandLine parseUploader(const std::vector<std::string>& args)
     return accept(line);
 }
 
+// history [--limit N] [--json] | history clear | history delete ID
+ParsedCommandLine parseHistory(const std::vector<std::string>& args)
+{
+    CommandLine line;
+    line.command = Command::History;
+    if (args.size() >= 2 && (args[1] == "clear" || args[1] == "delete")) {
+        if (args[1] == "clear") {
+            if (args.size() > 2) return refuse("history clear takes no arguments");
+            line.command = Command::HistoryClear;
+            return accept(line);
+        }
+        if (args.size() != 3) return refuse("history delete takes one id");
+        const auto id = parseNumber<long long>(args[2], 1, std::numeric_limits<long long>::max());
+        if (!id) return refuse("history delete takes an id from the history, not '" + args[2] + "'");
+        line.command = Command::HistoryDelete;
+        line.historyId = *id;
+        return accept(line);
+    }
+    bool limitGiven = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--json") {
+            if (line.json) return refuse("--json given twice");
+            line.json = true;
+        } else if (a == "--limit") {
+            if (i + 1 >= args.size()) return refuse("--limit needs a value");
+            if (limitGiven) return refuse("--limit given twice");
+            const std::string& value = args[++i];
+            const auto limit = parseNumber(value, 1, std::numeric_limits<int>::max());
+            if (!limit) return refuse("--limit takes a number of 1 or more, not '" + value + "'");
+            line.limit = *limit;
+            limitGiven = true;
+        } else {
+            return refuse(a.rfind("--", 0) == 0 ? "unknown option '" + a + "'" : "unknown history action '" + a + "'");
+        }
+    }
+    return accept(line);
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
@@ -130,6 +177,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
     if (word == "capture") return parseCapture(args);
     if (word == "upload") return parseUpload(args);
     if (word == "uploader") return parseUploader(args);
+    if (word == "history") return parseHistory(args);
     if (word == "settings")
         line.command = Command::Settings;
     else if (word == "quit")
@@ -148,7 +196,8 @@ std::string usageLine()
 {
     return "usage: tarnwick [capture screen|window|rect [--bmp | --jpeg] [--quality N] "
            "[--output PATH | --output -] | upload FILE [--uploader NAME|PATH] | uploader add|check PATH | "
-           "uploader list | settings | quit | --version | --help]";
+           "uploader list | history [--limit N] [--json] | history clear | history delete ID | settings | quit | "
+           "--version | --help]";
 }
 
 std::string refusalText(const std::string& why)
@@ -172,6 +221,12 @@ const std::vector<CommandHelp>& commandHelpTable()
          {"print what the uploader would send, tokens masked; exit 0 if it",
           "is supported, 3 with the reasons if not"}},
         {"tarnwick uploader list", {"list the uploaders found, the chosen one marked"}},
+        {"tarnwick history",
+         {"list the newest captures, one line each: id, time, file and link",
+          "(--limit N: that many, 20 without it; --json: a JSON object a line", "with every field)"}},
+        {"tarnwick history clear", {"delete every row of the history (the files stay)"}},
+        {"tarnwick history delete ID",
+         {"open the deletion link of capture ID's upload with xdg-open, or say", "that the upload has none"}},
         {"tarnwick settings", {"show the running program's settings window"}},
         {"tarnwick quit", {"end the running program (its options are saved)"}},
         {"tarnwick --version", {"print the version"}},

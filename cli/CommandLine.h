@@ -5,6 +5,7 @@
 //   tarnwick settings | quit | --version | --help
 //   tarnwick upload FILE [--uploader NAME|PATH]
 //   tarnwick uploader add PATH | uploader check PATH | uploader list
+//   tarnwick history [--limit N] [--json] | history clear | history delete ID
 // Anything else is refused with a one-line reason; the caller prints it with
 // the usage line and exits 2.
 
@@ -12,7 +13,21 @@
 #include <string>
 #include <vector>
 
-enum class Command { Tray, Capture, Settings, Quit, Version, Help, Upload, UploaderAdd, UploaderCheck, UploaderList };
+enum class Command {
+    Tray,
+    Capture,
+    Settings,
+    Quit,
+    Version,
+    Help,
+    Upload,
+    UploaderAdd,
+    UploaderCheck,
+    UploaderList,
+    History,
+    HistoryClear,
+    HistoryDelete
+};
 enum class CaptureKind { Screen, Window, Rect };
 enum class FormatChoice { Configured, Bmp, Jpeg };
 
@@ -24,6 +39,9 @@ struct CommandLine {
     std::optional<std::string> output;    // a file path, or "-" for standard output
     std::string file;                     // upload's image, uploader add's and check's .sxcu file
     std::optional<std::string> uploader;  // upload --uploader: a name in the uploaders folder or a path
+    int limit = 20;                       // history: the newest this many rows
+    bool json = false;                    // history --json
+    long long historyId = 0;              // history delete
 };
 
 struct ParsedCommandLine {

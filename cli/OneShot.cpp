@@ -9,6 +9,8 @@
 #include "capture/BandedWriters.h"
 #include "capture/OutputFile.h"
 #include "common/PrintableText.h"
+#include "history/HistoryRecording.h"
+#include "history/HistoryStore.h"
 #include "region/Tracking.h"
 #include "settings/SettingsFile.h"
 
@@ -36,6 +38,30 @@ GrabPlan planTrackedRect(const Options& settings, ScreenSource& screen, const Po
         throw std::runtime_error("'" + out.failedText + "' is not a valid integer value for " +
                                  rectFieldName(out.failedField));
     return planRect(out.rect.left, out.rect.top, out.rect.width, out.rect.height, settings, screen);
+}
+
+const char* areaName(CaptureKind kind)
+{
+    switch (kind) {
+        case CaptureKind::Window:
+            return "window";
+        case CaptureKind::Rect:
+            return "region";
+        case CaptureKind::Screen:
+            break;
+    }
+    return "screen";
+}
+
+// The capture is on disk whatever happens here: a history that cannot be
+// written is told on standard error and the command still succeeds.
+void noteInHistory(const CommandLine& line, const std::string& iniPath, const std::string& written, int keepDays)
+{
+    try {
+        recordCapture(historyPathBeside(iniPath), {written, "command", areaName(line.kind), {}, keepDays});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tarnwick: %s\n", printableText(historyProblemText(e)).c_str());
+    }
 }
 
 GrabPlan planFor(CaptureKind kind, const Options& settings, ScreenSource& screen, const PointerReader& pointer)
@@ -93,7 +119,10 @@ std::string oneShotCapture(const CommandLine& line, const std::string& iniPath, 
         if (file) file->discard();  // removes a partial file, never a device or stdout
         throw;
     }
-    return toStdout ? std::string() : fullPath(path);
+    if (toStdout) return std::string();
+    const std::string written = fullPath(path);
+    noteInHistory(line, iniPath, written, settings.historyKeepDays);
+    return written;
 }
 
 int reportOneShot(const std::function<std::string()>& capture)

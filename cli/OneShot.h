@@ -26,7 +26,9 @@ using PointerReader = std::function<std::optional<ScreenPoint>()>;
 inline constexpr const char* kOneShotHandOver = "TARNWICK_ONE_SHOT";
 
 // Writes the capture and returns the written file's full path (empty for
-// "--output -", whose bytes go to standard output). Raises
+// "--output -", whose bytes go to standard output). A written file is
+// recorded in the history beside iniPath; a history that cannot be written
+// is told on standard error and changes nothing else. Raises
 // std::runtime_error with the program's error text; a file it began is
 // removed again.
 std::string oneShotCapture(const CommandLine& line, const std::string& iniPath, ScreenSource& screen,

@@ -15,6 +15,7 @@
 
 #include "cli/BusClient.h"
 #include "cli/CommandLine.h"
+#include "cli/HistoryCommand.h"
 #include "cli/InstanceLock.h"
 #include "cli/OneShot.h"
 #include "cli/X11OneShot.h"
@@ -86,6 +87,10 @@ int main(int argc, char** argv)
         case Command::UploaderCheck:
         case Command::UploaderList:
             return execTray(argc, argv);
+        case Command::History:
+        case Command::HistoryClear:
+        case Command::HistoryDelete:
+            return runHistoryCommand(line, configIniPath(), stdout, stderr);
         case Command::Capture:
             break;
     }

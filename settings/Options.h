@@ -61,6 +61,9 @@ struct Options {
     int uploadMinSpeed = kDefaultUploadMinSpeed;
     int uploadSpeedWindow = kDefaultUploadSpeedWindow;
 
+    // [history]
+    int historyKeepDays = 0;  // rows older than this many days go; 0: kept forever
+
     // The host name of a built-in server; empty for any other index.
     std::string serverHost(int index) const
     {

@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -73,6 +74,8 @@ Options loadOptions(const std::string& iniPath)
     o.uploadCaFile = ini.readString("upload", "cafile", "");
     o.uploadMinSpeed = nonNegative("minspeed", kDefaultUploadMinSpeed);
     o.uploadSpeedWindow = nonNegative("speedwindow", kDefaultUploadSpeedWindow);
+    // Read only, as the [upload] keys: a key the user never wrote stays out of the file.
+    o.historyKeepDays = std::max<int32_t>(ini.readInteger("history", "keepdays", 0), 0);
 
     o.screenDir = ini.readString("settings", "screendir", defaultScreenDirFor(programFolder()));
     // Server 2 is the uploader named in [upload]; without a name it is none.

@@ -5,6 +5,7 @@
 
 #include "upload/FileBody.h"
 #include "upload/UploadErrors.h"
+#include "upload/custom/DeliverableLink.h"
 #include "upload/custom/Masking.h"
 #include "upload/custom/RequestPlan.h"
 #include "upload/custom/UploadReply.h"
@@ -14,6 +15,14 @@ namespace {
 UploadResult failure(const QString& message)
 {
     return {QString(), message};
+}
+
+// The thumbnail and deletion links are opened by the desktop's opener
+// later: only an http(s) link may get there, never a file: or other
+// address a reply made up.
+QString openable(const QString& link)
+{
+    return isDeliverableLink(link) ? link : QString();
 }
 
 std::string utf8(const QString& text)
@@ -73,7 +82,7 @@ UploadResult uploadWithUploader(HttpClient& http, const QString& uploaderPath, c
         }
         const UploadLinks links = readUploadReply(uploader, http.send(request), plan.fileName, &plan);
         if (!links.ok()) return failure(links.error);
-        return {links.url, QString()};
+        return {links.url, QString(), openable(links.thumbnailUrl), openable(links.deletionUrl)};
     } catch (const UploadCancelled&) {
         throw;
     } catch (const std::exception& e) {

@@ -15,6 +15,9 @@
 struct UploadResult {
     QString link;          // empty after a failure or when the reply holds none
     QString errorMessage;  // empty unless the upload failed
+    // A custom uploader's other links, each a deliverable link or empty (the
+    // built-in hosts give none).
+    QString thumbnailUrl{}, deletionUrl{};
 };
 
 // `host` is "host[:port]" (plain HTTP), "http://host[:port]" or

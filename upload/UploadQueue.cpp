@@ -58,8 +58,11 @@ void UploadQueue::run()
             inFlight_ = true;
         }
         try {
+            const auto start = std::chrono::steady_clock::now();
             const UploadResult result = perform(job);
-            deliver(job, result);
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            deliver(job, result, took.count());
         } catch (const UploadCancelled&) {
             // Nobody waits for a cancelled upload.
         }
@@ -91,18 +94,20 @@ UploadResult UploadQueue::perform(const Job& job)
     return result;
 }
 
-void UploadQueue::deliver(const Job& job, const UploadResult& result)
+void UploadQueue::deliver(const Job& job, const UploadResult& result, qint64 milliseconds)
 {
     // Queued calls to this object run on its thread in the order posted.
     QMetaObject::invokeMethod(
         this,
-        [this, job, result] {
+        [this, job, result, milliseconds] {
             bool current;
             {
                 std::lock_guard lock(mutex_);
                 current = job.generation == generation_;
             }
-            if (current) emit uploadFinished(job.filePath, result.link, result.errorMessage);
+            if (!current) return;
+            emit uploadEnded(job.filePath, result, milliseconds);
+            emit uploadFinished(job.filePath, result.link, result.errorMessage);
         },
         Qt::QueuedConnection);
 }

@@ -52,6 +52,9 @@ public:
 
 signals:
     void uploadFinished(QString filePath, QString link, QString errorMessage);
+    // Sent just before uploadFinished, with every link of the result and how
+    // long the upload took (the history records them).
+    void uploadEnded(QString filePath, UploadResult result, qint64 milliseconds);
 
 private:
     struct Job {
@@ -64,7 +67,7 @@ private:
 
     void run();
     UploadResult perform(const Job& job);
-    void deliver(const Job& job, const UploadResult& result);
+    void deliver(const Job& job, const UploadResult& result, qint64 milliseconds);
 
     FormClock clock_;
     HttpClient http_;  // used by the worker only; cancel() from anywhere

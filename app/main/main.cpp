@@ -14,6 +14,7 @@
 #include "app/Shell.h"
 #include "app/UploaderCommands.h"
 #include "cli/BusClient.h"
+#include "cli/HistoryCommand.h"
 #include "cli/InstanceLock.h"
 #include "cli/OneShot.h"
 #include "cli/X11OneShot.h"
@@ -79,6 +80,10 @@ int main(int argc, char** argv)
             QTextStream out(stdout), err(stderr);
             return runUploaderCommand(parsed.line, configIniPath(), out, err);
         }
+        case Command::History:
+        case Command::HistoryClear:
+        case Command::HistoryDelete:
+            return runHistoryCommand(parsed.line, configIniPath(), stdout, stderr);
         default: {
             // The launcher's own client: no Qt until a capture must be made
             // here, for a running program that this caller cannot reach.

@@ -42,6 +42,15 @@ std::vector<std::string> Spelled(const CommandLine& line)
             return {"uploader", "check", line.file};
         case Command::UploaderList:
             return {"uploader", "list"};
+        case Command::History: {
+            std::vector<std::string> args{"history", "--limit", std::to_string(line.limit)};
+            if (line.json) args.push_back("--json");
+            return args;
+        }
+        case Command::HistoryClear:
+            return {"history", "clear"};
+        case Command::HistoryDelete:
+            return {"history", "delete", std::to_string(line.historyId)};
         case Command::Capture:
             break;
     }
@@ -57,7 +66,8 @@ std::vector<std::string> Spelled(const CommandLine& line)
 bool Same(const CommandLine& a, const CommandLine& b)
 {
     return a.command == b.command && a.kind == b.kind && a.format == b.format && a.quality == b.quality &&
-           a.output == b.output && a.file == b.file && a.uploader == b.uploader;
+           a.output == b.output && a.file == b.file && a.uploader == b.uploader && a.limit == b.limit &&
+           a.json == b.json && a.historyId == b.historyId;
 }
 
 }  // namespace

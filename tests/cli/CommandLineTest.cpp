@@ -84,6 +84,35 @@ TEST(CommandLineTest, UploadAndUploaderForms)
     }
 }
 
+TEST(CommandLineTest, HistoryForms)
+{
+    struct Case {
+        std::vector<std::string> args;
+        Command command;
+        int limit;
+        bool json;
+        long long id;
+    };
+    const Case cases[] = {
+        {{"history"}, Command::History, 20, false, 0},
+        {{"history", "--limit", "50"}, Command::History, 50, false, 0},
+        {{"history", "--json", "--limit", "1"}, Command::History, 1, true, 0},
+        {{"history", "--limit", "2147483647", "--json"}, Command::History, 2147483647, true, 0},
+        {{"history", "clear"}, Command::HistoryClear, 20, false, 0},
+        {{"history", "delete", "7"}, Command::HistoryDelete, 20, false, 7},
+        {{"history", "delete", "9223372036854775807"}, Command::HistoryDelete, 20, false, 9223372036854775807},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ParsedCommandLine p = parseCommandLine(c.args);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.line.command, c.command);
+        EXPECT_EQ(p.line.limit, c.limit);
+        EXPECT_EQ(p.line.json, c.json);
+        EXPECT_EQ(p.line.historyId, c.id);
+    }
+}
+
 TEST(CommandLineTest, RefusedFormsSayWhy)
 {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -119,6 +148,20 @@ TEST(CommandLineTest, RefusedFormsSayWhy)
         {{"uploader", "add"}, "uploader add takes one file"},
         {{"uploader", "check", "a", "b"}, "uploader check takes one file"},
         {{"uploader", "list", "all"}, "uploader list takes no arguments"},
+        {{"history", "--limit"}, "--limit needs a value"},
+        {{"history", "--limit", "0"}, "--limit takes a number of 1 or more, not '0'"},
+        {{"history", "--limit", "-5"}, "--limit takes a number of 1 or more, not '-5'"},
+        {{"history", "--limit", "2147483648"}, "--limit takes a number of 1 or more, not '2147483648'"},
+        {{"history", "--limit", "5", "--limit", "6"}, "--limit given twice"},
+        {{"history", "--json", "--json"}, "--json given twice"},
+        {{"history", "--csv"}, "unknown option '--csv'"},
+        {{"history", "show"}, "unknown history action 'show'"},
+        {{"history", "--json", "clear"}, "unknown history action 'clear'"},
+        {{"history", "clear", "all"}, "history clear takes no arguments"},
+        {{"history", "delete"}, "history delete takes one id"},
+        {{"history", "delete", "1", "2"}, "history delete takes one id"},
+        {{"history", "delete", "0"}, "history delete takes an id from the history, not '0'"},
+        {{"history", "delete", "x1"}, "history delete takes an id from the history, not 'x1'"},
     };
     for (const auto& [args, why] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -135,7 +178,8 @@ TEST(CommandLineTest, HelpListsEveryCommandOnALineOfItsOwnAndVersionComesFromThe
     for (const char* command :
          {"\n  tarnwick  ", "\n  tarnwick capture ", "\n  tarnwick settings ", "\n  tarnwick quit ",
           "\n  tarnwick --version ", "\n  tarnwick --help ", "\n  tarnwick upload FILE ",
-          "\n  tarnwick uploader add PATH ", "\n  tarnwick uploader check PATH ", "\n  tarnwick uploader list "})
+          "\n  tarnwick uploader add PATH ", "\n  tarnwick uploader check PATH ", "\n  tarnwick uploader list ",
+          "\n  tarnwick history ", "\n  tarnwick history clear ", "\n  tarnwick history delete ID "})
         EXPECT_NE(help.find(command), std::string::npos) << command;
     EXPECT_EQ(versionText(), std::string("tarnwick ") + TARNWICK_VERSION);
 }

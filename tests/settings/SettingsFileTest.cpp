@@ -9,6 +9,7 @@
 
 #include "settings/SettingsFile.h"
 #include "tests/fixtures/ScratchFolder.h"
+#include "tests/fixtures/Unprivileged.h"
 
 namespace {
 
@@ -137,6 +138,9 @@ TEST_F(SettingsFileTest, StoredValuesFollowTheReadRules)
          [](auto& s) {
              EXPECT_EQ(std::to_string(s.uploadMinSpeed) + " " + std::to_string(s.uploadSpeedWindow), "1024 30");
          }},
+        {"[history]\nkeepdays=30", [](auto& s) { EXPECT_EQ(s.historyKeepDays, 30); }},
+        {"[history]\nkeepdays=-2", [](auto& s) { EXPECT_EQ(s.historyKeepDays, 0); }},
+        {"[history]\nkeepdays=week", [](auto& s) { EXPECT_EQ(s.historyKeepDays, 0); }},
         // Server 2 is the uploader named in [upload]; the other servers leave the name aside.
         {"[settings]\nserver=2\n[upload]\nuploader=zipline.sxcu",
          [](auto& s) { EXPECT_EQ(std::to_string(s.server) + " " + s.uploader, "2 zipline.sxcu"); }},
@@ -274,30 +278,6 @@ TEST_F(SettingsFileTest, UnwritablePlacesGiveUnableToWrite)
     writeFile(dir / "file", "x");  // the folder is a regular file
     expectUnableToWrite(dir / "file/config.ini");
     EXPECT_EQ(readFile(dir / "file"), "x");
-}
-
-// Runs `body` as an unprivileged user (root ignores file permissions) and
-// gives back the text it returns.
-std::string asUnprivilegedUser(const std::function<std::string()>& body)
-{
-    if (::geteuid() != 0) return body();
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string r = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? body() : "setuid failed";
-        (void)!::write(fds[1], r.data(), r.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return out;
 }
 
 std::string saveAndReport(const std::string& path)
