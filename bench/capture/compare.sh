@@ -51,18 +51,18 @@ if [ "${TW_COMPARE_INNER:-}" = 1 ]; then
   printf '%-6s %10s %8s %8s %14s %14s\n' bmp "$tw_bmp" "$scrot_bmp" "$maim_bmp" \
     "$(ratio "$scrot_bmp" "$tw_bmp")" "$(ratio "$maim_bmp" "$tw_bmp")"
   # A benchmark that failed (SkipWithError) leaves its row without times.
-  for b in CaptureJpegToFile GrabEncodeJpegFloor CaptureBmpToFile GrabBmpFloor GrabBmpWriteFloor; do
+  for b in captureJpegToFile grabEncodeJpegFloor captureBmpToFile grabBmpFloor grabBmpWriteFloor; do
     [ -n "$(bench $b)" ] || { echo "capture_bench: $b gave no time" >&2; cat "$work/bench.csv" >&2; exit 1; }
   done
   echo "-- Google Benchmark (wall ms / CPU ms)"
-  for b in CaptureJpegToFile GrabEncodeJpegFloor CaptureBmpToFile GrabBmpFloor GrabBmpWriteFloor; do
+  for b in captureJpegToFile grabEncodeJpegFloor captureBmpToFile grabBmpFloor grabBmpWriteFloor; do
     printf '%-22s %8s %8s\n' "$b" "$(bench $b)" "$(cpu $b)"
   done
-  echo "capture_loop jpeg / GrabEncodeJpegFloor: $(ratio "$tw_jpg" "$(bench GrabEncodeJpegFloor)")"
-  echo "CaptureJpegToFile / GrabEncodeJpegFloor: $(ratio "$(bench CaptureJpegToFile)" "$(bench GrabEncodeJpegFloor)")"
-  echo "capture_loop bmp / GrabBmpWriteFloor:    $(ratio "$tw_bmp" "$(bench GrabBmpWriteFloor)")"
-  echo "CaptureBmpToFile / GrabBmpWriteFloor:    $(ratio "$(bench CaptureBmpToFile)" "$(bench GrabBmpWriteFloor)")"
-  echo "CaptureBmpToFile / GrabBmpFloor:         $(ratio "$(bench CaptureBmpToFile)" "$(bench GrabBmpFloor)")"
+  echo "capture_loop jpeg / grabEncodeJpegFloor: $(ratio "$tw_jpg" "$(bench grabEncodeJpegFloor)")"
+  echo "captureJpegToFile / grabEncodeJpegFloor: $(ratio "$(bench captureJpegToFile)" "$(bench grabEncodeJpegFloor)")"
+  echo "capture_loop bmp / grabBmpWriteFloor:    $(ratio "$tw_bmp" "$(bench grabBmpWriteFloor)")"
+  echo "captureBmpToFile / grabBmpWriteFloor:    $(ratio "$(bench captureBmpToFile)" "$(bench grabBmpWriteFloor)")"
+  echo "captureBmpToFile / grabBmpFloor:         $(ratio "$(bench captureBmpToFile)" "$(bench grabBmpFloor)")"
   exit 0
 fi
 
