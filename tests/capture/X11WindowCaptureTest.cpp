@@ -2,6 +2,8 @@
 // active window's outer frame, wherever it stands.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <xcb/xcb.h>
 
 #include "capture/CaptureAction.h"
@@ -164,8 +166,16 @@ TEST_F(X11WindowCaptureTest, CursorIsDrawnAtThePointerRelativeToTheFrame)
             settings.drawCursor = false;
             steady = x.cursorPlace() == place &&
                      readBmp(captureRequest(true, settings, testScreen(), fixedMoment)).pixels == plain.pixels;
+            // While the window manager starts it may still set the root's
+            // pointer, or show none yet: a pointer the server itself shows
+            // as empty leaves nothing to draw, so wait for a visible one.
+            if (steady && c.minChanged > 0 && x.cursorOpaquePixels() == 0) {
+                steady = false;
+                x.setRootCursor(16, 8, 8, 0xFFFF, 0, 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
         }
-        ASSERT_TRUE(steady);
+        ASSERT_TRUE(steady) << "the pointer's picture did not settle, or the server shows no visible pointer";
         ASSERT_EQ(drawn.width, f[2]);
         ASSERT_EQ(drawn.height, f[3]);
         ASSERT_EQ(plain.pixels.size(), drawn.pixels.size());
