@@ -43,7 +43,9 @@ std::vector<std::string> Spelled(const CommandLine& line)
         case Command::UploaderList:
             return {"uploader", "list"};
         case Command::History: {
-            std::vector<std::string> args{"history", "--limit", std::to_string(line.limit)};
+            // The default limit goes unspelled, as a user leaves it out.
+            std::vector<std::string> args{"history"};
+            if (line.limit != CommandLine{}.limit) args.insert(args.end(), {"--limit", std::to_string(line.limit)});
             if (line.json) args.push_back("--json");
             return args;
         }
