@@ -24,12 +24,29 @@ struct Lookup {
 
 // Names under "invalid" never resolve (RFC 6761, 6.4); answering that at
 // once spares a pointless query to the name server.
-bool isReservedInvalidName(std::string name)
+// Lower case, without the root's trailing dot.
+std::string plainName(std::string name)
 {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (!name.empty() && name.back() == '.') name.pop_back();
+    return name;
+}
+
+bool isReservedInvalidName(const std::string& host)
+{
+    const std::string name = plainName(host);
     return name == "invalid" || (name.size() > 8 && name.ends_with(".invalid"));
+}
+
+// Names under "localhost" are the loopback address (RFC 6761, 6.3), as
+// browsers and curl answer; the system's resolver often knows only
+// "localhost" itself, which would break virtual-hosted names such as
+// bucket.localhost.
+bool isLocalhostName(const std::string& host)
+{
+    const std::string name = plainName(host);
+    return name == "localhost" || (name.size() > 10 && name.ends_with(".localhost"));
 }
 
 }  // namespace
@@ -40,6 +57,11 @@ in_addr resolveIPv4(const std::string& host, const CancelToken& cancel)
     in_addr literal{};
     if (::inet_pton(AF_INET, host.c_str(), &literal) == 1) return literal;
     if (host.empty() || isReservedInvalidName(host)) throwHostNotFound();
+    if (isLocalhostName(host)) {
+        in_addr loopback{};
+        loopback.s_addr = htonl(INADDR_LOOPBACK);
+        return loopback;
+    }
 
     auto lookup = std::make_shared<Lookup>();
     std::thread([lookup, host] {

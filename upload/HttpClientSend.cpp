@@ -3,6 +3,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <exception>
 
 #include "upload/FileBody.h"
 #include "upload/HostReply.h"
@@ -66,8 +67,22 @@ HostReply HttpClient::send(const HttpRequest& request)
             connectTo(url);
             // The file's headers carry its credentials: they go to the
             // origin the file names and nowhere else.
-            sendCustom(url, request, withBody, sameOrigin(url, origin));
-            ReplyHead head = readReplyHead(url);
+            // A host may refuse a request before its body has arrived and
+            // close (an S3 service does, for a bad signature): the send then
+            // fails, but the reply saying why is already there to read.
+            std::exception_ptr sendFailure;
+            try {
+                sendCustom(url, request, withBody, sameOrigin(url, origin));
+            } catch (const SocketError&) {
+                sendFailure = std::current_exception();
+            }
+            ReplyHead head;
+            try {
+                head = readReplyHead(url);
+            } catch (const UploadError&) {
+                if (sendFailure) std::rethrow_exception(sendFailure);
+                throw;
+            }
             // Other interim heads (103 Early Hints) precede the real one.
             for (int interim = 0; head.status > 101 && head.status < 200; ++interim) {
                 if (interim >= limits_.maxInterimReplies) throw TooManyInterimReplies();

@@ -7,6 +7,7 @@
 
 #include "tests/upload/HttpFixture.h"
 #include "upload/HostClients.h"
+#include "upload/HostReply.h"
 #include "upload/HttpUrl.h"
 
 namespace {
@@ -45,6 +46,20 @@ std::string filePart(const std::string& name, const QString& path)
 {
     return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
            path.toStdString() + "\"\r\nContent-Type: image/jpeg\r\n\r\n" + kImage + "\r\n";
+}
+
+// A socket listening on a free port of 127.0.0.1, its address in `address`; -1 on failure.
+int listenOnLoopback(int backlog, sockaddr_in* address)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    *address = loopbackAddress(0);
+    socklen_t len = sizeof *address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(address), sizeof *address) != 0 || ::listen(fd, backlog) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(address), &len);
+    return fd;
 }
 
 TEST_F(HttpTest, Server1RequestIsExactAndTheLinkComesBack)
@@ -303,15 +318,55 @@ TEST_F(HttpTest, UnreachableHostsGiveTheSocketErrorCodes)
     EXPECT_EQ(postError("http://upload.invalid:8080/."), "Socket Error # 11001\r\nHost not found.");
 }
 
+// Virtual-hosted storage names a bucket under localhost: every such name is
+// the loopback address, whatever the system's resolver knows.
+TEST_F(HttpTest, NamesUnderLocalhostReachTheLoopbackAddress)
+{
+    for (const char* name : {"bucket.localhost", "a.b.LOCALHOST."}) {
+        server.script("HTTP/1.1 200 OK", {}, "here");
+        const QString url = QStringLiteral("http://%1:%2/").arg(QLatin1String(name)).arg(server.port());
+        MultipartForm form(QDateTime::currentDateTime());
+        EXPECT_EQ(http.postForm(url, form), "here") << name;
+        ASSERT_FALSE(server.requests().empty());
+        EXPECT_NE(server.requests().back().find("Host: " + std::string(name) + ":"), std::string::npos);
+    }
+}
+
+// A host that answers as soon as it has read the head and closes without
+// reading the body (S3 services refusing a signature do): its reply is what
+// the upload ends with, not the failed send.
+TEST_F(HttpTest, ReplySentBeforeTheBodyWasReadIsReturned)
+{
+    sockaddr_in a{};
+    const int listener = listenOnLoopback(1, &a);
+    ASSERT_GE(listener, 0);
+    std::thread host([listener] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        std::string head;
+        char byte;
+        while (!head.ends_with("\r\n\r\n") && ::recv(c, &byte, 1, 0) == 1) head += byte;
+        const std::string reply = "HTTP/1.1 403 Forbidden\r\nContent-Length: 7\r\n\r\nrefused";
+        ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(c);  // with the body unread: the client's send is reset
+    });
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = QStringLiteral("http://127.0.0.1:%1/object").arg(ntohs(a.sin_port));
+    request.bytes = std::string(32 << 20, 'x');
+    HostReply reply;
+    EXPECT_NO_THROW(reply = http.send(request));
+    host.join();
+    ::close(listener);
+    EXPECT_EQ(reply.status, 403);
+    EXPECT_EQ(reply.body, "refused");
+}
+
 TEST_F(HttpTest, ConnectGivesUpAfterItsTimeLimit)
 {
     // A listener whose backlog is full drops further connection attempts.
-    const int full = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopbackAddress(0);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(full, 0), 0);
-    ::getsockname(full, reinterpret_cast<sockaddr*>(&a), &len);
+    sockaddr_in a{};
+    const int full = listenOnLoopback(0, &a);
+    ASSERT_GE(full, 0);
     std::vector<int> waiting;
     for (int i = 0; i < 3; ++i) {
         const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
