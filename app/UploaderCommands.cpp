@@ -14,6 +14,9 @@
 #include "upload/custom/RequestPlan.h"
 #include "upload/custom/UploaderFile.h"
 #include "upload/custom/UploaderFolder.h"
+#include "upload/s3/S3Destination.h"
+#include "upload/s3/S3KeyPattern.h"
+#include "upload/s3/S3UploadPlan.h"
 
 namespace {
 
@@ -114,6 +117,27 @@ int add(const CommandLine& line, const std::string& iniPath, QTextStream& out, Q
     return 0;
 }
 
+// A capture as the hotkeys would name it now.
+QString sampleCaptureName()
+{
+    return q(captureTimeText(std::chrono::system_clock::now())) + QStringLiteral(".jpg");
+}
+
+int checkS3(const CommandLine& line, const QString& path, QTextStream& out, QTextStream& err)
+{
+    const S3Destination d = loadS3Destination(path);
+    if (!d.usable()) {
+        printProblems(err, q(line.file), d.problems);
+        return kUnusableUploaderExit;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const S3UploadPlan plan = planS3Upload(d, sampleCaptureName(), "(the capture's SHA-256)", "image/jpeg", now,
+                                           now.toLocalTime(), S3KeyPattern::randomHex());
+    printLine(out, d.displayName());
+    for (const QString& l : s3PlanPrintout(d, plan)) printLine(out, l);
+    return 0;
+}
+
 int check(const CommandLine& line, const std::string& iniPath, QTextStream& out, QTextStream& err)
 {
     const UploaderLookup found = UploaderFolder::besideConfig(iniPath).find(q(line.file));
@@ -121,13 +145,13 @@ int check(const CommandLine& line, const std::string& iniPath, QTextStream& out,
         printLine(err, found.error);
         return 1;
     }
+    if (isS3DestinationFile(found.path)) return checkS3(line, found.path, out, err);
     const UploaderFile file = loadUploaderFile(found.path);
     if (!file.usable()) {
         printProblems(err, q(line.file), maskedProblems(file, file.problems));
         return kUnusableUploaderExit;
     }
-    // A capture as the hotkeys would name it now.
-    const QString sample = q(captureTimeText(std::chrono::system_clock::now())) + QStringLiteral(".jpg");
+    const QString sample = sampleCaptureName();
     const PlanResult planned = planRequest(file, sample);
     if (!planned.plan) {
         printProblems(err, q(line.file), maskedProblems(file, planned.problems));

@@ -1,6 +1,6 @@
 #pragma once
 // The commands that upload an existing file and look after the custom
-// uploaders:
+// uploaders (.sxcu) and S3 destinations (.s3.ini):
 //   upload FILE [--uploader NAME|PATH]   the link on `out`
 //   uploader add PATH                     copies a usable file into uploaders/
 //   uploader check PATH                   what it would send, tokens masked

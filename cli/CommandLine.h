@@ -37,7 +37,7 @@ struct CommandLine {
     FormatChoice format = FormatChoice::Configured;
     std::optional<int> quality;           // 10..100, this capture only
     std::optional<std::string> output;    // a file path, or "-" for standard output
-    std::string file;                     // upload's image, uploader add's and check's .sxcu file
+    std::string file;                     // upload's image, uploader add's and check's .sxcu or .s3.ini file
     std::optional<std::string> uploader;  // upload --uploader: a name in the uploaders folder or a path
     int limit = 20;                       // history: the newest this many rows
     bool json = false;                    // history --json

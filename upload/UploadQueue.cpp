@@ -1,8 +1,10 @@
 #include "upload/UploadQueue.h"
 
 #include "upload/CustomUpload.h"
+#include "upload/S3Upload.h"
 #include "upload/UploadErrors.h"
 #include "upload/custom/DeliverableLink.h"
+#include "upload/s3/S3Destination.h"
 
 UploadQueue::UploadQueue(QObject* parent, FormClock clock)
     : QObject(parent), clock_(std::move(clock)), worker_([this] { run(); })
@@ -82,7 +84,9 @@ UploadResult UploadQueue::perform(const Job& job)
             result = uploadToServer1(http_, job.host, job.filePath, clock_);
             break;
         case 2:
-            result = uploadWithUploader(http_, job.options.uploaderPath, job.filePath, clock_);
+            result = isS3DestinationFile(job.options.uploaderPath)
+                         ? uploadToS3(http_, job.options.uploaderPath, job.filePath)
+                         : uploadWithUploader(http_, job.options.uploaderPath, job.filePath, clock_);
             break;
         default:
             return {job.filePath, QString()};

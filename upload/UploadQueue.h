@@ -25,8 +25,9 @@ struct UploadOptions {
     // The slowest a transfer may move once it has begun: "Transfer too slow: ...".
     SpeedLimit speed{};  // none
     TlsSettings tls{};   // for https hosts
-    // Server 2: the custom uploader file to upload through, read when the
-    // upload starts (a file removed meanwhile gives its message then).
+    // Server 2: the custom uploader (.sxcu) or S3 destination (.s3.ini)
+    // file to upload through, read when the upload starts (a file removed
+    // meanwhile gives its message then).
     QString uploaderPath{};
 };
 

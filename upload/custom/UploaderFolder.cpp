@@ -17,6 +17,7 @@
 #include "settings/SettingsFile.h"
 #include "upload/custom/Masking.h"
 #include "upload/custom/UploaderFile.h"
+#include "upload/s3/S3Destination.h"
 
 namespace {
 
@@ -93,10 +94,17 @@ std::vector<UploaderEntry> UploaderFolder::list() const
     // skipped, and they never end in ".sxcu". FIFOs, devices and links to
     // them are listed with the reason they cannot be used (reading them
     // never blocks), rather than left out without a word.
-    const QDir dir(path_, QStringLiteral("*.sxcu"), QDir::Name | QDir::IgnoreCase,
-                   QDir::Files | QDir::System | QDir::Hidden | QDir::Readable);
+    QDir dir(path_, QString(), QDir::Name | QDir::IgnoreCase,
+             QDir::Files | QDir::System | QDir::Hidden | QDir::Readable);
+    dir.setNameFilters({QStringLiteral("*.sxcu"), QStringLiteral("*") + kS3Suffix});
     std::vector<UploaderEntry> found;
     for (const QString& fileName : dir.entryList()) {
+        if (isS3DestinationFile(fileName)) {
+            // Its problems never quote the secret.
+            const S3Destination d = loadS3Destination(pathOf(fileName));
+            found.push_back({fileName, d.displayName(), d.problems});
+            continue;
+        }
         const UploaderFile f = loadUploaderFile(pathOf(fileName));
         found.push_back({fileName, f.displayName(), maskedProblems(f, f.problems)});
     }
@@ -111,7 +119,7 @@ UploaderLookup UploaderFolder::find(const QString& nameOrPath) const
         return {{}, QStringLiteral("There is no uploader file %1.").arg(nameOrPath)};
     }
     const std::vector<UploaderEntry> entries = list();
-    for (const QString& fileName : {nameOrPath, nameOrPath + kSuffix})
+    for (const QString& fileName : {nameOrPath, nameOrPath + kSuffix, nameOrPath + kS3Suffix})
         for (const UploaderEntry& e : entries)
             if (e.fileName == fileName) return {pathOf(fileName), {}};
     QStringList named;
@@ -134,14 +142,19 @@ AddedUploader UploaderFolder::add(const QString& source) const
         added.problems << read.error;
         return added;
     }
-    const UploaderFile file = readUploaderFile(read.bytes);
-    if (!file.usable()) {
-        added.unusable = true;
+    QString fileName = QFileInfo(source).fileName();
+    if (isS3DestinationFile(fileName)) {
+        const S3Destination destination = readS3Destination(read.bytes);
+        added.problems = destination.problems;
+    } else {
+        const UploaderFile file = readUploaderFile(read.bytes);
         added.problems = maskedProblems(file, file.problems);
+        if (!fileName.endsWith(kSuffix, Qt::CaseInsensitive)) fileName += kSuffix;
+    }
+    if (!added.problems.isEmpty()) {
+        added.unusable = true;
         return added;
     }
-    QString fileName = QFileInfo(source).fileName();
-    if (!fileName.endsWith(kSuffix, Qt::CaseInsensitive)) fileName += kSuffix;
     const QString target = pathOf(fileName);
     try {
         makeFolder(path_);

@@ -1,6 +1,7 @@
 #pragma once
 // The uploaders/ folder beside config.ini, where custom uploader (.sxcu)
-// files live, in portable and installed copies alike. Their headers and
+// and S3 destination (.s3.ini) files live, in portable and installed
+// copies alike. Their headers and
 // arguments hold the hosts' tokens, so the folder is made private to the
 // user (0700) when first needed and files copied in are 0600 from the
 // moment they exist (written under a temporary name, then renamed). A
@@ -11,7 +12,7 @@
 //
 // Adding a file whose name is already in the folder replaces it: users add
 // a file again after editing it. A name that does not end in ".sxcu" gets
-// it, so the listing sees the file.
+// it, so the listing sees the file; a ".s3.ini" file keeps its name.
 
 #include <QString>
 #include <QStringList>
@@ -54,11 +55,12 @@ public:
     QString chosenPath(const QString& fileName) const;
     static bool isPlainFileName(const QString& fileName);
 
-    // The *.sxcu files by file name, each read; none when the folder is missing.
+    // The *.sxcu and *.s3.ini files by file name, each read; none when the
+    // folder is missing.
     std::vector<UploaderEntry> list() const;
 
     // `nameOrPath` with a '/' is a path; otherwise a file name in the folder
-    // (with or without ".sxcu"), else an uploader's Name (any case; two
+    // (with or without ".sxcu" or ".s3.ini"), else an uploader's name (any case; two
     // files with that Name are an error naming both), else a file of that
     // name in the current folder.
     UploaderLookup find(const QString& nameOrPath) const;
