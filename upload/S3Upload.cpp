@@ -42,6 +42,17 @@ std::string fileSha256(const QString& path)
     return out;
 }
 
+// The capture formats by name; anything else is asked of the MIME database,
+// whose first use costs more than a small upload.
+std::string contentTypeOf(const QString& filePath)
+{
+    const QString suffix = QFileInfo(filePath).suffix().toLower();
+    if (suffix == u"jpg" || suffix == u"jpeg") return "image/jpeg";
+    if (suffix == u"bmp") return "image/bmp";
+    if (suffix == u"png") return "image/png";
+    return QMimeDatabase().mimeTypeForFile(filePath).name().toStdString();
+}
+
 }  // namespace
 
 UploadResult uploadToS3(HttpClient& http, const QString& destinationPath, const QString& filePath,
@@ -57,7 +68,7 @@ UploadResult uploadToS3(HttpClient& http, const QString& destinationPath, const 
     QStringList secrets{d.secretAccessKey};
     try {
         const QDateTime now = clock ? clock() : QDateTime::currentDateTimeUtc();
-        const std::string contentType = QMimeDatabase().mimeTypeForFile(filePath).name().toStdString();
+        const std::string contentType = contentTypeOf(filePath);
         const S3UploadPlan plan = planS3Upload(d, QFileInfo(filePath).fileName(), fileSha256(filePath), contentType,
                                                now, now.toLocalTime(), S3KeyPattern::randomHex());
         secrets << QString::fromStdString(plan.signature);
