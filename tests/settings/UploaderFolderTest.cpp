@@ -217,4 +217,44 @@ TEST_F(UploaderFolderTest, AddingRefusesWhatCannotBeUsedAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(folderPath)) << "nothing was added";
 }
 
+// S3 destination files share the folder: listed by their name, found
+// without their suffix, added under their own name (no ".sxcu" added) and
+// privately, refused with reasons that never quote the secret.
+TEST_F(UploaderFolderTest, S3DestinationFilesAreListedFoundAndAddedLikeUploaders)
+{
+    const std::string secret = "Zq9/Secret+Key";
+    const std::string s3 =
+        "[s3]\nname = Team bucket\nendpoint = https://s3.example.test\nregion = auto\n"
+        "bucket = shots\naccess_key_id = AK\nsecret_access_key = " +
+        secret + "\n";
+    put("a.sxcu", usableFile("Zipline"));
+    put("team.s3.ini", s3);
+    put("broken.s3.ini", s3 + "acl = world\n");
+    put("other.ini", s3);
+
+    std::vector<std::string> rows;
+    for (const UploaderEntry& e : folder.list())
+        rows.push_back(e.fileName.toStdString() + " | " + e.displayName.toStdString() + " | " +
+                       e.problems.join(u';').toStdString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"a.sxcu | Zipline | ",
+                                              "broken.s3.ini | Team bucket | acl must be public-read or private, "
+                                              "not \"world\"",
+                                              "team.s3.ini | Team bucket | "}));
+    EXPECT_EQ(folder.find("team").path.toStdString(), folderPath + "/team.s3.ini");
+
+    const std::string source = dir / "r2.s3.ini";
+    writeFile(source, s3);
+    const AddedUploader added = folder.add(QString::fromStdString(source));
+    EXPECT_EQ(added.fileName, "r2.s3.ini");
+    EXPECT_EQ(modeOf(folderPath + "/r2.s3.ini"), 0600u);
+
+    writeFile(source, "[s3]\nsecret_access_key = " + secret + "\n");
+    const AddedUploader refused = folder.add(QString::fromStdString(source));
+    EXPECT_TRUE(refused.unusable);
+    const std::string reasons = refused.problems.join(u';').toStdString();
+    EXPECT_NE(reasons.find("endpoint is missing"), std::string::npos) << reasons;
+    EXPECT_EQ(reasons.find(secret), std::string::npos) << reasons;
+    EXPECT_EQ(readFile(folderPath + "/r2.s3.ini"), s3) << "a refused file replaces nothing";
+}
+
 }  // namespace
