@@ -41,6 +41,11 @@ now() { date +%s.%N; }
 # Arithmetic on decimals: calc EXPR (awk, with its variables named a and b).
 calc() { awk -v a="$2" -v b="${3:-0}" "BEGIN { print $1 }"; }
 
+# The first write to a fresh bucket is slow on the gateway's side: one
+# untimed upload first, so that neither tool pays for it.
+head -c 4096 /dev/urandom > "$work/warm.jpg"
+"$client" "$work/bench.s3.ini" "$work/warm.jpg" >/dev/null
+
 status=0
 for mb in 1 20; do
     file="$work/${mb}MB.jpg"
