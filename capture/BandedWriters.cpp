@@ -59,3 +59,24 @@ void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, co
         sink(pieces);
     });
 }
+
+void writeBandedFile(const GrabPlan& plan, bool bitmap, int quality, ScreenSource& screen,
+                     const std::function<OutputFile()>& open)
+{
+    std::optional<OutputFile> file;
+    const FileSink sink = [&](std::vector<iovec>& pieces) {
+        if (!file) file.emplace(open());
+        file->write(pieces);
+    };
+    try {
+        if (bitmap)
+            writeBandedBmp(plan, screen, sink);
+        else
+            writeBandedJpeg(plan, quality, screen, sink);
+        if (!file) file.emplace(open());
+        file->close();
+    } catch (...) {
+        if (file) file->discard();
+        throw;
+    }
+}

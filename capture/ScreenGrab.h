@@ -1,7 +1,9 @@
 #pragma once
-// The four grab routines and the cursor overlay. Each routine copies pixels
-// off the screen source it is given into an image, draws the cursor when "Show cursor" is
-// checked, writes the file under exactly the name given and returns it.
+// The four grab routines and the cursor overlay. Each routine reads pixels
+// off the screen source it is given, draws the cursor when "Show cursor" is
+// checked, writes the file under exactly the name given and returns it. The
+// file is written a band of rows at a time (capture/BandedWriters), never
+// from a whole-screen image.
 // Failures (no display, image too large, the writers' errors) raise
 // std::runtime_error.
 //
@@ -35,7 +37,7 @@ std::string saveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t heigh
                          const Options& settings, ScreenSource& screen, int quality);
 
 // The pixels the routines above would write, without writing them; the
-// image is reused from call to call by the routines themselves. Each starts
+// caller keeps the image between calls. Each starts
 // a capture on the screen source (startCapture); the planners below do not.
 void grabScreen(bool windowOnly, const Options& settings, ScreenSource& screen, Image& image);
 void grabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings, ScreenSource& screen,
