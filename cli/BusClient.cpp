@@ -90,35 +90,40 @@ int runClientCommand(const CommandLine& command, const std::function<int()>& cap
                               "without uploading.");
         return captureHere();
     };
+    // The program cannot be reached: a capture is made here when it may be,
+    // anything else says so.
+    auto unreachable = [&](const std::string& why, const std::string& text) {
+        if (capture && captureHere) return captureInstead(why);
+        printLine(stderr, text);
+        return 1;
+    };
     std::unique_ptr<sd_bus, BusCloser> bus;
     if (const std::string problem = connectSessionBus(bus); !problem.empty()) {
         const std::string why = "no session bus (" + problem + ")";
-        if (capture && captureHere) return captureInstead(why);
-        printLine(stderr, "Tarnwick cannot be reached: " + why + ".");
-        return 1;
+        return unreachable(why, "Tarnwick cannot be reached: " + why + ".");
     }
 
     const std::string name = busServiceName(display);
     const char* method = capture ? "Capture" : command.command == Command::Settings ? "ShowSettings" : "Quit";
     sd_bus_error error = SD_BUS_ERROR_NULL;
     const std::unique_ptr<sd_bus_error, ErrorFree> errorOwner(&error);
+    sd_bus_message* rawCall = nullptr;
+    int r = sd_bus_message_new_method_call(bus.get(), &rawCall, name.c_str(), kBusPath, kBusInterface, method);
+    const std::unique_ptr<sd_bus_message, MessageUnref> call(rawCall);
+    if (r >= 0 && capture)
+        r = sd_bus_message_append(call.get(), "ssi", kindWord(command.kind), formatWord(command.format),
+                                  command.quality.value_or(0));
     sd_bus_message* rawReply = nullptr;
-    const int r =
-        capture ? sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "ssi",
-                                     kindWord(command.kind), formatWord(command.format), command.quality.value_or(0))
-                : sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "");
+    if (r >= 0) r = sd_bus_call(bus.get(), call.get(), 0, &error, &rawReply);
     const std::unique_ptr<sd_bus_message, MessageUnref> reply(rawReply);
     if (r < 0) {
         // Nothing owns the display's name on this bus: no program runs for
         // it, or it runs on another bus.
-        if (sd_bus_error_has_names(&error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
-            if (capture && captureHere) return captureInstead("it is not on this session bus");
-            printLine(stderr, "Tarnwick is not running.");
-        } else if (error.message && *error.message) {
-            printLine(stderr, error.message);
-        } else {
-            printLine(stderr, "Tarnwick cannot be reached: " + std::string(std::strerror(-r)) + ".");
-        }
+        if (sd_bus_error_has_names(&error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
+            return unreachable("it is not on this session bus", "Tarnwick is not running.");
+        printLine(stderr, error.message && *error.message
+                              ? std::string(error.message)
+                              : "Tarnwick cannot be reached: " + std::string(std::strerror(-r)) + ".");
         return 1;
     }
     if (capture) {
