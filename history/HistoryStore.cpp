@@ -156,6 +156,11 @@ HistoryStore::HistoryStore(const std::string& path, bool create)
             Statement wal(db_, "PRAGMA journal_mode = WAL");
             if (!wal.step() || wal.text(0) != "wal") throw HistoryError("cannot use WAL mode");
         }
+        // With WAL, commits need no flush to disk to keep the file whole; a
+        // power cut may lose the newest rows only, as it may the capture
+        // files themselves, which are not flushed either. Each capture
+        // otherwise waited for several flushes.
+        Statement(db_, "PRAGMA synchronous = NORMAL").step();
         migrateHistory(db_);
     } catch (...) {
         sqlite3_close(db_);
