@@ -98,6 +98,19 @@ void grabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int3
     blendCursor(band, *cursor, clamp32(x), clamp32(y), clip);
 }
 
+const uint8_t* viewRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
+                        const std::optional<CursorImage>& cursor, Image& band, size_t& stride)
+{
+    if (!plan.drawCursor || !cursor) {
+        const ScreenRect area = rowsArea(plan, firstRow, rows);
+        if (coveredArea(screen, area, plan.limit) == area)
+            if (const uint8_t* pixels = screen.viewArea(area, stride)) return pixels;
+    }
+    grabRows(plan, screen, firstRow, rows, cursor, band);
+    stride = band.stride;
+    return band.row(0);
+}
+
 namespace {
 
 // The whole plan into one image.

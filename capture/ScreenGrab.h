@@ -61,5 +61,10 @@ GrabPlan planRect(int32_t left, int32_t top, int32_t width, int32_t height, cons
 // to them), the cursor (when the plan draws it) where it falls in them.
 void grabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
               const std::optional<CursorImage>& cursor, Image& band);
+// The same rows, read in place where the screen allows it (no cursor to draw
+// and every pixel on the screen): the first row's address, rows `stride`
+// bytes apart, valid until the screen's next grab. Else grabbed into band.
+const uint8_t* viewRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
+                        const std::optional<CursorImage>& cursor, Image& band, size_t& stride);
 // Tells the screen which rows GrabRows will read next (see prefetchArea).
 void prefetchRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows);

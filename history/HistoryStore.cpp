@@ -158,9 +158,12 @@ HistoryStore::HistoryStore(const std::string& path, bool create)
         }
         // With WAL, commits need no flush to disk to keep the file whole; a
         // power cut may lose the newest rows only, as it may the capture
-        // files themselves, which are not flushed either. Each capture
-        // otherwise waited for several flushes.
+        // files themselves, which are not flushed either. The log is folded
+        // into the file when it grows (every thousand pages), not when each
+        // short-lived command closes it: a capture otherwise waited for four
+        // flushes, longer than the capture took.
         Statement(db_, "PRAGMA synchronous = NORMAL").step();
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         migrateHistory(db_);
     } catch (...) {
         sqlite3_close(db_);
