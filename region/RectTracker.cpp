@@ -54,7 +54,17 @@ void RectTracker::optionsEdited()
 
 void RectTracker::motion()
 {
-    if (display_.pointer().takeMotion()) scheduleTick();
+    PointerSource& pointer = display_.pointer();
+    if (pointer.takeMotion()) {
+        scheduleTick();
+    } else if (pointer.motionDescriptor() < 0) {
+        // The connection is gone: its socket would wake us for ever. The
+        // tick takes over, as where motion was never reported.
+        motionWatch_->setEnabled(false);
+        onMotion_ = false;
+        nextTick_.stop();
+        ticker.start();
+    }
 }
 
 void RectTracker::scheduleTick()
