@@ -328,6 +328,35 @@ TEST_F(X11CaptureTest, GrabsAskedAheadNeverServeAnotherArea)
     }
 }
 
+// A band read in place stays intact while the next one is grabbed ahead of
+// it (the server has written the next one by the time a later request on
+// the same connection is answered), with either segment size.
+TEST_F(X11CaptureTest, ViewOutlivesTheGrabAskedAheadOfIt)
+{
+    const int w = x->width();
+    for (bool perGrab : {false, true}) {
+        SCOPED_TRACE(perGrab ? "segment per grab" : "root-sized segment");
+        X11Screen screen;
+        if (perGrab) screen.sizeSegmentToGrabs();
+        for (int band = 0; band < 3; ++band) {
+            const ScreenRect rows{0, band * 32, w, 32};
+            size_t stride = 0;
+            const uint8_t* view = screen.viewArea(rows, stride);
+            ASSERT_NE(view, nullptr);
+            screen.prefetchArea({0, int32_t(rows.bottom()), w, 32});
+            screen.pointerPosition();  // a round trip: the grab ahead is done
+            int wrong = 0;
+            for (int y = 0; y < rows.height; ++y)
+                for (int px = 0; px < w; ++px) {
+                    uint32_t pixel = 0;
+                    std::memcpy(&pixel, view + size_t(y) * stride + size_t(px) * 4, 4);
+                    wrong += (pixel & 0xFFFFFF) != desktop(px, rows.top + y);
+                }
+            EXPECT_EQ(wrong, 0) << "band " << band;
+        }
+    }
+}
+
 // Defined last so that it runs last: from here on the process grabs without
 // shared memory, as on a server that does not offer it.
 TEST_F(X11CaptureTest, PlainGetImageGivesTheSamePixels)
