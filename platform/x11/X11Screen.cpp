@@ -335,10 +335,11 @@ std::optional<ScreenRect> X11Screen::activeWindowFrame()
 
 size_t X11Screen::segmentBytes(const ScreenRect& source)
 {
+    const size_t bytes = size_t(source.width) * size_t(source.height) * 4;
     // Room for two grabs: one being read while the next one arrives.
-    const size_t bytes = size_t(source.width) * size_t(source.height) * 4 * 2;
-    if (segmentPerGrab_) return bytes;
-    // Sized for the whole root at once, so captures of any part reuse it.
+    if (segmentPerGrab_) return 2 * bytes;
+    // Sized for the whole root at once, so captures of any part reuse it;
+    // its two halves hold two bands of up to half the screen.
     const ScreenRect root = rootRect();
     return std::max(bytes, size_t(root.width) * size_t(root.height) * 4);
 }
