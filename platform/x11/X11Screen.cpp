@@ -92,11 +92,11 @@ struct X11Screen::Impl {
     }
 
     // Where a grab of `bytes` goes that must leave the last one alone: the
-    // other half; none (the last one is overwritten) when it does not fit.
-    size_t freeOffset(size_t bytes) const
+    // other half; none when it does not fit in one.
+    std::optional<size_t> freeOffset(size_t bytes) const
     {
         const size_t half = shmSize / 2;
-        if (bytes > half) return 0;
+        if (bytes > half) return std::nullopt;
         return lastOffset == 0 ? half : 0;
     }
 
@@ -407,7 +407,10 @@ void X11Screen::prefetchArea(const ScreenRect& source)
     if (!d.shm || !d.shmAddr || d.shmSize < needed) {
         if (d.shmAddr || !d.ensureSegment(needed)) return;
     }
-    d.aheadOffset = d.freeOffset(size_t(source.width) * size_t(source.height) * 4);
+    // No room beside the last grab, which may still be read: no grab ahead.
+    const std::optional<size_t> offset = d.freeOffset(size_t(source.width) * size_t(source.height) * 4);
+    if (!offset) return;
+    d.aheadOffset = *offset;
     d.aheadCookie = d.askShm(source, d.aheadOffset);
     d.ahead = source;
     xcb_flush(d.conn);
