@@ -23,6 +23,8 @@ ApplicationShell::ApplicationShell(const std::string& iniPath)
                      &SettingsWindow::markBadRectField);
     QObject::connect(trayProgram->tracker, &RectTracker::rectTextsValid, settingsWindow.get(),
                      &SettingsWindow::clearRectFieldMarks);
+    QObject::connect(settingsWindow.get(), &SettingsWindow::optionsEdited, trayProgram->tracker,
+                     &RectTracker::optionsEdited);
     // A key another program held may be free by now: each change in the
     // settings window tries the hotkeys that hold none again.
     QObject::connect(settingsWindow.get(), &SettingsWindow::optionsChanged, trayProgram.get(),

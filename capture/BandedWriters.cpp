@@ -25,13 +25,16 @@ void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& 
     sink(pieces);
     // The file holds the rows bottom-up, so bands are taken from the bottom.
     Image band;
+    const size_t rowBytes = size_t(width) * 4;
     for (int32_t end = height; end > 0;) {
         const int32_t first = std::max(0, end - bandRows);
-        grabRows(plan, screen, first, end - first, cursor, band);
+        size_t stride = 0;
+        const uint8_t* rows = viewRows(plan, screen, first, end - first, cursor, band, stride);
         const int32_t next = std::max(0, first - bandRows);
         if (first > 0) prefetchRows(plan, screen, next, first - next);
         pieces.clear();
-        for (int32_t y = band.height - 1; y >= 0; --y) pieces.push_back({band.row(y), band.stride});
+        for (int32_t y = end - first - 1; y >= 0; --y)
+            pieces.push_back({const_cast<uint8_t*>(rows + size_t(y) * stride), rowBytes});
         sink(pieces);
         end = first;
     }
@@ -43,19 +46,43 @@ void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, co
     Image::checkSize(width, height);
     const auto cursor = planCursor(plan, screen);
     Image band;
-    int32_t bandTop = 0;
+    const uint8_t* pixels = nullptr;
+    size_t stride = 0;
+    int32_t bandTop = 0, bandHeight = 0;
     const JpegRows rows = [&](int32_t y) -> const uint8_t* {
-        if (band.empty() || y >= bandTop + band.height) {
+        if (!pixels || y >= bandTop + bandHeight) {
             bandTop = y;
-            grabRows(plan, screen, y, std::min(bandRows, height - y), cursor, band);
-            const int32_t next = y + band.height;
+            bandHeight = std::min(bandRows, height - y);
+            pixels = viewRows(plan, screen, y, bandHeight, cursor, band, stride);
+            const int32_t next = y + bandHeight;
             if (next < height) prefetchRows(plan, screen, next, std::min(bandRows, height - next));
         }
-        return band.row(y - bandTop);
+        return pixels + size_t(y - bandTop) * stride;
     };
     std::vector<iovec> pieces(1);
     encodeJpegRows(width, height, quality, rows, [&](const uint8_t* bytes, size_t size) {
         pieces.assign(1, {const_cast<uint8_t*>(bytes), size});
         sink(pieces);
     });
+}
+
+void writeBandedFile(const GrabPlan& plan, bool bitmap, int quality, ScreenSource& screen,
+                     const std::function<OutputFile()>& open)
+{
+    std::optional<OutputFile> file;
+    const FileSink sink = [&](std::vector<iovec>& pieces) {
+        if (!file) file.emplace(open());
+        file->write(pieces);
+    };
+    try {
+        if (bitmap)
+            writeBandedBmp(plan, screen, sink);
+        else
+            writeBandedJpeg(plan, quality, screen, sink);
+        if (!file) file.emplace(open());
+        file->close();
+    } catch (...) {
+        if (file) file->discard();
+        throw;
+    }
 }

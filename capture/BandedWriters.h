@@ -1,9 +1,11 @@
 #pragma once
 // Image files written straight from the screen, a band of rows at a time,
-// for a process that makes one capture and ends. Only one band's pixels are
-// ever held (the buffer is reused from band to band), so little fresh memory
-// is touched; the bytes are exactly those of WriteBmpFile / WriteJpegFile on
-// the whole image of the same plan.
+// the next band asked of the screen while the one before is encoded. Every
+// capture to a file takes this path, the resident program's and the
+// one-shot command's. Only one band's pixels are ever held (the buffer is
+// reused from band to band), so little fresh memory is touched; the bytes
+// are exactly those of WriteBmpFile / WriteJpegFile on the whole image of
+// the same plan.
 //
 // Failures raise std::runtime_error with the writers' texts; a picture too
 // large to hold in memory is refused up front ("Out of system resources"),
@@ -14,6 +16,7 @@
 #include <sys/uio.h>
 #include <vector>
 
+#include "capture/OutputFile.h"
 #include "capture/ScreenGrab.h"
 
 // Takes the file's bytes in order; the pieces may be used up.
@@ -26,3 +29,11 @@ inline constexpr int32_t kBandRows = 32;
 void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& sink, int32_t bandRows = kBandRows);
 void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, const FileSink& sink,
                      int32_t bandRows = kBandRows);
+
+// The whole file: the plan's picture as a BMP (bitmap) or a JPEG of the given
+// quality. open() is called when the first bytes are ready, so a capture that
+// fails before (a picture too large) leaves no file behind; an empty picture
+// gives an empty file. On a failure after it, the begun file is discarded
+// (a regular file is removed, never a device or a borrowed descriptor).
+void writeBandedFile(const GrabPlan& plan, bool bitmap, int quality, ScreenSource& screen,
+                     const std::function<OutputFile()>& open);

@@ -1,18 +1,10 @@
 #include "capture/ScreenGrab.h"
 
+#include "capture/BandedWriters.h"
 #include "capture/CursorOverlay.h"
-#include "capture/ImageFiles.h"
+#include "capture/OutputFile.h"
 
 namespace {
-
-// One image serves every capture of the process (captures run one at a
-// time on the GUI thread): a fresh screen-sized buffer would cost more in
-// page faults than the grab itself.
-Image& captureImage()
-{
-    thread_local Image image;
-    return image;
-}
 
 // The plan's rows firstRow .. firstRow + rows - 1, root pixels.
 ScreenRect rowsArea(const GrabPlan& plan, int32_t firstRow, int32_t rows)
@@ -106,6 +98,19 @@ void grabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int3
     blendCursor(band, *cursor, clamp32(x), clamp32(y), clip);
 }
 
+const uint8_t* viewRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
+                        const std::optional<CursorImage>& cursor, Image& band, size_t& stride)
+{
+    if (!plan.drawCursor || !cursor) {
+        const ScreenRect area = rowsArea(plan, firstRow, rows);
+        if (coveredArea(screen, area, plan.limit) == area)
+            if (const uint8_t* pixels = screen.viewArea(area, stride)) return pixels;
+    }
+    grabRows(plan, screen, firstRow, rows, cursor, band);
+    stride = band.stride;
+    return band.row(0);
+}
+
 namespace {
 
 // The whole plan into one image.
@@ -129,37 +134,41 @@ void grabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Op
     grabWhole(planRect(left, top, width, height, settings, screen), screen, image);
 }
 
+namespace {
+
+// A capture straight into its file, in bands (capture/BandedWriters).
+std::string saveBanded(const GrabPlan& plan, bool bitmap, int quality, const std::string& fileName,
+                       ScreenSource& screen)
+{
+    writeBandedFile(plan, bitmap, quality, screen, [&] { return OutputFile(fileName); });
+    return fileName;
+}
+
+}  // namespace
+
 std::string saveScreenBmp(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen)
 {
-    Image& image = captureImage();
-    grabScreen(windowOnly, settings, screen, image);
-    writeBmpFile(image, fileName);
-    return fileName;
+    screen.startCapture(settings.drawCursor);
+    return saveBanded(planScreen(windowOnly, settings, screen), true, 0, fileName, screen);
 }
 
 std::string saveScreenJpeg(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen,
                            int quality)
 {
-    Image& image = captureImage();
-    grabScreen(windowOnly, settings, screen, image);
-    writeJpegFile(image, quality, fileName);
-    return fileName;
+    screen.startCapture(settings.drawCursor);
+    return saveBanded(planScreen(windowOnly, settings, screen), false, quality, fileName, screen);
 }
 
 std::string saveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
                         const Options& settings, ScreenSource& screen)
 {
-    Image& image = captureImage();
-    grabRect(left, top, width, height, settings, screen, image);
-    writeBmpFile(image, fileName);
-    return fileName;
+    screen.startCapture(settings.drawCursor);
+    return saveBanded(planRect(left, top, width, height, settings, screen), true, 0, fileName, screen);
 }
 
 std::string saveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
                          const Options& settings, ScreenSource& screen, int quality)
 {
-    Image& image = captureImage();
-    grabRect(left, top, width, height, settings, screen, image);
-    writeJpegFile(image, quality, fileName);
-    return fileName;
+    screen.startCapture(settings.drawCursor);
+    return saveBanded(planRect(left, top, width, height, settings, screen), false, quality, fileName, screen);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The four grab routines and the cursor overlay. Each routine copies pixels
-// off the screen source it is given into an image, draws the cursor when "Show cursor" is
-// checked, writes the file under exactly the name given and returns it.
+// The four grab routines and the cursor overlay. Each routine reads pixels
+// off the screen source it is given, draws the cursor when "Show cursor" is
+// checked, writes the file under exactly the name given and returns it. The
+// file is written a band of rows at a time (capture/BandedWriters), never
+// from a whole-screen image.
 // Failures (no display, image too large, the writers' errors) raise
 // std::runtime_error.
 //
@@ -35,7 +37,7 @@ std::string saveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t heigh
                          const Options& settings, ScreenSource& screen, int quality);
 
 // The pixels the routines above would write, without writing them; the
-// image is reused from call to call by the routines themselves. Each starts
+// caller keeps the image between calls. Each starts
 // a capture on the screen source (startCapture); the planners below do not.
 void grabScreen(bool windowOnly, const Options& settings, ScreenSource& screen, Image& image);
 void grabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Options& settings, ScreenSource& screen,
@@ -59,5 +61,10 @@ GrabPlan planRect(int32_t left, int32_t top, int32_t width, int32_t height, cons
 // to them), the cursor (when the plan draws it) where it falls in them.
 void grabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
               const std::optional<CursorImage>& cursor, Image& band);
+// The same rows, read in place where the screen allows it (no cursor to draw
+// and every pixel on the screen): the first row's address, rows `stride`
+// bytes apart, valid until the screen's next grab. Else grabbed into band.
+const uint8_t* viewRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
+                        const std::optional<CursorImage>& cursor, Image& band, size_t& stride);
 // Tells the screen which rows GrabRows will read next (see prefetchArea).
 void prefetchRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows);

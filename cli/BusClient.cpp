@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <systemd/sd-bus.h>
 
+#include "cli/SdBusLibrary.h"
 #include "common/PrintableText.h"
 
 namespace {
@@ -43,26 +43,18 @@ const char* formatWord(FormatChoice format)
     return "";
 }
 
-struct BusCloser {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-struct MessageUnref {
-    void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
-};
-struct ErrorFree {
-    void operator()(sd_bus_error* e) const { sd_bus_error_free(e); }
-};
+// Frees with the loaded library's own function.
+template <class T>
+using Owned = std::unique_ptr<T, std::function<void(T*)>>;
 
 // Connects to the session bus and waits for the bus to name this client, so
 // that a bus that refuses us is told apart from the program's own errors.
 // Empty when connected, else why not.
-std::string connectSessionBus(std::unique_ptr<sd_bus, BusCloser>& bus)
+std::string connectSessionBus(const SdBusLibrary& sd, sd_bus*& bus)
 {
-    sd_bus* raw = nullptr;
-    int r = sd_bus_open_user(&raw);
-    bus.reset(raw);
+    int r = sd.openUser(&bus);
     const char* unique = nullptr;
-    if (r >= 0) r = sd_bus_get_unique_name(raw, &unique);
+    if (r >= 0) r = sd.getUniqueName(bus, &unique);
     if (r >= 0) return {};
     return std::strerror(-r);
 }
@@ -90,42 +82,53 @@ int runClientCommand(const CommandLine& command, const std::function<int()>& cap
                               "without uploading.");
         return captureHere();
     };
-    std::unique_ptr<sd_bus, BusCloser> bus;
-    if (const std::string problem = connectSessionBus(bus); !problem.empty()) {
-        const std::string why = "no session bus (" + problem + ")";
+    // The program cannot be reached: a capture is made here when it may be,
+    // anything else says so.
+    auto unreachable = [&](const std::string& why, const std::string& text) {
         if (capture && captureHere) return captureInstead(why);
-        printLine(stderr, "Tarnwick cannot be reached: " + why + ".");
+        printLine(stderr, text);
         return 1;
+    };
+    SdBusLibrary sd;
+    std::string problem = sd.load();
+    sd_bus* rawBus = nullptr;
+    if (problem.empty()) problem = connectSessionBus(sd, rawBus);
+    const Owned<sd_bus> bus(rawBus, [&sd](sd_bus* b) { sd.flushCloseUnref(b); });
+    if (!problem.empty()) {
+        const std::string why = "no session bus (" + problem + ")";
+        return unreachable(why, "Tarnwick cannot be reached: " + why + ".");
     }
 
     const std::string name = busServiceName(display);
     const char* method = capture ? "Capture" : command.command == Command::Settings ? "ShowSettings" : "Quit";
+    const auto unref = [&sd](sd_bus_message* m) { sd.messageUnref(m); };
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const std::unique_ptr<sd_bus_error, ErrorFree> errorOwner(&error);
+    const Owned<sd_bus_error> errorOwner(&error, [&sd](sd_bus_error* e) { sd.errorFree(e); });
+    sd_bus_message* rawCall = nullptr;
+    int r = sd.newMethodCall(bus.get(), &rawCall, name.c_str(), kBusPath, kBusInterface, method);
+    const Owned<sd_bus_message> call(rawCall, unref);
+    if (r >= 0 && capture)
+        r = sd.append(call.get(), "ssi", kindWord(command.kind), formatWord(command.format),
+                      command.quality.value_or(0));
     sd_bus_message* rawReply = nullptr;
-    const int r =
-        capture ? sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "ssi",
-                                     kindWord(command.kind), formatWord(command.format), command.quality.value_or(0))
-                : sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "");
-    const std::unique_ptr<sd_bus_message, MessageUnref> reply(rawReply);
+    if (r >= 0) r = sd.call(bus.get(), call.get(), 0, &error, &rawReply);
+    const Owned<sd_bus_message> reply(rawReply, unref);
     if (r < 0) {
         // Nothing owns the display's name on this bus: no program runs for
         // it, or it runs on another bus.
-        if (sd_bus_error_has_names(&error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
-            if (capture && captureHere) return captureInstead("it is not on this session bus");
-            printLine(stderr, "Tarnwick is not running.");
-        } else if (error.message && *error.message) {
-            printLine(stderr, error.message);
-        } else {
-            printLine(stderr, "Tarnwick cannot be reached: " + std::string(std::strerror(-r)) + ".");
-        }
+        if (sd.errorHasName(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
+            sd.errorHasName(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
+            return unreachable("it is not on this session bus", "Tarnwick is not running.");
+        printLine(stderr, error.message && *error.message
+                              ? std::string(error.message)
+                              : "Tarnwick cannot be reached: " + std::string(std::strerror(-r)) + ".");
         return 1;
     }
     if (capture) {
         // Success without a path would tell the caller of a file that is not
         // there.
         const char* path = nullptr;
-        if (sd_bus_message_read(reply.get(), "s", &path) < 0 || !path) {
+        if (sd.read(reply.get(), "s", &path) < 0 || !path) {
             printLine(stderr, "Tarnwick answered the capture without naming its file.");
             return 1;
         }

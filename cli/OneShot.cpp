@@ -98,27 +98,8 @@ std::string oneShotCapture(const CommandLine& line, const std::string& iniPath, 
 
     const GrabPlan plan = planFor(line.kind, settings, screen, pointer);
 
-    // The file is created when its first bytes are ready, so a capture that
-    // fails before that (a picture too large) leaves no file behind.
-    std::optional<OutputFile> file;
-    auto open = [&] {
-        if (!file) file.emplace(toStdout ? OutputFile::borrow(STDOUT_FILENO) : OutputFile(path));
-    };
-    const FileSink sink = [&](std::vector<iovec>& pieces) {
-        open();
-        file->write(pieces);
-    };
-    try {
-        if (!settings.jpeg)
-            writeBandedBmp(plan, screen, sink);
-        else
-            writeBandedJpeg(plan, quality, screen, sink);
-        open();  // an empty picture is an empty file
-        file->close();
-    } catch (...) {
-        if (file) file->discard();  // removes a partial file, never a device or stdout
-        throw;
-    }
+    writeBandedFile(plan, !settings.jpeg, quality, screen,
+                    [&] { return toStdout ? OutputFile::borrow(STDOUT_FILENO) : OutputFile(path); });
     if (toStdout) return std::string();
     const std::string written = fullPath(path);
     noteInHistory(line, iniPath, written, settings.historyKeepDays);

@@ -156,6 +156,14 @@ HistoryStore::HistoryStore(const std::string& path, bool create)
             Statement wal(db_, "PRAGMA journal_mode = WAL");
             if (!wal.step() || wal.text(0) != "wal") throw HistoryError("cannot use WAL mode");
         }
+        // With WAL, commits need no flush to disk to keep the file whole; a
+        // power cut may lose the newest rows only, as it may the capture
+        // files themselves, which are not flushed either. The log is folded
+        // into the file when it grows (every thousand pages), not when each
+        // short-lived command closes it: a capture otherwise waited for four
+        // flushes, longer than the capture took.
+        Statement(db_, "PRAGMA synchronous = NORMAL").step();
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         migrateHistory(db_);
     } catch (...) {
         sqlite3_close(db_);

@@ -7,6 +7,7 @@
 // display server directly.
 
 #include <QPoint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,14 @@ public:
     virtual std::optional<QPoint> read() = 0;
     // The next read asks afresh (after a pause an answer kept ready is old).
     virtual void forget() = 0;
+    // A descriptor that turns readable when the pointer may have moved or the
+    // screens changed, so tracking needs no polling; -1 where the display
+    // system cannot tell. Once it is asked for, read() answers for the
+    // moment of the call rather than one tick before.
+    virtual int motionDescriptor() { return -1; }
+    // Takes what made the descriptor readable (never waits); true when the
+    // pointer moved or the screens changed since the last call.
+    virtual bool takeMotion() { return false; }
 };
 
 // What the program's own windows need beyond what Qt offers everywhere.
@@ -41,6 +50,10 @@ public:
     virtual void watchCovered(QWidget& window) = 0;
     // Whether the window was covered since the last call.
     virtual bool takeCovered(QWidget& window) = 0;
+    // Also calls `covered`, from the event loop, each time another window
+    // covers part of a watched window; where the display system cannot tell,
+    // never (takeCovered is then asked on every tick).
+    virtual void onCovered(QWidget& /*window*/, std::function<void()> /*covered*/) {}
     // Sends what is buffered for the display server now.
     virtual void flush() = 0;
     // Every time the window is shown, it asks for no taskbar and no

@@ -43,9 +43,15 @@ public:
     // bytes (dst's first pixel is the source's top-left). False, with dst
     // untouched, when the screen cannot be read there.
     virtual bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) = 0;
-    // A hint that copyArea(source, ...) comes next: a source may start
-    // reading it now, so the display server works while the caller encodes
-    // the band before. Any other copy that follows still gives its pixels.
+    // Where the source can, the pixels of `source` (inside rootRect()) in
+    // place, as B, G, R, X rows `stride` bytes apart, saving the copy. They
+    // stay valid until the next copyArea or viewArea (prefetchArea leaves
+    // them alone). Null where the source cannot: then copyArea.
+    virtual const uint8_t* viewArea(const ScreenRect& /*source*/, size_t& /*stride*/) { return nullptr; }
+    // A hint that copyArea(source, ...) or viewArea(source) comes next: a
+    // source may start reading it now, so the display server works while the
+    // caller encodes the band before. Any other copy that follows still gives
+    // its pixels.
     virtual void prefetchArea(const ScreenRect& /*source*/) {}
     // The pointer's picture and position; none when it cannot be had.
     virtual std::optional<CursorImage> cursor() = 0;

@@ -92,6 +92,7 @@ void RingWindow::showOnTop()
     if (wasHidden) {
         show();
         windows.watchCovered(*this);
+        windows.onCovered(*this, [this] { emit covered(); });
     }
     if (windows.takeCovered(*this) || wasHidden) {
         raise();

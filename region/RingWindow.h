@@ -37,6 +37,11 @@ public:
     int shapeChanges() const { return shapeChanges_; }
     int raises() const { return raises_; }
 
+signals:
+    // Another window covered part of the shown ring (where the display
+    // system tells; elsewhere the tick finds out at ShowOnTop).
+    void covered();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

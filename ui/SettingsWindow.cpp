@@ -143,8 +143,10 @@ void SettingsWindow::bindControls()
 {
     // Before the controls' own actions, so that those see the edited options.
     const auto text = [this](QLineEdit* field, std::string Options::*key) {
-        connect(field, &QLineEdit::textChanged, this,
-                [this, key](const QString& t) { options_.*key = t.toStdString(); });
+        connect(field, &QLineEdit::textChanged, this, [this, key](const QString& t) {
+            options_.*key = t.toStdString();
+            emit optionsEdited();
+        });
     };
     text(screenFolderEdit, &Options::screenDir);
     text(rectXEdit, &Options::rectX);
@@ -152,7 +154,10 @@ void SettingsWindow::bindControls()
     text(rectWidthEdit, &Options::rectWidth);
     text(rectHeightEdit, &Options::rectHeight);
     const auto box = [this](QCheckBox* b, bool Options::*key) {
-        connect(b, &QCheckBox::toggled, this, [this, key](bool on) { options_.*key = on; });
+        connect(b, &QCheckBox::toggled, this, [this, key](bool on) {
+            options_.*key = on;
+            emit optionsEdited();
+        });
     };
     box(showWindowBox, &Options::showWindow);
     box(copyLinkBox, &Options::copyLink);

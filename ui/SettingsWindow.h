@@ -91,6 +91,9 @@ signals:
     // The user changed or confirmed something in the window (a list pick,
     // also of the same entry, a click, an edited field).
     void optionsChanged();
+    // An option changed through a control, keystrokes included, as it is
+    // written into the options.
+    void optionsEdited();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -5,14 +5,9 @@
 # --short (what ./test.sh runs): 2 seconds, no targets.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-short=0
-if [ "${1:-}" = --short ]; then short=1; shift; fi
-secs=${1:-$([ $short = 1 ] && echo 2 || echo 20)}
-build=$(pwd)/build
-# The launcher starts the tray program from its own folder, as installed.
-for p in tarnwick tarnwick-tray; do
-  [ -x "$build/$p" ] || { echo "build first: cmake --build build --target tarnwick tarnwick-tray" >&2; exit 1; }
-done
+source bench/program-args.sh
+programArgs 2 20 "$@"
+secs=$n
 
 exec tests/x11/with-xvfb --wm --tray --bus -- bash -c '
   set -euo pipefail

@@ -1,25 +1,46 @@
 #!/usr/bin/env bash
-# Times a one-shot `tarnwick capture screen --jpeg` as a whole process
-# against scrot, maim, flameshot and ksnip on the same Xvfb showing the same
-# picture, at 1920x1080 and 3840x2160, and prints medians and ratios.
+# Times screen captures to a JPEG file against the floor process
+# (oneshot_floor: the least a process can do for the same file) in the same
+# run, medians, and prints ratios:
+#   on Xvfb, 1920x1080 (and 3840x2160): the floor; the one-shot
+#   `tarnwick capture screen --jpeg --output F`; the Print key of the running
+#   program up to its file's close (press_to_file: XTEST key, inotify);
+#   `tarnwick capture screen --jpeg` delivered to the running program; and
+#   scrot, maim (flameshot and ksnip in the full run) for comparison;
+#   on headless sway: `grim -t ppm FILE`, the one-shot and the delivered command.
 #   bench/oneshot/compare.sh [--short] [BUILD_DIR] [RUNS]
-# --short (what ./test.sh runs): one small screen, 2 runs, and neither
-# flameshot nor ksnip (installed only for the full comparison).
-# BUILD_DIR must hold the tarnwick launcher (default: build). Installs
-# flameshot and ksnip (Debian packages) on first use: they are benchmark
-# peers, not dependencies of the program. flameshot and ksnip run on a
-# private session bus (with-xvfb --bus), as they need one; the tray program
-# is started last, to time the same command delivered to it.
+# --short (what ./test.sh runs): one small screen, 2 runs, no flameshot or
+# ksnip (installed only for the full comparison).
+# Targets: one-shot <= 1.1x floor, Print <= 0.9x floor, delivered <= 1.3x
+# floor; on sway the one-shot and the delivered command <= 0.8x grim.
 set -euo pipefail
 export TW_BENCH_SHORT=${TW_BENCH_SHORT:-0}
 if [ "${1:-}" = --short ]; then TW_BENCH_SHORT=1; shift; fi
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-runs=${2:-$([ "$TW_BENCH_SHORT" = 1 ] && echo 2 || echo 20)}
 
-if [ "${TW_ONESHOT_INNER:-}" = 1 ]; then
-  size=$3
+# Median milliseconds of $runs whole processes of a command, started and
+# waited for by bash itself. Times come from bash's clock: no process is
+# started to read it, so fast commands are not flattered toward 1x.
+median() {
+  local times=() start end
+  for ((i = 0; i < runs; i++)); do
+    start=${EPOCHREALTIME/./}
+    "$@" >/dev/null 2>&1 || true
+    end=${EPOCHREALTIME/./}
+    times+=($((10#$end - 10#$start)))
+  done
+  printf '%s\n' "${times[@]}" | median_of
+}
+median_of() { # microseconds on stdin -> median milliseconds
+  sort -n | awk '{ a[NR] = $1 } END {
+    m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else printf "%.2f", a / b }'; }
+row() { printf '%-48s %8s %10s\n' "$1" "$2" "$(ratio "$2" "$base")"; }
+
+if [ "${TW_ONESHOT_INNER:-}" = x11 ]; then
+  build=$1 runs=$2 size=$3
   work=$(mktemp -d)
   tray=
   trap 'kill $tray 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
@@ -27,25 +48,12 @@ if [ "${TW_ONESHOT_INNER:-}" = 1 ]; then
   # A copy of the launcher with its own (empty) options folder, so the
   # build's config.ini and screenshots are left alone.
   cp "$build/tarnwick" "$build/tarnwick-tray" "$work/"
-  # Median milliseconds of $runs whole processes of a command, started and
-  # waited for by bash itself. Times come from bash's clock: no process is
-  # started to read it, so fast commands are not flattered toward 1x.
-  median() {
-    local times=() start end
-    for ((i = 0; i < runs; i++)); do
-      start=${EPOCHREALTIME/./}
-      "$@" >/dev/null 2>&1 || true
-      end=${EPOCHREALTIME/./}
-      times+=($((10#$end - 10#$start)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END {
-      m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'
-  }
-  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-") print "-"; else printf "%.2f", a / b }'; }
+  floor=$build/bench/oneshot/oneshot_floor
   mkdir -p "$work/flameshot"
   "$work/tarnwick" capture screen --jpeg --output "$work/warm.jpg" >/dev/null  # warm the caches
+  "$floor" "$work/warm.jpg"
+  base=$(median "$floor" "$work/f.jpg")
   tw=$(median "$work/tarnwick" capture screen --jpeg --output "$work/t.jpg")
-  tw_named=$(median "$work/tarnwick" capture screen --jpeg)
   scrot=$(median scrot -o -q 80 "$work/s.jpg")
   maim=$(median maim -f jpg -m 8 "$work/m.jpg")
   flameshot=- ksnip=-
@@ -53,28 +61,33 @@ if [ "${TW_ONESHOT_INNER:-}" = 1 ]; then
     flameshot=$(median flameshot full -p "$work/flameshot")
     ksnip=$(median ksnip -f -s -p "$work/k.png")
   fi
-  # Last, with the tray program running: the same command goes to it over
-  # D-Bus (it writes the JPEG; the command waits for the path).
+  # Last, with the tray program running: its Print key, and the command
+  # delivered to it over D-Bus (it writes the JPEG; the command waits for the path).
   mkdir -p "$work/shots"
   printf '[settings]\nstartwindows=0\nscreendir=%s/shots/\n[general]\nfiletype=1\ncompression=8\n' "$work" >"$work/config.ini"
   XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work "$work/tarnwick" &
   tray=$!
   name=org.tarnwick.Tarnwick.x11_$(tr -c 'A-Za-z0-9\n' _ <<<"${DISPLAY#:}")
   gdbus wait --session --timeout 20 "$name" || { echo "the running program did not start" >&2; exit 1; }
+  sleep 1  # the splash and the key grabs
+  press=$("$build/bench/oneshot/press_to_file" "$work/shots" "$((runs + 1))" | tail -n +2 |
+    awk '{ printf "%d\n", $1 * 1000 }' | median_of)
   delivered=$(XDG_RUNTIME_DIR=$work median "$work/tarnwick" capture screen --jpeg)
-  echo "== $size, median of $runs whole processes, milliseconds"
-  printf '%-44s %8s %10s\n' command ms "x scrot"
-  row() { printf '%-44s %8s %10s\n' "$1" "$2" "$(ratio "$2" "$scrot")"; }
+  echo "== X11 $size, median of $runs, milliseconds"
+  printf '%-48s %8s %10s\n' command ms "x floor"
+  row "oneshot_floor F (floor)" "$base"
   row "tarnwick capture screen --jpeg --output F" "$tw"
-  row "tarnwick capture screen --jpeg (named)" "$tw_named"
-  row "tarnwick capture screen --jpeg (delivered)" "$delivered"
+  row "Print key to closed file (running program)" "$press"
+  row "tarnwick capture screen --jpeg (running program)" "$delivered"
   row "scrot -q 80" "$scrot"
   row "maim -f jpg -m 8" "$maim"
   row "flameshot full -p DIR" "$flameshot"
   row "ksnip -f -s -p FILE" "$ksnip"
+  [ "$TW_BENCH_SHORT" = 1 ] || echo "targets: one-shot <= 1.1, Print <= 0.9, running program <= 1.3"
   # Times of a command that failed mean nothing: Tarnwick's own fail the run,
   # the peers' are only noted.
   status=0
+  [ -s "$work/f.jpg" ] || { echo "the floor process wrote no file" >&2; status=1; }
   [ -s "$work/t.jpg" ] || { echo "tarnwick capture screen --jpeg --output wrote no file" >&2; status=1; }
   ls "$work/shots" | grep -q . || { echo "the running program wrote no file" >&2; status=1; }
   for f in "$work"/s.jpg "$work"/m.jpg; do
@@ -87,6 +100,45 @@ if [ "${TW_ONESHOT_INNER:-}" = 1 ]; then
   exit $status
 fi
 
+if [ "${1:-}" = --sway-inside ]; then
+  runs=$2
+  work=$(mktemp -d)
+  tray=
+  trap 'kill $tray 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+  cp "$TW_STAGE/tarnwick" "$TW_STAGE/tarnwick-tray" "$work/"
+  printf '[settings]\nstartwindows=0\nscreendir=%s/shots/\n' "$work" >"$work/config.ini"
+  cd "$work"
+  # A photo-like background, so that the JPEG is of a realistic size.
+  size=$(swaymsg -t get_outputs | tr -d ' \n' | grep -o '"current_mode":{"width":[0-9]*,"height":[0-9]*' |
+    sed 's/.*"width":\([0-9]*\),"height":\([0-9]*\)/\1x\2/')
+  convert -size "$size" -seed 7 plasma:fractal -blur 0x1 bg.png
+  swaymsg output '*' bg "$work/bg.png" fill >/dev/null
+  sleep 1
+  grim -t ppm g.ppm
+  ./tarnwick capture screen --jpeg --output t.jpg >/dev/null  # warm the caches
+  base=$(median grim -t ppm g.ppm)
+  tw=$(median ./tarnwick capture screen --jpeg --output t.jpg)
+  ./tarnwick >/dev/null 2>&1 &
+  tray=$!
+  name=org.tarnwick.Tarnwick.wl_${WAYLAND_DISPLAY//[^a-zA-Z0-9]/_}
+  gdbus wait --session --timeout 20 "$name" || { echo "the running program did not start" >&2; exit 1; }
+  sleep 1
+  delivered=$(median ./tarnwick capture screen --jpeg)
+  echo "== headless sway $size, median of $runs, milliseconds"
+  printf '%-48s %8s %10s\n' command ms "x grim"
+  row "grim -t ppm FILE" "$base"
+  row "tarnwick capture screen --jpeg --output F" "$tw"
+  row "tarnwick capture screen --jpeg (running program)" "$delivered"
+  [ "$TW_BENCH_SHORT" = 1 ] || echo "targets: both <= 0.8"
+  status=0
+  [ -s t.jpg ] || { echo "tarnwick capture screen --jpeg --output wrote no file" >&2; status=1; }
+  ls shots 2>/dev/null | grep -q . || { echo "the running program wrote no file" >&2; status=1; }
+  exit $status
+fi
+
+build=$(cd "${1:-$root/build}" && pwd)
+runs=${2:-$([ "$TW_BENCH_SHORT" = 1 ] && echo 2 || echo 20)}
+cmake --build "$build" --target oneshot_floor press_to_file >/dev/null
 need=()
 if [ "$TW_BENCH_SHORT" != 1 ]; then
   command -v flameshot >/dev/null || need+=(flameshot)
@@ -103,5 +155,7 @@ sizes=(1920x1080 3840x2160)
 [ "$TW_BENCH_SHORT" = 1 ] && sizes=(640x480)
 for size in "${sizes[@]}"; do
   pic=$("$here/../picture.sh" "$size")
-  TW_ONESHOT_INNER=1 "$root/tests/x11/with-xvfb" --size "$size" --tray --bus -- "$0" "$build" "$runs" "$size" "$pic"
+  TW_ONESHOT_INNER=x11 "$root/tests/x11/with-xvfb" --size "$size" --tray --bus -- "$0" "$build" "$runs" "$size" "$pic"
 done
+"$root/tests/wayland/with-sway" --size "${sizes[0]}" --stage "$build/tarnwick" --stage "$build/tarnwick-tray" \
+  -- "$here/compare.sh" --sway-inside "$runs"

@@ -10,14 +10,9 @@
 # --short (what ./test.sh runs): 5 captures, no targets.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-short=0
-if [ "${1:-}" = --short ]; then short=1; shift; fi
-count=${1:-$([ $short = 1 ] && echo 5 || echo 500)}
-build=$(pwd)/build
-# The launcher starts the tray program from its own folder, as installed.
-for p in tarnwick tarnwick-tray; do
-  [ -x "$build/$p" ] || { echo "build first: cmake --build build --target tarnwick tarnwick-tray" >&2; exit 1; }
-done
+source bench/program-args.sh
+programArgs 5 500 "$@"
+count=$n
 receiver=$(pwd)/tools/receiver/serve.sh
 
 exec tests/x11/with-xvfb --wm --tray --bus -- bash -c '

@@ -77,14 +77,27 @@ struct X11Screen::Impl {
     uint8_t* shmAddr = nullptr;
     size_t shmSize = 0;
 
-    // A grab asked for ahead of its copyArea (prefetchArea), into the segment.
+    // A grab asked for ahead of its copyArea (prefetchArea), into the segment
+    // at aheadOffset; the last grab handed out lies at lastOffset. The two
+    // alternate between the segment's halves where a grab fits in one, so
+    // the grab ahead never overwrites a view still being read.
     std::optional<ScreenRect> ahead;
     xcb_shm_get_image_cookie_t aheadCookie{};
+    size_t aheadOffset = 0, lastOffset = 0;
 
-    xcb_shm_get_image_cookie_t askShm(const ScreenRect& r)
+    xcb_shm_get_image_cookie_t askShm(const ScreenRect& r, size_t offset)
     {
         return xcb_shm_get_image(conn, root_window, int16_t(r.left), int16_t(r.top), uint16_t(r.width),
-                                 uint16_t(r.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0);
+                                 uint16_t(r.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg, uint32_t(offset));
+    }
+
+    // Where a grab of `bytes` goes that must leave the last one alone: the
+    // other half; none when it does not fit in one.
+    std::optional<size_t> freeOffset(size_t bytes) const
+    {
+        const size_t half = shmSize / 2;
+        if (bytes > half) return std::nullopt;
+        return lastOffset == 0 ? half : 0;
     }
 
     // The server handles a client's requests in order, so a grab asked for
@@ -110,6 +123,7 @@ struct X11Screen::Impl {
         shmdt(shmAddr);
         shmAddr = nullptr;
         shmSize = 0;
+        lastOffset = 0;
     }
 
     // A segment of at least size bytes, or false when shared memory cannot
@@ -322,10 +336,38 @@ std::optional<ScreenRect> X11Screen::activeWindowFrame()
 size_t X11Screen::segmentBytes(const ScreenRect& source)
 {
     const size_t bytes = size_t(source.width) * size_t(source.height) * 4;
-    if (segmentPerGrab_) return bytes;
-    // Sized for the whole root at once, so captures of any part reuse it.
+    // Room for two grabs: one being read while the next one arrives.
+    if (segmentPerGrab_) return 2 * bytes;
+    // Sized for the whole root at once, so captures of any part reuse it;
+    // its two halves hold two bands of up to half the screen.
     const ScreenRect root = rootRect();
     return std::max(bytes, size_t(root.width) * size_t(root.height) * 4);
+}
+
+const uint8_t* X11Screen::grabShared(const ScreenRect& source)
+{
+    Impl& d = impl();
+    if (d.ahead != source) d.dropAhead();
+    // A segment that must grow is replaced, and the grab asked ahead with it.
+    if (!d.ensureSegment(segmentBytes(source))) return nullptr;
+    size_t offset = d.aheadOffset;
+    xcb_shm_get_image_cookie_t cookie = d.aheadCookie;
+    if (!d.ahead) {
+        offset = 0;
+        cookie = d.askShm(source, offset);
+    }
+    d.ahead.reset();
+    auto r = get<xcb_shm_get_image_reply_t>(d.conn, xcb_shm_get_image_reply, cookie);
+    if (!r) return nullptr;
+    d.lastOffset = offset;
+    return d.shmAddr + offset;
+}
+
+const uint8_t* X11Screen::viewArea(const ScreenRect& source, size_t& stride)
+{
+    if (source.empty()) return nullptr;
+    stride = size_t(source.width) * 4;
+    return grabShared(source);
 }
 
 bool X11Screen::copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride)
@@ -336,14 +378,9 @@ bool X11Screen::copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStrid
     const size_t bytes = rowBytes * size_t(source.height);
     const uint8_t* src = nullptr;
     Reply<xcb_get_image_reply_t> plain;
-    if (d.ahead != source) d.dropAhead();
-    // A segment that must grow is replaced, and the grab asked ahead with it.
-    if (d.ensureSegment(segmentBytes(source))) {
-        const auto cookie = d.ahead ? d.aheadCookie : d.askShm(source);
-        d.ahead.reset();
-        auto r = get<xcb_shm_get_image_reply_t>(d.conn, xcb_shm_get_image_reply, cookie);
-        if (r) src = d.shmAddr;
-    } else {
+    if (d.shm) src = grabShared(source);
+    if (!src && !d.shm) {  // no MIT-SHM, or the server refused the segment just now
+        d.dropAhead();
         plain = get<xcb_get_image_reply_t>(
             d.conn, xcb_get_image_reply,
             xcb_get_image(d.conn, XCB_IMAGE_FORMAT_Z_PIXMAP, d.root_window, int16_t(source.left), int16_t(source.top),
@@ -365,8 +402,16 @@ void X11Screen::prefetchArea(const ScreenRect& source)
     Impl& d = impl();
     d.dropAhead();
     if (source.empty() || intersect(source, rootRect()) != source) return;
-    if (!d.ensureSegment(segmentBytes(source))) return;
-    d.aheadCookie = d.askShm(source);
+    // Growing the segment would take the last view away: then no grab ahead.
+    const size_t needed = segmentBytes(source);
+    if (!d.shm || !d.shmAddr || d.shmSize < needed) {
+        if (d.shmAddr || !d.ensureSegment(needed)) return;
+    }
+    // No room beside the last grab, which may still be read: no grab ahead.
+    const std::optional<size_t> offset = d.freeOffset(size_t(source.width) * size_t(source.height) * 4);
+    if (!offset) return;
+    d.aheadOffset = *offset;
+    d.aheadCookie = d.askShm(source, d.aheadOffset);
     d.ahead = source;
     xcb_flush(d.conn);
 }

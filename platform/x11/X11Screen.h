@@ -28,8 +28,11 @@ public:
     // The top-level frame of the window that _NET_ACTIVE_WINDOW names.
     std::optional<ScreenRect> activeWindowFrame() override;
     bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override;
-    // Asks the server for the grab now, through the shared segment (which a
-    // copyArea of another area then overwrites).
+    // The grab in the shared segment itself; null without MIT-SHM.
+    const uint8_t* viewArea(const ScreenRect& source, size_t& stride) override;
+    // Asks the server for the grab now, through the shared segment, into the
+    // half that the last view does not use (a copyArea or viewArea of another
+    // area then overwrites it).
     void prefetchArea(const ScreenRect& source) override;
     // None when XFixes is missing.
     std::optional<CursorImage> cursor() override;
@@ -47,9 +50,10 @@ public:
 
 private:
     struct Impl;
-    Impl& impl();                                   // the connection, opened now if it is not (or no longer)
-    ScreenRect primaryOutput();                     // asked of the server
-    size_t segmentBytes(const ScreenRect& source);  // the shared segment a grab of source needs
+    Impl& impl();                                         // the connection, opened now if it is not (or no longer)
+    ScreenRect primaryOutput();                           // asked of the server
+    size_t segmentBytes(const ScreenRect& source);        // the shared segment a grab of source needs
+    const uint8_t* grabShared(const ScreenRect& source);  // the grab in the segment; null when not shared
     std::unique_ptr<Impl> impl_;
     bool segmentPerGrab_ = false;
 };

@@ -127,6 +127,11 @@ bool X11Windows::takeCovered(QWidget& window)
     return std::exchange(it->second, false);
 }
 
+void X11Windows::onCovered(QWidget& window, std::function<void()> covered)
+{
+    onCovered_[uint32_t(window.winId())] = std::move(covered);
+}
+
 bool X11Windows::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t" || covered_.empty()) return false;
@@ -134,7 +139,10 @@ bool X11Windows::nativeEventFilter(const QByteArray& eventType, void* message, q
     if ((event->response_type & 0x7f) != XCB_VISIBILITY_NOTIFY) return false;
     auto* visibility = reinterpret_cast<xcb_visibility_notify_event_t*>(event);
     auto it = covered_.find(visibility->window);
-    if (it != covered_.end()) it->second = visibility->state != XCB_VISIBILITY_UNOBSCURED;
+    if (it == covered_.end()) return false;
+    it->second = visibility->state != XCB_VISIBILITY_UNOBSCURED;
+    const auto call = onCovered_.find(visibility->window);
+    if (it->second && call != onCovered_.end() && call->second) call->second();
     return false;
 }
 

@@ -23,13 +23,15 @@ public:
     void shapeWindow(QWidget& window, const QRegion& pixels) override;
     void watchCovered(QWidget& window) override;
     bool takeCovered(QWidget& window) override;
+    void onCovered(QWidget& window, std::function<void()> covered) override;
     void flush() override;
     void keepOffTaskbar(QWidget& window) override;
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
-    xcb_connection_t* c_ = nullptr;        // Qt's; none when Qt does not run on X11
-    std::map<uint32_t, bool> covered_;     // watched window -> covered since last asked
+    xcb_connection_t* c_ = nullptr;     // Qt's; none when Qt does not run on X11
+    std::map<uint32_t, bool> covered_;  // watched window -> covered since last asked
+    std::map<uint32_t, std::function<void()>> onCovered_;
     std::map<uint32_t, unsigned> filled_;  // window -> background pixel set
 };

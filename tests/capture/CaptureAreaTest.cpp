@@ -4,12 +4,16 @@
 // needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
+#include "capture/BandedWriters.h"
 #include "capture/Image.h"
+#include "capture/ImageFiles.h"
 #include "capture/ScreenGrab.h"
 #include "settings/Options.h"
+#include "tests/fixtures/ScratchFolder.h"
 
 namespace {
 
@@ -33,6 +37,8 @@ struct FakeScreen : ScreenSource {
     std::optional<PixelAt> pointer = std::nullopt;
     bool refuseGrabs = false;
     int copies = 0;
+    int tallestCopy = 0;  // rows
+    int prefetches = 0;
 
     ScreenRect rootRect() override { return root; }
     ScreenRect primaryScreen() override { return primary; }
@@ -41,6 +47,7 @@ struct FakeScreen : ScreenSource {
     bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override
     {
         ++copies;
+        tallestCopy = std::max(tallestCopy, int(source.height));
         EXPECT_EQ(intersect(source, root), source) << "a copy must stay inside the desktop";
         if (refuseGrabs) return false;
         for (int32_t y = 0; y < source.height; ++y)
@@ -49,6 +56,7 @@ struct FakeScreen : ScreenSource {
                     desktopPixel(source.left + x, source.top + y);
         return true;
     }
+    void prefetchArea(const ScreenRect&) override { ++prefetches; }
     std::optional<CursorImage> cursor() override
     {
         if (!pointer) return std::nullopt;
@@ -130,5 +138,57 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"CursorInARectOnAPrimaryNotAtTheOrigin", {100, 50, 200, 150}, {}, {}, ScreenRect{10, 20, 30, 40}, false, false, false, {110, 70, 30, 40}, {110, 70, 30, 40}, PixelAt{115, 75}, PixelAt{5, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// The files every capture writes (the resident program's too) are read off
+// the screen in bands, each asked for ahead of its encoding, and hold exactly
+// the bytes of the whole picture written at once.
+TEST(CaptureFilesTest, AreWrittenInBandsWithTheWholePicturesBytes)
+{
+    struct Case {
+        const char* name;
+        bool bitmap, window;
+        std::optional<ScreenRect> rect;
+    };
+    const Case cases[] = {
+        {"screen jpeg", false, false, {}},
+        {"screen bmp", true, false, {}},
+        {"window jpeg", false, true, {}},
+        {"rect bmp", true, false, ScreenRect{10, 20, 150, 200}},
+        {"rect jpeg", false, false, ScreenRect{10, 20, 150, 200}},
+    };
+    ScratchFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeScreen screen;
+        screen.activeFrame = ScreenRect{20, 10, 300, 250};
+        screen.pointer = PixelAt{60, 70};
+        Options settings;
+        settings.drawCursor = true;
+        const std::string banded = (dir.path() / "banded").string(), whole = (dir.path() / "whole").string();
+        Image image;
+        if (c.rect) {
+            const ScreenRect& r = *c.rect;
+            if (c.bitmap)
+                saveRectBmp(r.left, r.top, r.width, r.height, banded, settings, screen);
+            else
+                saveRectJpeg(r.left, r.top, r.width, r.height, banded, settings, screen, 80);
+        } else if (c.bitmap) {
+            saveScreenBmp(c.window, banded, settings, screen);
+        } else {
+            saveScreenJpeg(c.window, banded, settings, screen, 80);
+        }
+        EXPECT_LE(screen.tallestCopy, kBandRows);
+        EXPECT_GT(screen.prefetches, 0);
+        if (c.rect)
+            grabRect(c.rect->left, c.rect->top, c.rect->width, c.rect->height, settings, screen, image);
+        else
+            grabScreen(c.window, settings, screen, image);
+        if (c.bitmap)
+            writeBmpFile(image, whole);
+        else
+            writeJpegFile(image, 80, whole);
+        EXPECT_EQ(readFile(banded), readFile(whole));
+    }
+}
 
 }  // namespace

@@ -328,6 +328,46 @@ TEST_F(X11CaptureTest, GrabsAskedAheadNeverServeAnotherArea)
     }
 }
 
+// A band read in place stays intact while the next one is grabbed ahead of
+// it (the server has written the next one by the time a later request on
+// the same connection is answered), with either segment size, and with bands
+// too tall for two to fit in the root-sized segment.
+TEST_F(X11CaptureTest, ViewOutlivesTheGrabAskedAheadOfIt)
+{
+    const int w = x->width(), tall = x->height() * 3 / 5;
+    const struct {
+        const char* name;
+        bool perGrab;
+        int rows;
+    } cases[] = {
+        {"root-sized segment", false, 32},
+        {"segment per grab", true, 32},
+        {"bands taller than half the root", false, tall},
+        {"bands taller than half the root, segment per grab", true, tall},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        X11Screen screen;
+        if (c.perGrab) screen.sizeSegmentToGrabs();
+        for (int band = 0; band < 2; ++band) {
+            const ScreenRect rows{0, band * (x->height() - c.rows), w, c.rows};
+            size_t stride = 0;
+            const uint8_t* view = screen.viewArea(rows, stride);
+            ASSERT_NE(view, nullptr);
+            screen.prefetchArea({0, band == 0 ? x->height() - c.rows : 0, w, c.rows});
+            screen.pointerPosition();  // a round trip: a grab ahead is done
+            int wrong = 0;
+            for (int y = 0; y < rows.height; ++y)
+                for (int px = 0; px < w; ++px) {
+                    uint32_t pixel = 0;
+                    std::memcpy(&pixel, view + size_t(y) * stride + size_t(px) * 4, 4);
+                    wrong += (pixel & 0xFFFFFF) != desktop(px, rows.top + y);
+                }
+            EXPECT_EQ(wrong, 0) << "band " << band;
+        }
+    }
+}
+
 // Defined last so that it runs last: from here on the process grabs without
 // shared memory, as on a server that does not offer it.
 TEST_F(X11CaptureTest, PlainGetImageGivesTheSamePixels)

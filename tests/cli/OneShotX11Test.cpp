@@ -4,6 +4,7 @@
 // (BMP) or byte for byte against the resident program's encoder (JPEG).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <regex>
@@ -233,6 +234,20 @@ TEST_F(OneShotX11Test, VersionAndHelp)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: tarnwick ", 0), 0u);
     EXPECT_NE(help.out.find("\n  tarnwick capture "), std::string::npos);
+}
+
+// A one-shot capture is the launcher's hot path: it loads neither Qt nor the
+// bus library, which only a command for the running program needs (the
+// dynamic loader lists every library it opens).
+TEST_F(OneShotX11Test, OneShotLoadsNeitherQtNorTheBusLibrary)
+{
+    setenv("LD_DEBUG", "files", 1);
+    const ProcessRun r = run({"capture", "screen", "--jpeg", "--output", "shot.jpg"});
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("file=libc.so.6"), std::string::npos) << "the loader said nothing:\n" << r.err;
+    for (const char* library : {"libQt6", "libsystemd"})
+        EXPECT_EQ(r.err.find(library), std::string::npos) << library << " was loaded:\n" << r.err;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 #include "region/RectTracker.h"
 #include "region/RingWindow.h"
@@ -174,6 +175,50 @@ TEST(RingStacking, ComesBackOnTopWhenAnotherWindowCoversIt)
     spin(200);
     EXPECT_GT(frame.raises(), raisesBefore);
     EXPECT_EQ(rgbAt(probe.grab(QRect(698, 350, 1, 1)), 0, 0), kRed) << "the ring's left line is on top again";
+}
+
+// With the pointer still nothing runs; a move, an edited option and a
+// covering window are each followed as the 10 ms tick would follow them.
+TEST(RingMotion, StillPointerCostsNoTicksAndChangesAreFollowed)
+{
+    X11Probe probe;
+    Options settings;
+    settings.rectWidth = "100";
+    settings.rectHeight = "100";
+    RingWindow frame(testDisplay());
+    RectTracker tracker(settings, frame, testDisplay());
+    probe.movePointer(500, 400);
+    tracker.setTracking(true);
+    spin(100);
+    EXPECT_EQ(tracker.rect(), (ScreenRect{450, 350, 100, 100}));
+    const int ticks = tracker.ticks();
+    spin(300);
+    EXPECT_EQ(tracker.ticks(), ticks) << "a still pointer must not wake the tracking";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        ScreenRect expected;
+    };
+    const Step steps[] = {
+        {"pointer moved", [&] { probe.movePointer(800, 600); }, {750, 550, 100, 100}},
+        {"width edited",
+         [&] {
+             settings.rectWidth = "200";
+             tracker.optionsEdited();
+         },
+         {700, 550, 200, 100}},
+        {"pointer moved near the corner", [&] { probe.movePointer(1919, 1079); }, {1720, 980, 200, 100}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        spin(100);
+        const ScreenRect r = tracker.rect();
+        EXPECT_EQ(r, step.expected);
+        EXPECT_EQ(rgbAt(probe.grab(QRect(r.left - 2, r.top - 2, 1, 1)), 0, 0), kRed) << "the ring moved along";
+    }
+    tracker.setTracking(false);
 }
 
 }  // namespace
