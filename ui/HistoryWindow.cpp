@@ -126,6 +126,8 @@ void HistoryWindow::showInFront()
         if (model_->rowCount() > 0) list->setCurrentIndex(model_->index(0, 0));
         list->scrollToTop();
     }
+    // A minimized window counts as visible: it must be brought back too.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -165,7 +167,7 @@ void HistoryWindow::copyLink()
     const HistoryRow* row = selected();
     if (!row || row->link.empty()) return;
     const QString link = QString::fromStdString(row->link);
-    tell(host_.copyText(link) ? QStringLiteral("Copied: %1").arg(link)
+    tell(host_.copyText(link) ? QStringLiteral("Copied the link of %1.").arg(captureName(*row))
                               : QStringLiteral("The link could not be put on the clipboard."));
 }
 
@@ -177,7 +179,7 @@ void HistoryWindow::openLink()
         tell(QStringLiteral("The upload of %1 has no link to open.").arg(captureName(*row)));
         return;
     }
-    startOpening(row->link);
+    startOpening(row->link, QStringLiteral("the link of %1").arg(captureName(*row)));
 }
 
 void HistoryWindow::openFile()
@@ -188,7 +190,7 @@ void HistoryWindow::openFile()
         tell(QStringLiteral("The file %1 is not there any more.").arg(QString::fromStdString(row->file)));
         return;
     }
-    startOpening(fileUrl(row->file));
+    startOpening(fileUrl(row->file), QStringLiteral("the file of %1").arg(captureName(*row)));
 }
 
 void HistoryWindow::openDeletionLink()
@@ -202,7 +204,7 @@ void HistoryWindow::openDeletionLink()
                  : QStringLiteral("The upload of %1 has no deletion link.").arg(captureName(*row)));
         return;
     }
-    startOpening(row->deletion);
+    startOpening(row->deletion, QStringLiteral("the deletion link of %1").arg(captureName(*row)));
 }
 
 void HistoryWindow::uploadAgain()
@@ -219,7 +221,7 @@ void HistoryWindow::uploadAgain()
     updateButtons();
 }
 
-void HistoryWindow::startOpening(const std::string& target)
+void HistoryWindow::startOpening(const std::string& target, const QString& what)
 {
     pid_t pid = 0;
     if (const std::string why = startOpener(target, pid); !why.empty()) {
@@ -228,7 +230,8 @@ void HistoryWindow::startOpening(const std::string& target)
     }
     openers_.push_back(pid);
     reaper_->start();
-    tell(QStringLiteral("Opened %1").arg(QString::fromStdString(target)));
+    // Named, not shown: a deletion link lets anyone who sees it delete.
+    tell(QStringLiteral("Opened %1.").arg(what));
 }
 
 void HistoryWindow::reapOpeners()

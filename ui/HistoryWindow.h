@@ -49,8 +49,9 @@ private:
     const HistoryRow* selected() const;
     void updateButtons();
     void tell(const QString& text);
-    // Starts the opener on `target`; its failure is told when it ends.
-    void startOpening(const std::string& target);
+    // Starts the opener on `target` (`what` names it to the user); its
+    // failure is told when it ends.
+    void startOpening(const std::string& target, const QString& what);
     void reapOpeners();
 
     HistoryWindowHost& host_;
