@@ -13,7 +13,7 @@ root=$(cd "$here/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 
 scripts=(capture/compare.sh oneshot/compare.sh latency/run.sh region/ring-cpu.sh idle/idle.sh soak/soak.sh
-  upload/run.sh receiver/slow-uploaders.sh wayland/compare.sh history/list.sh history/window.sh fuzz/run.sh)
+  upload/run.sh receiver/slow-uploaders.sh wayland/compare.sh history/list.sh fuzz/run.sh)
 # The arguments each takes after --short (soak and idle always use build/).
 args_of() {
   case $1 in
