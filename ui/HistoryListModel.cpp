@@ -35,7 +35,8 @@ QString HistoryListModel::linkText(const HistoryRow& row)
         case UploadState::Pending:
             return QStringLiteral("upload not finished");
         case UploadState::Failed:
-            return QStringLiteral("upload failed: ") + QString::fromStdString(row.error);
+            // One line in the list, however the host's error text is broken.
+            return QStringLiteral("upload failed: ") + QString::fromStdString(row.error).simplified();
         case UploadState::Done:
             break;
     }

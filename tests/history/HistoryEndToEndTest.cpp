@@ -204,6 +204,40 @@ TEST(HistoryEndToEnd, TheHistoryWindowListsUploadsAndActsOnTheChosenOne)
     EXPECT_FALSE(app.messageBoxShown());
 }
 
+TEST(HistoryEndToEnd, AFailedUploadIsSentAgainFromTheHistoryWindow)
+{
+    ProgramDriver app;
+    auto host = std::make_unique<ScriptedHost>("json", app.dir(), "shelf-7c1e0a5b93d4f2e8");
+    uploadThrough(app, *host);
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
+    host.reset();  // gone: the upload fails and says so in a box
+    app.pressKeys("Print");
+    ASSERT_TRUE(waitFor([&] { return app.messageBoxShown(); }, 20000));
+    app.pressKeys("Return");
+    ASSERT_TRUE(waitFor([&] { return !app.messageBoxShown(); }));
+    ASSERT_EQ(historyJson(app).at(0)["upload"], "failed");
+
+    // Back, at another address: the uploader file is read as each upload starts.
+    host = std::make_unique<ScriptedHost>("json", app.dir(), "shelf-7c1e0a5b93d4f2e8");
+    uploadThrough(app, *host);
+    ASSERT_TRUE(X11Desktop::openTrayMenu());
+    app.pressKeys("Up Up Return");
+    ASSERT_FALSE(X11Desktop::activateWindow("History").empty());
+    app.pressKeys("alt+u");  // Upload again, on the newest capture
+    ASSERT_TRUE(waitFor([&] { return app.clipboard().starts_with(host->base() + "/f/"); }, 20000))
+        << "the link is delivered as any upload's";
+    const auto rows = historyJson(app);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["upload"], "done");
+    EXPECT_EQ(rows[0]["link"].toString().toStdString(), app.clipboard());
+    EXPECT_EQ(rows[0]["error"], "");
+    // The window's row follows: the link can be copied from it.
+    shell("printf elsewhere | xclip -selection clipboard >/dev/null 2>&1");
+    app.pressKeys("ctrl+c");
+    EXPECT_TRUE(waitFor([&] { return app.clipboard() == rows[0]["link"].toString().toStdString(); }, 5000));
+}
+
 TEST(HistoryEndToEnd, ALockedHistoryDoesNotHoldUpTheProgram)
 {
     ProgramDriver app;

@@ -123,9 +123,10 @@ TEST(HistoryListModel, NewCapturesComeOnTopAndChangedRowsAreReadAgain)
     HistoryStore(path, false).finishUpload(first, {"https://h/f/a", "", "", "", 10});
     model.captureChanged(first);
     EXPECT_EQ(model.data(model.index(2, HistoryListModel::LinkColumn)), "https://h/f/a");
-    HistoryStore(path, false).finishUpload(first, {"", "", "", "Connection refused.", 10});
+    HistoryStore(path, false).finishUpload(first, {"", "", "", "Socket Error # 10061\nConnection refused.", 10});
     model.captureChanged(first);
-    EXPECT_EQ(model.data(model.index(2, HistoryListModel::LinkColumn)), "upload failed: Connection refused.");
+    EXPECT_EQ(model.data(model.index(2, HistoryListModel::LinkColumn)),
+              "upload failed: Socket Error # 10061 Connection refused.");
 }
 
 TEST(PreviewCache, MakesScaledPreviewsAndAPlaceholderForWhatCannotBeRead)
