@@ -298,3 +298,24 @@ TEST_F(HistoryWindowTest, OnlyAFailedOrUnfinishedUploadIsSentAgain)
     w.uploadAgainButton->click();
     EXPECT_EQ(w.statusLabel->text(), "No server is chosen.");
 }
+
+TEST_F(HistoryWindowTest, ScrollingDownReadsTheNextPages)
+{
+    {
+        HistoryStore store(path);
+        for (int i = 0; i < 450; ++i) store.add(capture("/" + std::to_string(i) + ".jpg"));
+    }
+    HistoryWindow w(host, path);
+    w.showInFront();
+    serveUntil([] { return false; }, 100);
+    const int opened = w.rows().rowCount();
+    EXPECT_LT(opened, 450) << "a long history is not read whole to open";
+    int shown = opened;
+    for (int i = 0; i < 10 && shown < 450; ++i) {
+        w.list->scrollToBottom();
+        serveUntil([&] { return w.rows().rowCount() > shown; }, 1000);
+        shown = w.rows().rowCount();
+    }
+    EXPECT_EQ(shown, 450);
+    EXPECT_EQ(w.rows().capture(449)->file, "/0.jpg");
+}
