@@ -10,10 +10,10 @@
 #include <stdexcept>
 
 #include "app/Artwork.h"
+#include "app/CaptureHistory.h"
 #include "app/ErrorBox.h"
 #include "app/LinkWindow.h"
 #include "app/UploadSettings.h"
-#include "history/HistoryRecording.h"
 #include "history/HistoryStore.h"
 #include "hotkeys/HotKeySet.h"
 #include "platform/DisplaySystem.h"
@@ -21,6 +21,7 @@
 #include "region/RingWindow.h"
 #include "settings/Autostart.h"
 #include "settings/SettingsFile.h"
+#include "ui/HistoryWindow.h"
 #include "ui/SettingsWindow.h"
 #include "upload/UploadQueue.h"
 #include "upload/custom/UploaderFolder.h"
@@ -50,10 +51,16 @@ TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* p
         connect(trayMenu.qualityItems[i], &QAction::triggered, this, [this, i] { chooseQuality(i); });
     on(trayMenu.uploadItem, &TrayProgram::toggleUpload);
     on(trayMenu.settingsItem, &TrayProgram::showSettings);
+    on(trayMenu.historyItem, &TrayProgram::showHistory);
     on(trayMenu.exitItem, &TrayProgram::exitProgram);
 
+    history = new CaptureHistory(historyPathBeside(iniPath_), this);
+    connect(history, &CaptureHistory::problem, this, &TrayProgram::tellHistoryProblem);
+    connect(history, &CaptureHistory::changed, this, [this](qint64 id) {
+        if (historyWindow_) historyWindow_->captureChanged(id);
+    });
     uploads = new UploadQueue(this);
-    connect(uploads, &UploadQueue::uploadEnded, this, &TrayProgram::noteUpload);
+    connect(uploads, &UploadQueue::uploadEnded, history, &CaptureHistory::uploadEnded);
     connect(uploads, &UploadQueue::uploadFinished, this, &TrayProgram::uploadFinished);
 
     // The presses arrive inside the X event reader; the capture runs from
@@ -83,6 +90,7 @@ TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* p
 TrayProgram::~TrayProgram()
 {
     uploads->cancelAll();
+    historyWindow_.reset();
     if (hotKeys) hotKeys->release();
     delete tracker;
     delete ring;
@@ -244,6 +252,37 @@ void TrayProgram::showSettings()
     settingsWindow->activateWindow();
 }
 
+void TrayProgram::showHistory()
+{
+    if (!historyWindow_) historyWindow_ = std::make_unique<HistoryWindow>(*this, historyPathBeside(iniPath_));
+    historyWindow_->showInFront();
+}
+
+bool TrayProgram::copyText(const QString& text)
+{
+    return display_.copyText(text);
+}
+
+bool TrayProgram::uploadUnderWay(std::int64_t id) const
+{
+    return history->uploading(id);
+}
+
+void TrayProgram::uploadAgain(const HistoryRow& capture)
+{
+    const QString path = QString::fromStdString(capture.file);
+    if (history->uploading(path) || history->uploading(capture.id))
+        throw std::runtime_error("Capture " + std::to_string(capture.id) + " is being uploaded.");
+    // Only JPEG files go to the image hosts.
+    if (capture.format != "jpeg")
+        throw std::runtime_error("Capture " + std::to_string(capture.id) +
+                                 " is not a JPEG file; only those are uploaded.");
+    const int server = options.server;
+    if (server < 0) throw std::runtime_error("No server is chosen in the settings window.");
+    history->uploadAgain(capture.id, path, hostNameOf(server));
+    enqueueUpload(path);
+}
+
 void TrayProgram::openHomePage()
 {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage)));  // result ignored
@@ -324,57 +363,44 @@ QString TrayProgram::takeAndDeliver(const CaptureShot& shot, bool upload, const 
     const int server = options.server;
     // With no server selected nothing is uploaded (the link is the path).
     const bool toHost = upload && server >= 0;
-    const std::string hostName = !toHost                     ? std::string()
-                                 : server == kUploaderServer ? options.uploader
-                                                             : options.serverHost(server);
-    const qint64 row = noteCapture(path, shot, hostName, trigger);
+    noteCapture(path, shot, toHost ? hostNameOf(server) : std::string(), trigger);
     if (!upload) return path;
-    if (row > 0 && toHost) historyRows_.insert(path, row);
 
     // The queue answers every capture in capture order; with no server
     // selected the link is the file's path.
     // The file is read when its upload starts: one removed meanwhile gives
     // its message then, and the capture stays on disk.
+    enqueueUpload(path);
+    return path;
+}
+
+std::string TrayProgram::hostNameOf(int server) const
+{
+    return server == kUploaderServer ? options.uploader : options.serverHost(server);
+}
+
+void TrayProgram::enqueueUpload(const QString& path)
+{
+    const int server = options.server;
     const QString uploaderPath =
         server == kUploaderServer
             ? UploaderFolder::besideConfig(iniPath_).chosenPath(QString::fromStdString(options.uploader))
             : QString();
     uploads->enqueue(server, QString::fromStdString(options.serverHost(server)), path,
                      uploadOptionsFrom(options, uploaderPath));
-    return path;
 }
 
-qint64 TrayProgram::noteCapture(const QString& path, const CaptureShot& shot, const std::string& uploadHost,
-                                const char* trigger)
+void TrayProgram::noteCapture(const QString& path, const CaptureShot& shot, const std::string& uploadHost,
+                              const char* trigger)
 {
     const char* area = shot.area == CaptureShot::Area::Window ? "window"
                        : shot.area == CaptureShot::Area::Rect ? "region"
                                                               : "screen";
-    try {
-        return recordCapture(historyPathBeside(iniPath_),
-                             {path.toStdString(), trigger, area, uploadHost, options.historyKeepDays});
-    } catch (const std::exception& e) {
-        tellHistoryProblem(e);
-        return 0;
-    }
+    history->captureWritten({path.toStdString(), trigger, area, uploadHost, options.historyKeepDays});
 }
 
-void TrayProgram::noteUpload(const QString& filePath, const UploadResult& result, qint64 milliseconds)
+void TrayProgram::tellHistoryProblem(const QString& text)
 {
-    const qint64 row = historyRows_.take(filePath);
-    if (row <= 0) return;  // not recorded when it was taken
-    try {
-        recordUpload(historyPathBeside(iniPath_), row,
-                     {result.link.toStdString(), result.thumbnailUrl.toStdString(), result.deletionUrl.toStdString(),
-                      result.errorMessage.toStdString(), milliseconds});
-    } catch (const std::exception& e) {
-        tellHistoryProblem(e);
-    }
-}
-
-void TrayProgram::tellHistoryProblem(const std::exception& e)
-{
-    const QString text = QString::fromStdString(historyProblemText(e));
     std::fprintf(stderr, "Tarnwick: %s\n", text.toLocal8Bit().constData());
     if (trayShown_) showBalloon(text, 20);
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <QHash>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -12,6 +11,7 @@
 #include "capture/CaptureAction.h"
 #include "hotkeys/HotKeyNotices.h"
 #include "settings/Options.h"
+#include "ui/HistoryWindowHost.h"
 #include "ui/SettingsWindowHost.h"
 #include "upload/HostClients.h"
 
@@ -24,13 +24,15 @@ class RectTracker;
 class SettingsWindow;
 class LinkWindow;
 class SelectionScreen;
+class CaptureHistory;
+class HistoryWindow;
 
 inline constexpr const char* kHomePage = TARNWICK_HOME_PAGE;  // set by the build
 
 // The tray program: a hidden window that owns the options, the tray icon and
 // menu, the hotkeys, the upload queue, the tracking timer and the ring window;
 // serves the two capture requests and delivers their links.
-class TrayProgram : public QWidget, public SettingsWindowHost {
+class TrayProgram : public QWidget, public SettingsWindowHost, public HistoryWindowHost {
     Q_OBJECT
 public:
     // Captures, the ring and the key grabs go through `display`.
@@ -46,7 +48,8 @@ public:
     std::unique_ptr<HotKeySet> hotKeys;
     UploadQueue* uploads;
     RingWindow* ring;
-    RectTracker* tracker;  // owns the 10 ms tracking tick
+    RectTracker* tracker;     // owns the 10 ms tracking tick
+    CaptureHistory* history;  // records captures and uploads off the GUI thread
 
     // Windows created after this one, known to the tray program.
     SettingsWindow* settingsWindow = nullptr;
@@ -61,6 +64,13 @@ public:
     void hideRing() override;
     SelectionScreen* selectionScreen() override { return selection; }
     void showError(const QString& message) override;
+
+    // HistoryWindowHost
+    bool copyText(const QString& text) override;
+    void uploadAgain(const HistoryRow& capture) override;
+    bool uploadUnderWay(std::int64_t id) const override;
+    // The history window, made when first shown; null until then.
+    HistoryWindow* historyWindow() const { return historyWindow_.get(); }
 
     void saveSettings();
     void showTrayIcon();
@@ -87,6 +97,7 @@ public slots:
     void toggleUpload();
     void toggleRectCapture();
     void showSettings();
+    void showHistory();
     void openHomePage();
     void exitProgram();
     void screenHotKeyPressed();
@@ -106,12 +117,14 @@ private:
     QString takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger);
     void shutdown();
     void uploadFinished(const QString& filePath, const QString& link, const QString& error);
-    // The history's side of a capture and of its upload; a failure is told
-    // as a notice (balloon and stderr) and never stops the capture.
-    qint64 noteCapture(const QString& path, const CaptureShot& shot, const std::string& uploadHost,
-                       const char* trigger);
-    void noteUpload(const QString& filePath, const UploadResult& result, qint64 milliseconds);
-    void tellHistoryProblem(const std::exception& e);
+    // The history's side of a capture; a failure is told as a notice
+    // (balloon and stderr) and never stops the capture.
+    void noteCapture(const QString& path, const CaptureShot& shot, const std::string& uploadHost, const char* trigger);
+    void tellHistoryProblem(const QString& text);
+    // The host or uploader name the history gives server `server`.
+    std::string hostNameOf(int server) const;
+    // Queues the file's upload to the chosen server.
+    void enqueueUpload(const QString& path);
     void deliverReady();
     void deliverLink(const QString& link);
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
@@ -127,8 +140,7 @@ private:
         QString error;
     };
     std::deque<Delivery> deliveries_;
-    // The history row of each capture whose upload is under way, by file.
-    QHash<QString, qint64> historyRows_;
+    std::unique_ptr<HistoryWindow> historyWindow_;
     bool delivering_ = false;
 
     DisplaySystem& display_;

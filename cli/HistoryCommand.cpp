@@ -1,47 +1,20 @@
 #include "cli/HistoryCommand.h"
 
-#include <cerrno>
-#include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/DesktopOpener.h"
 #include "common/PrintableText.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryText.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr const char* kOpener = "xdg-open";
-
-// What the desktop's opener may be given: a web address and nothing it
-// could take for a local file, a program or an option.
-bool openableLink(const std::string& link)
-{
-    if (link.rfind("https://", 0) != 0 && link.rfind("http://", 0) != 0) return false;
-    for (const unsigned char c : link)
-        if (c <= 0x20 || c == 0x7F) return false;
-    return true;
-}
-
-// Runs the opener with the link as its one argument and waits for it (it
-// hands the link to the browser and ends).
+// Hands the link to the browser and waits for the opener to end.
 std::string openLink(const std::string& link)
 {
-    std::string program = kOpener;
-    char* argv[] = {program.data(), const_cast<char*>(link.c_str()), nullptr};
     pid_t pid = 0;
-    if (const int rc = posix_spawnp(&pid, kOpener, nullptr, nullptr, argv, environ); rc != 0)
-        return std::string("cannot run ") + kOpener + ": " + std::strerror(rc);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return std::string(kOpener) + ": " + std::strerror(errno);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::string(kOpener) + " failed (status " +
-               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
-    return {};
+    if (std::string why = startOpener(link, pid); !why.empty()) return why;
+    return waitForOpener(pid);
 }
 
 int fail(std::FILE* err, const std::string& text)

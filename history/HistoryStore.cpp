@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +114,13 @@ HistoryRow readRow(const Statement& s)
     return r;
 }
 
+std::vector<HistoryRow> readRows(Statement& s)
+{
+    std::vector<HistoryRow> rows;
+    while (s.step()) rows.push_back(readRow(s));
+    return rows;
+}
+
 // Makes the file owner-only before SQLite first opens it: SQLite would
 // create it world-readable under the usual umask.
 void createPrivately(const std::string& path)
@@ -204,11 +212,30 @@ void HistoryStore::finishUpload(std::int64_t id, const UploadOutcome& o)
 
 std::vector<HistoryRow> HistoryStore::newest(int limit) const
 {
-    Statement s(db_, (std::string(kColumns) + "ORDER BY id DESC LIMIT ?").c_str());
-    s.bind(1, std::int64_t(limit));
-    std::vector<HistoryRow> rows;
-    while (s.step()) rows.push_back(readRow(s));
-    return rows;
+    return olderThan(std::numeric_limits<std::int64_t>::max(), limit);
+}
+
+std::vector<HistoryRow> HistoryStore::olderThan(std::int64_t beforeId, int limit) const
+{
+    Statement s(db_, (std::string(kColumns) + "WHERE id < ? ORDER BY id DESC LIMIT ?").c_str());
+    s.bind(1, beforeId).bind(2, std::int64_t(limit));
+    return readRows(s);
+}
+
+std::vector<HistoryRow> HistoryStore::newerThan(std::int64_t afterId) const
+{
+    Statement s(db_, (std::string(kColumns) + "WHERE id > ? ORDER BY id DESC").c_str());
+    s.bind(1, afterId);
+    return readRows(s);
+}
+
+void HistoryStore::restartUpload(std::int64_t id, const std::string& host)
+{
+    Statement s(db_,
+                "UPDATE captures SET upload = 'pending', host = ?, link = NULL, thumbnail = NULL, deletion = NULL, "
+                "error = NULL, upload_ms = NULL WHERE id = ?");
+    s.bind(1, host).bind(2, id);
+    s.step();
 }
 
 std::optional<HistoryRow> HistoryStore::find(std::int64_t id) const

@@ -48,6 +48,14 @@ public:
     // The newest `limit` rows, newest first (every row when limit < 0).
     std::vector<HistoryRow> newest(int limit) const;
     std::optional<HistoryRow> find(std::int64_t id) const;
+    // Pages of a listing that stays put while captures are added: up to
+    // `limit` rows older than capture `beforeId`, and every row newer than
+    // `afterId`, each newest first.
+    std::vector<HistoryRow> olderThan(std::int64_t beforeId, int limit) const;
+    std::vector<HistoryRow> newerThan(std::int64_t afterId) const;
+    // Capture `id` is uploaded again, to `host`: the earlier outcome goes and
+    // the row says the upload is under way.
+    void restartUpload(std::int64_t id, const std::string& host);
 
     // Deletes every row; returns how many.
     std::int64_t clear();

@@ -1,6 +1,7 @@
 // Fills a history database with N captures, every third one uploaded with
 // its links, one in ten failed, the newest one still under way.
-//   tw_bench_history_fill PATH N
+//   tw_bench_history_fill PATH N [FOLDER]
+// Capture i's file is FOLDER/i.jpg (a made-up folder without FOLDER).
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
@@ -10,17 +11,18 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PATH N\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s PATH N [FOLDER]\n", argv[0]);
         return 2;
     }
     const int n = std::atoi(argv[2]);
+    const std::string folder = argc == 4 ? argv[3] : "/home/user/Pictures/Tarnwick";
     HistoryStore store(argv[1]);
     const std::int64_t start = 1'700'000'000'000;
     for (int i = 0; i < n; ++i) {
         HistoryRow row;
         row.takenAt = start + std::int64_t(i) * 60'000;
-        row.file = "/home/user/Pictures/Tarnwick/" + std::to_string(i) + ".jpg";
+        row.file = folder + "/" + std::to_string(i) + ".jpg";
         row.format = "jpeg";
         row.bytes = 180'000 + i;
         row.width = 1920;

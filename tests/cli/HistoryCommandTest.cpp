@@ -11,6 +11,7 @@
 #include "cli/HistoryCommand.h"
 #include "history/HistoryStore.h"
 #include "tests/fixtures/ScratchFolder.h"
+#include "tests/fixtures/StandInOpener.h"
 
 namespace {
 
@@ -23,19 +24,8 @@ class HistoryCommandTest : public testing::Test {
 protected:
     ScratchFolder dir;
     std::string ini = dir / "config.ini";
-    std::string opened = dir / "opened.txt";
-
-    void SetUp() override
-    {
-        // The stand-in opener records the one argument it was given.
-        const std::string bin = dir / "bin";
-        std::filesystem::create_directory(bin);
-        writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + opened + "'\n");
-        ::chmod((bin + "/xdg-open").c_str(), 0755);
-        oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-        ::setenv("PATH", (bin + ":" + oldPath_).c_str(), 1);
-    }
-    void TearDown() override { ::setenv("PATH", oldPath_.c_str(), 1); }
+    StandInOpener opener{dir.path()};
+    std::string opened = opener.record().string();
 
     Outcome run(const std::vector<std::string>& args)
     {
@@ -69,9 +59,6 @@ protected:
         if (state == UploadState::Done || state == UploadState::Failed) store.finishUpload(id, outcome);
         return id;
     }
-
-private:
-    std::string oldPath_;
 };
 
 std::vector<std::string> lines(const std::string& text)

@@ -128,3 +128,13 @@ bool X11Desktop::openTrayMenu()
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return open;
 }
+
+std::string X11Desktop::activateWindow(const std::string& title, int ms)
+{
+    std::string id;
+    const std::string search = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null";
+    if (!waitFor([&] { return !(id = shell(search + " | head -1")).empty(); }, ms)) return {};
+    id.pop_back();  // the line end
+    shell("xdotool windowactivate --sync " + id + " 2>/dev/null");
+    return id;
+}

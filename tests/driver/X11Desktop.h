@@ -34,4 +34,7 @@ public:
     // Opens the tray menu with a real click on the icon and waits until it
     // is on screen, so that keys typed next reach it.
     static bool openTrayMenu();
+    // The id of the program's visible window titled `title`, brought to the
+    // front with the keyboard focus; empty when none shows within `ms`.
+    static std::string activateWindow(const std::string& title, int ms = 10000);
 };

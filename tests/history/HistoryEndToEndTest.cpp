@@ -10,12 +10,16 @@
 #include <QJsonObject>
 #include <future>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
 #include "history/HistoryStore.h"
 #include "tests/custom_uploader/hosts/ScriptedHost.h"
 #include "tests/driver/ProgramDriver.h"
+#include "tests/driver/X11Desktop.h"
+#include "tests/fixtures/Commands.h"
+#include "tests/fixtures/StandInOpener.h"
 #include "tests/fixtures/WaitFor.h"
 
 namespace {
@@ -61,17 +65,24 @@ private:
     int port_ = 0;
 };
 
+// Every capture uploaded through an uploader file for `host`, its link
+// copied to the clipboard.
+void uploadThrough(const ProgramDriver& app, const ScriptedHost& host)
+{
+    fs::create_directories(app.dir() / "uploaders");
+    writeFile(app.dir() / "uploaders" / "shelf-json.sxcu", uploaderFor("shelf-json.sxcu", host.base()));
+    app.writeConfig(
+        "server=2\ncopylink=1\nshowwindow=0\nstartwindows=0\n"
+        "[general]\nfiletype=1\nuploadscreen=1\n[upload]\nuploader=shelf-json.sxcu\n");
+}
+
 }  // namespace
 
 TEST(HistoryEndToEnd, UploadsAreListedWithTheirLinksAndDeleteOpensTheDeletionLink)
 {
     ProgramDriver app;
     const ScriptedHost host("json", app.dir(), "shelf-7c1e0a5b93d4f2e8");
-    fs::create_directories(app.dir() / "uploaders");
-    writeFile(app.dir() / "uploaders" / "shelf-json.sxcu", uploaderFor("shelf-json.sxcu", host.base()));
-    app.writeConfig(
-        "server=2\ncopylink=1\nshowwindow=0\nstartwindows=0\n"
-        "[general]\nfiletype=1\nuploadscreen=1\n[upload]\nuploader=shelf-json.sxcu\n");
+    uploadThrough(app, host);
     app.start();
     ASSERT_TRUE(app.waitForTrayIcon());
 
@@ -140,6 +151,121 @@ TEST(HistoryEndToEnd, UploadsAreListedWithTheirLinksAndDeleteOpensTheDeletionLin
     const auto del = app.run("history delete " + std::to_string(uploadedId), withOpener);
     EXPECT_EQ(del.code, 0) << del.err;
     EXPECT_EQ(readFile(opened), deletion.toStdString() + "\n");
+}
+
+TEST(HistoryEndToEnd, TheHistoryWindowListsUploadsAndActsOnTheChosenOne)
+{
+    ProgramDriver app;
+    const ScriptedHost host("json", app.dir(), "shelf-7c1e0a5b93d4f2e8");
+    uploadThrough(app, host);
+    const StandInOpener opener(app.dir());  // on the PATH the program gets
+    app.setEnvironment("PATH", std::getenv("PATH"));
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
+    for (int i = 0; i < 3; ++i) {
+        app.pressKeys("Print");
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto rows = historyJson(app);
+                return rows.size() == size_t(i + 1) && rows[0]["upload"] == "done";
+            },
+            20000));
+    }
+    const auto rows = historyJson(app);  // newest first, as the window lists them
+    shell("printf elsewhere | xclip -selection clipboard >/dev/null 2>&1");
+
+    // "History…" is the item before Exit, the last one.
+    ASSERT_TRUE(X11Desktop::openTrayMenu());
+    app.pressKeys("Up Up Return");
+    const std::string window = X11Desktop::activateWindow("History");
+    ASSERT_FALSE(window.empty()) << "no History window";
+    // It opens on the newest capture; Ctrl+C copies the chosen row's link.
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (r > 0) app.pressKeys("Down");
+        app.pressKeys("ctrl+c");
+        const std::string link = rows[r]["link"].toString().toStdString();
+        EXPECT_TRUE(waitFor([&] { return app.clipboard() == link; }, 5000))
+            << "row " << r << ": " << app.clipboard() << " instead of " << link;
+    }
+    // Open deletion link, on the oldest capture.
+    app.pressKeys("alt+d");
+    const std::string deletion = rows.back()["deletion"].toString().toStdString();
+    EXPECT_TRUE(deletion.starts_with(host.base() + "/api/delete/")) << deletion;
+    EXPECT_TRUE(waitFor([&] { return opener.calls() == "1|" + deletion + "\n"; }, 5000)) << opener.calls();
+
+    // Chosen again from the menu, the one window comes back to the front.
+    shell("xdotool windowminimize --sync " + window);
+    ASSERT_TRUE(X11Desktop::openTrayMenu());
+    app.pressKeys("Up Up Return");
+    EXPECT_EQ(X11Desktop::activateWindow("History"), window);
+    EXPECT_EQ(shell("xdotool search --onlyvisible --name '^History$' | wc -l"), "1\n");
+    fs::create_directories(TW_ARTIFACTS_DIR);
+    shell("import -window " + window + " '" TW_ARTIFACTS_DIR "/history-window.png'");
+    EXPECT_FALSE(app.messageBoxShown());
+}
+
+TEST(HistoryEndToEnd, AFailedUploadIsSentAgainFromTheHistoryWindow)
+{
+    ProgramDriver app;
+    auto host = std::make_unique<ScriptedHost>("json", app.dir(), "shelf-7c1e0a5b93d4f2e8");
+    uploadThrough(app, *host);
+    app.start();
+    ASSERT_TRUE(app.waitForTrayIcon());
+    host.reset();  // gone: the upload fails and says so in a box
+    app.pressKeys("Print");
+    ASSERT_TRUE(waitFor([&] { return app.messageBoxShown(); }, 20000));
+    app.pressKeys("Return");
+    ASSERT_TRUE(waitFor([&] { return !app.messageBoxShown(); }));
+    ASSERT_EQ(historyJson(app).at(0)["upload"], "failed");
+
+    // Back, at another address: the uploader file is read as each upload starts.
+    host = std::make_unique<ScriptedHost>("json", app.dir(), "shelf-7c1e0a5b93d4f2e8");
+    uploadThrough(app, *host);
+    ASSERT_TRUE(X11Desktop::openTrayMenu());
+    app.pressKeys("Up Up Return");
+    ASSERT_FALSE(X11Desktop::activateWindow("History").empty());
+    app.pressKeys("alt+u");  // Upload again, on the newest capture
+    ASSERT_TRUE(waitFor([&] { return app.clipboard().starts_with(host->base() + "/f/"); }, 20000))
+        << "the link is delivered as any upload's";
+    const auto rows = historyJson(app);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["upload"], "done");
+    EXPECT_EQ(rows[0]["link"].toString().toStdString(), app.clipboard());
+    EXPECT_EQ(rows[0]["error"], "");
+    // The window's row follows: the link can be copied from it.
+    shell("printf elsewhere | xclip -selection clipboard >/dev/null 2>&1");
+    app.pressKeys("ctrl+c");
+    EXPECT_TRUE(waitFor([&] { return app.clipboard() == rows[0]["link"].toString().toStdString(); }, 5000));
+}
+
+TEST(HistoryEndToEnd, ALockedHistoryDoesNotHoldUpTheProgram)
+{
+    ProgramDriver app;
+    app.writeConfig("copylink=0\nshowwindow=0\nstartwindows=0\n[general]\nfiletype=1\n");
+    HistoryStore(historyPath(app)).add({});  // one older row
+    app.start();
+    ASSERT_TRUE(app.waitForBus());
+
+    // Another process holds the write lock while two captures are asked for
+    // over the bus: both are answered before the lock goes, and then
+    // recorded in order.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(historyPath(app).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto first = app.run("capture screen");
+    const auto second = app.run("capture window");
+    EXPECT_EQ(app.trayErrors().find("history"), std::string::npos) << app.trayErrors();
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(second.code, 0) << second.err;
+
+    ASSERT_TRUE(waitFor([&] { return historyJson(app).size() == 3; })) << app.trayErrors();
+    const auto rows = historyJson(app);
+    EXPECT_EQ(rows[0]["area"], "window");
+    EXPECT_EQ(rows[1]["area"], "screen");
+    EXPECT_EQ(rows[1]["file"].toString().toStdString() + "\n", first.out);
+    EXPECT_EQ(app.trayErrors().find("history"), std::string::npos) << app.trayErrors();
 }
 
 TEST(HistoryEndToEnd, AProgramKilledDuringAnUploadLeavesARowThatSaysSo)

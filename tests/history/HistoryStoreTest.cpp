@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -244,4 +245,38 @@ TEST(HistoryStore, ConcurrentWritersLoseNoRow)
     EXPECT_EQ(rows.size(), size_t(kWriters * kRows));
     for (const HistoryRow& r : rows) EXPECT_EQ(r.link, "https://h/" + std::to_string(r.id));
     EXPECT_EQ(store.integrityCheck(), "ok");
+}
+
+TEST(HistoryStore, PagesStayPutWhileCapturesAreAddedAndAnUploadCanStartAgain)
+{
+    ScratchFolder dir;
+    HistoryStore store(dir / "history.sqlite3");
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 5; ++i) ids.push_back(store.add(capture("/" + std::to_string(i) + ".jpg", i)));
+    auto idsOf = [](const std::vector<HistoryRow>& rows) {
+        std::vector<std::int64_t> v;
+        for (const HistoryRow& r : rows) v.push_back(r.id);
+        return v;
+    };
+    const auto first = store.olderThan(std::numeric_limits<std::int64_t>::max(), 2);
+    EXPECT_EQ(idsOf(first), (std::vector<std::int64_t>{ids[4], ids[3]}));
+    const std::int64_t added = store.add(capture("/new.jpg", 9));
+    // The next page follows the last row shown, whatever came in on top.
+    EXPECT_EQ(idsOf(store.olderThan(first.back().id, 2)), (std::vector<std::int64_t>{ids[2], ids[1]}));
+    EXPECT_EQ(idsOf(store.olderThan(ids[1], 2)), (std::vector<std::int64_t>{ids[0]}));
+    EXPECT_EQ(idsOf(store.newerThan(ids[4])), (std::vector<std::int64_t>{added}));
+    EXPECT_TRUE(store.newerThan(added).empty());
+
+    // A failed upload started again forgets its error and says it is under way.
+    const std::int64_t failed = store.add(capture("/f.jpg", 10, UploadState::Pending));
+    store.finishUpload(failed, {"", "", "", "Connection refused.", 40});
+    store.restartUpload(failed, "other.sxcu");
+    const auto row = store.find(failed);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->upload, UploadState::Pending);
+    EXPECT_EQ(row->host, "other.sxcu");
+    EXPECT_EQ(row->error, "");
+    store.finishUpload(failed, {"https://h/f", "", "https://h/del/f", "", 30});
+    EXPECT_EQ(store.find(failed)->upload, UploadState::Done);
+    EXPECT_EQ(store.find(failed)->deletion, "https://h/del/f");
 }
