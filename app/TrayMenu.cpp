@@ -32,6 +32,7 @@ TrayMenu::TrayMenu(QObject* parent) : QObject(parent)
     popup->addSeparator();
     uploadItem = item(popup, "uploadItem", QStringLiteral("Upload ScreenShot"), true);
     settingsItem = item(popup, "settingsItem", QStringLiteral("Settings"), false);
+    copyImageItem = item(popup, "copyImageItem", QStringLiteral("Copy image to clipboard"), true);
     popup->addSeparator();
     exitItem = item(popup, "exitItem", QStringLiteral("Exit"), false);
 
@@ -54,6 +55,7 @@ void TrayMenu::bindOptions(Options& options)
 {
     connect(jpegItem, &QAction::toggled, this, [&options](bool on) { options.jpeg = on; });
     connect(uploadItem, &QAction::toggled, this, [&options](bool on) { options.uploadScreen = on; });
+    connect(copyImageItem, &QAction::toggled, this, [&options](bool on) { options.copyImage = on; });
 }
 
 void TrayMenu::showOptions(const Options& options)
@@ -62,6 +64,7 @@ void TrayMenu::showOptions(const Options& options)
     markQuality(shown.jpegQuality);
     (shown.jpeg ? jpegItem : bitmapItem)->setChecked(true);
     uploadItem->setChecked(shown.uploadScreen);
+    copyImageItem->setChecked(shown.copyImage);
 }
 
 void TrayMenu::markQuality(int quality)

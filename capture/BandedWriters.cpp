@@ -14,7 +14,8 @@ std::optional<CursorImage> planCursor(const GrabPlan& plan, ScreenSource& screen
 
 }  // namespace
 
-void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& sink, int32_t bandRows)
+void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& sink, int32_t bandRows,
+                    const BandTap& tap)
 {
     const int32_t width = plan.area.width, height = plan.area.height;
     Image::checkSize(width, height);
@@ -28,6 +29,7 @@ void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& 
     for (int32_t end = height; end > 0;) {
         const int32_t first = std::max(0, end - bandRows);
         grabRows(plan, screen, first, end - first, cursor, band);
+        if (tap) tap(first, band);
         const int32_t next = std::max(0, first - bandRows);
         if (first > 0) prefetchRows(plan, screen, next, first - next);
         pieces.clear();
@@ -37,7 +39,8 @@ void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& 
     }
 }
 
-void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, const FileSink& sink, int32_t bandRows)
+void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, const FileSink& sink, int32_t bandRows,
+                     const BandTap& tap)
 {
     const int32_t width = plan.area.width, height = plan.area.height;
     Image::checkSize(width, height);
@@ -48,6 +51,7 @@ void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, co
         if (band.empty() || y >= bandTop + band.height) {
             bandTop = y;
             grabRows(plan, screen, y, std::min(bandRows, height - y), cursor, band);
+            if (tap) tap(y, band);
             const int32_t next = y + band.height;
             if (next < height) prefetchRows(plan, screen, next, std::min(bandRows, height - next));
         }

@@ -23,6 +23,11 @@ using FileSink = std::function<void(std::vector<iovec>& pieces)>;
 // that the round trips to the X server stay cheap.
 inline constexpr int32_t kBandRows = 32;
 
-void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& sink, int32_t bandRows = kBandRows);
+// Sees each band as it is grabbed (its first row's index in the picture),
+// for a second use of the same pixels.
+using BandTap = std::function<void(int32_t firstRow, const Image& band)>;
+
+void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& sink, int32_t bandRows = kBandRows,
+                    const BandTap& tap = {});
 void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, const FileSink& sink,
-                     int32_t bandRows = kBandRows);
+                     int32_t bandRows = kBandRows, const BandTap& tap = {});

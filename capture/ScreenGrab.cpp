@@ -129,6 +129,11 @@ void grabRect(int32_t left, int32_t top, int32_t width, int32_t height, const Op
     grabWhole(planRect(left, top, width, height, settings, screen), screen, image);
 }
 
+const Image& lastCapturePixels()
+{
+    return captureImage();
+}
+
 std::string saveScreenBmp(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen)
 {
     Image& image = captureImage();

@@ -34,6 +34,10 @@ std::string saveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height
 std::string saveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
                          const Options& settings, ScreenSource& screen, int quality);
 
+// The pixels of the file the routines above wrote last on this thread,
+// valid until the next capture reuses the image (for the clipboard's copy).
+const Image& lastCapturePixels();
+
 // The pixels the routines above would write, without writing them; the
 // image is reused from call to call by the routines themselves. Each starts
 // a capture on the screen source (startCapture); the planners below do not.

@@ -67,6 +67,28 @@ std::string connectSessionBus(std::unique_ptr<sd_bus, BusCloser>& bus)
     return std::strerror(-r);
 }
 
+// A capture with --delay or --clipboard goes through CaptureWith; a plain
+// one through Capture, which every running version answers. The reply of a
+// delayed capture comes after the delay.
+int callCapture(sd_bus* bus, const std::string& name, const CommandLine& command, sd_bus_error* error,
+                sd_bus_message** reply)
+{
+    if (!command.clipboard && command.delaySeconds == 0)
+        return sd_bus_call_method(bus, name.c_str(), kBusPath, kBusInterface, "Capture", error, reply, "ssi",
+                                  kindWord(command.kind), formatWord(command.format), command.quality.value_or(0));
+    sd_bus_message* raw = nullptr;
+    int r = sd_bus_message_new_method_call(bus, &raw, name.c_str(), kBusPath, kBusInterface, "CaptureWith");
+    const std::unique_ptr<sd_bus_message, MessageUnref> call(raw);
+    if (r >= 0)
+        r = sd_bus_message_append(raw, "ssia{sv}", kindWord(command.kind), formatWord(command.format),
+                                  command.quality.value_or(0), 2, "delay", "u", uint32_t(command.delaySeconds),
+                                  "clipboard", "b", int(command.clipboard));
+    if (r < 0) return r;
+    // The bus's usual 25 s would end the wait before a long delay has.
+    const uint64_t timeoutUsec = (uint64_t(command.delaySeconds) + 30) * 1000000;
+    return sd_bus_call(bus, raw, timeoutUsec, error, reply);
+}
+
 }  // namespace
 
 std::string busServiceName(const SessionDisplay& display)
@@ -99,13 +121,12 @@ int runClientCommand(const CommandLine& command, const std::function<int()>& cap
     }
 
     const std::string name = busServiceName(display);
-    const char* method = capture ? "Capture" : command.command == Command::Settings ? "ShowSettings" : "Quit";
+    const char* method = command.command == Command::Settings ? "ShowSettings" : "Quit";
     sd_bus_error error = SD_BUS_ERROR_NULL;
     const std::unique_ptr<sd_bus_error, ErrorFree> errorOwner(&error);
     sd_bus_message* rawReply = nullptr;
     const int r =
-        capture ? sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "ssi",
-                                     kindWord(command.kind), formatWord(command.format), command.quality.value_or(0))
+        capture ? callCapture(bus.get(), name, command, &error, &rawReply)
                 : sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "");
     const std::unique_ptr<sd_bus_message, MessageUnref> reply(rawReply);
     if (r < 0) {

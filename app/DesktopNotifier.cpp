@@ -1,0 +1,127 @@
+#include "app/DesktopNotifier.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QProcess>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "app/ErrorBox.h"
+#include "common/PrintableText.h"
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+// The service answers at once; a hung one must not hold the program long.
+constexpr int kCallTimeoutMs = 3000;
+constexpr int kPreviewSize = 128;  // the preview's longer side, pixels
+
+// The "image-data" hint: width, height, row stride, alpha, bits per
+// sample, channels, pixels.
+struct HintImage {
+    QImage rgba;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const HintImage& image)
+{
+    const QImage& i = image.rgba;
+    out.beginStructure();
+    out << i.width() << i.height() << int(i.bytesPerLine()) << true << 8 << 4
+        << QByteArray(reinterpret_cast<const char*>(i.constBits()), int(i.sizeInBytes()));
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, HintImage&)
+{
+    return in;  // only ever sent
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(HintImage)
+
+DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent)
+{
+    qDBusRegisterMetaType<HintImage>();
+}
+
+QString DesktopNotifier::bodyText(const QString& text, bool markup)
+{
+    QString safe = QString::fromStdString(printableText(text.toStdString()));
+    if (markup) safe = safe.toHtmlEscaped();
+    return safe;
+}
+
+bool DesktopNotifier::readsMarkup()
+{
+    QDBusInterface service(kService, kPath, kService, QDBusConnection::sessionBus());
+    service.setTimeout(kCallTimeoutMs);
+    const QDBusReply<QStringList> caps = service.call(QStringLiteral("GetCapabilities"));
+    // Unknown: escaped, as a service that shows markup literally is the
+    // lesser harm.
+    return !caps.isValid() || caps.value().contains(QStringLiteral("body-markup"));
+}
+
+bool DesktopNotifier::notifyLink(const QString& link, bool copied, const QImage& preview)
+{
+    const bool web = QUrl(link).scheme() == QLatin1String("https") || QUrl(link).scheme() == QLatin1String("http");
+    return send(copied ? QStringLiteral("Link copied") : QStringLiteral("Link ready"), link, preview,
+                web ? link : QString());
+}
+
+bool DesktopNotifier::notifyError(const QString& message)
+{
+    return send(applicationTitle(), message, QImage(), QString());
+}
+
+bool DesktopNotifier::send(const QString& summary, const QString& body, const QImage& preview, const QString& link)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Without a service (none running, none to start) the caller shows its box.
+    QDBusConnectionInterface* names = bus.interface();
+    if (!bus.isConnected() || !names) return false;
+    if (!names->isServiceRegistered(kService).value() && !names->activatableServiceNames().value().contains(kService))
+        return false;
+    if (!connected_) {
+        bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
+                    SLOT(actionInvoked(uint, QString)));
+        bus.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
+        connected_ = true;
+    }
+
+    QVariantMap hints;
+    if (!preview.isNull()) {
+        const QImage small = preview.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGBA8888);
+        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(HintImage{small}));
+    }
+    // "default" is the action a click on the notification takes.
+    const QStringList actions =
+        link.isEmpty() ? QStringList() : QStringList{QStringLiteral("default"), QStringLiteral("Open link")};
+    const bool markup = readsMarkup();
+    QDBusInterface service(kService, kPath, kService, bus);
+    service.setTimeout(kCallTimeoutMs);
+    const QDBusReply<uint> id = service.call(QStringLiteral("Notify"), applicationTitle(), uint(0), QString(), summary,
+                                             bodyText(body, markup), actions, hints, int(-1));
+    if (!id.isValid()) return false;
+    if (!link.isEmpty()) links_.insert(id.value(), link);
+    return true;
+}
+
+void DesktopNotifier::actionInvoked(uint id, const QString& action)
+{
+    const QString link = links_.value(id);
+    if (link.isEmpty() || action != QLatin1String("default")) return;
+    QProcess::startDetached(QStringLiteral("xdg-open"), {link});
+}
+
+void DesktopNotifier::closed(uint id, uint)
+{
+    links_.remove(id);
+}
