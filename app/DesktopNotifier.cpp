@@ -3,7 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QProcess>
@@ -53,16 +53,28 @@ DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent)
 
 QString DesktopNotifier::bodyText(const QString& text, bool markup)
 {
-    QString safe = QString::fromStdString(printableText(text.toStdString()));
-    if (markup) safe = safe.toHtmlEscaped();
-    return safe;
+    // Line breaks stay (the body is paragraphs, and host errors come in two
+    // lines); every other control character is shown escaped.
+    QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
+    for (QString& line : lines) {
+        line = QString::fromStdString(printableText(line.toStdString()));
+        if (markup) line = line.toHtmlEscaped();
+    }
+    return lines.join(u'\n');
+}
+
+// A plain call: an interface object would first ask the service to describe
+// itself, one more round trip that a stuck service makes wait too.
+static QDBusMessage callService(const QString& method, const QVariantList& args = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, method);
+    call.setArguments(args);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
 }
 
 bool DesktopNotifier::readsMarkup()
 {
-    QDBusInterface service(kService, kPath, kService, QDBusConnection::sessionBus());
-    service.setTimeout(kCallTimeoutMs);
-    const QDBusReply<QStringList> caps = service.call(QStringLiteral("GetCapabilities"));
+    const QDBusReply<QStringList> caps = callService(QStringLiteral("GetCapabilities"));
     // Unknown: escaped, as a service that shows markup literally is the
     // lesser harm.
     return !caps.isValid() || caps.value().contains(QStringLiteral("body-markup"));
@@ -105,10 +117,9 @@ bool DesktopNotifier::send(const QString& summary, const QString& body, const QI
     const QStringList actions =
         link.isEmpty() ? QStringList() : QStringList{QStringLiteral("default"), QStringLiteral("Open link")};
     const bool markup = readsMarkup();
-    QDBusInterface service(kService, kPath, kService, bus);
-    service.setTimeout(kCallTimeoutMs);
-    const QDBusReply<uint> id = service.call(QStringLiteral("Notify"), applicationTitle(), uint(0), QString(), summary,
-                                             bodyText(body, markup), actions, hints, int(-1));
+    const QDBusReply<uint> id =
+        callService(QStringLiteral("Notify"),
+                    {applicationTitle(), uint(0), QString(), summary, bodyText(body, markup), actions, hints, int(-1)});
     if (!id.isValid()) return false;
     if (!link.isEmpty()) links_.insert(id.value(), link);
     return true;

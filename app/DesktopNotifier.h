@@ -23,9 +23,10 @@ public:
     // The error's text, as plain text.
     bool notifyError(const QString& message);
 
-    // A text from outside made safe for a notification's body: control
-    // characters escaped, and where the service reads markup, the markup
-    // characters too (it must never render a host's reply as markup).
+    // A text from outside made safe for a notification's body: line breaks
+    // kept (CR LF as LF), other control characters escaped, and where the
+    // service reads markup, the markup characters too (it must never render
+    // a host's reply as markup).
     static QString bodyText(const QString& text, bool markup);
 
 private slots:
