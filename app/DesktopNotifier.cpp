@@ -4,7 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusReply>
 #include <QProcess>
 #include <QUrl>
@@ -15,41 +14,36 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+// The service's name, which is also its interface's.
+QString service()
+{
+    return QStringLiteral("org.freedesktop.Notifications");
+}
+
+QString servicePath()
+{
+    return QStringLiteral("/org/freedesktop/Notifications");
+}
 // The service answers at once; a hung one must not hold the program long.
 constexpr int kCallTimeoutMs = 3000;
 constexpr int kPreviewSize = 128;  // the preview's longer side, pixels
 
-// The "image-data" hint: width, height, row stride, alpha, bits per
-// sample, channels, pixels.
-struct HintImage {
-    QImage rgba;
-};
-
-QDBusArgument& operator<<(QDBusArgument& out, const HintImage& image)
+// The "image-data" hint (iiibiiay): width, height, row stride, alpha, bits
+// per sample, channels, pixels; RGBA rows have no padding, which some
+// services insist on.
+QDBusArgument imageHint(const QImage& rgba)
 {
-    const QImage& i = image.rgba;
+    QDBusArgument out;
     out.beginStructure();
-    out << i.width() << i.height() << int(i.bytesPerLine()) << true << 8 << 4
-        << QByteArray(reinterpret_cast<const char*>(i.constBits()), int(i.sizeInBytes()));
+    out << rgba.width() << rgba.height() << int(rgba.bytesPerLine()) << true << 8 << 4
+        << QByteArray(reinterpret_cast<const char*>(rgba.constBits()), qsizetype(rgba.sizeInBytes()));
     out.endStructure();
     return out;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& in, HintImage&)
-{
-    return in;  // only ever sent
-}
-
 }  // namespace
 
-Q_DECLARE_METATYPE(HintImage)
-
-DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent)
-{
-    qDBusRegisterMetaType<HintImage>();
-}
+DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {}
 
 QString DesktopNotifier::bodyText(const QString& text, bool markup)
 {
@@ -67,7 +61,7 @@ QString DesktopNotifier::bodyText(const QString& text, bool markup)
 // itself, one more round trip that a stuck service makes wait too.
 static QDBusMessage callService(const QString& method, const QVariantList& args = {})
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(service(), servicePath(), service(), method);
     call.setArguments(args);
     return QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
 }
@@ -98,12 +92,13 @@ bool DesktopNotifier::send(const QString& summary, const QString& body, const QI
     // Without a service (none running, none to start) the caller shows its box.
     QDBusConnectionInterface* names = bus.interface();
     if (!bus.isConnected() || !names) return false;
-    if (!names->isServiceRegistered(kService).value() && !names->activatableServiceNames().value().contains(kService))
+    if (!names->isServiceRegistered(service()).value() && !names->activatableServiceNames().value().contains(service()))
         return false;
     if (!connected_) {
-        bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
+        bus.connect(service(), servicePath(), service(), QStringLiteral("ActionInvoked"), this,
                     SLOT(actionInvoked(uint, QString)));
-        bus.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
+        bus.connect(service(), servicePath(), service(), QStringLiteral("NotificationClosed"), this,
+                    SLOT(closed(uint, uint)));
         connected_ = true;
     }
 
@@ -111,7 +106,7 @@ bool DesktopNotifier::send(const QString& summary, const QString& body, const QI
     if (!preview.isNull()) {
         const QImage small = preview.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                  .convertToFormat(QImage::Format_RGBA8888);
-        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(HintImage{small}));
+        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(imageHint(small)));
     }
     // "default" is the action a click on the notification takes.
     const QStringList actions =
