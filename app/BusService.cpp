@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusMessage>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 
@@ -39,11 +41,38 @@ void BusService::fail(const QString& errorName, const QString& text)
 
 QString BusService::Capture(const QString& kind, const QString& format, int quality)
 {
-    const QString wrong = captureArgsError(kind, format, quality);
+    return CaptureWith(kind, format, quality, {});
+}
+
+QString BusService::CaptureWith(const QString& kind, const QString& format, int quality, const QVariantMap& options)
+{
+    CaptureExtras extras;
+    QString wrong = captureArgsError(kind, format, quality);
+    if (wrong.isEmpty()) wrong = captureExtrasError(options, extras);
     if (!wrong.isEmpty()) {
         fail(QDBusError::errorString(QDBusError::InvalidArgs), wrong);
         return {};
     }
+    QString path;
+    if (extras.delaySeconds == 0) {
+        if (auto error = capture(kind, format, quality, extras.clipboard, path)) fail(kFailed, *error);
+        return path;
+    }
+    // The event loop runs on while the caller waits for the reply.
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    QTimer::singleShot(extras.delaySeconds * 1000, this, [=, this]() mutable {
+        QString written;
+        const auto error = capture(kind, format, quality, extras.clipboard, written);
+        bus.send(error ? call.createErrorReply(kFailed, errorBoxText(*error)) : call.createReply(written));
+    });
+    return {};
+}
+
+std::optional<QString> BusService::capture(const QString& kind, const QString& format, int quality, bool copyImage,
+                                           QString& path)
+{
     const CaptureShot::Area area = kind == QLatin1String("window") ? CaptureShot::Area::Window
                                    : kind == QLatin1String("rect") ? CaptureShot::Area::Rect
                                                                    : CaptureShot::Area::Screen;
@@ -52,9 +81,7 @@ QString BusService::Capture(const QString& kind, const QString& format, int qual
     std::optional<int> q;
     if (quality != 0) q = quality;
 
-    QString path;
-    if (auto error = failureOf([&] { path = program_.commandCapture(area, bitmap, q); })) fail(kFailed, *error);
-    return path;
+    return failureOf([&] { path = program_.commandCapture(area, bitmap, q, copyImage); });
 }
 
 void BusService::ShowSettings()

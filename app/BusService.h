@@ -8,6 +8,8 @@
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
+#include <optional>
 
 #include "platform/SessionDisplay.h"
 
@@ -29,6 +31,12 @@ public slots:
     // marked one); quality: 10..100 or 0 (the marked one). Returns the
     // written file's full path.
     Q_SCRIPTABLE QString Capture(const QString& kind, const QString& format, int quality);
+    // Capture with further options: "delay" (u or i, 0..60 seconds to wait
+    // before the picture is taken; the reply comes after the capture) and
+    // "clipboard" (b, the picture onto the clipboard too). An unknown option
+    // is refused rather than left out.
+    Q_SCRIPTABLE QString CaptureWith(const QString& kind, const QString& format, int quality,
+                                     const QVariantMap& options);
     // The tray menu's Settings item.
     Q_SCRIPTABLE void ShowSettings();
     // The tray menu's Exit: a failed save is returned and the program stays.
@@ -36,6 +44,9 @@ public slots:
 
 private:
     void fail(const QString& errorName, const QString& text);
+    // The capture now; the error's text when it failed.
+    std::optional<QString> capture(const QString& kind, const QString& format, int quality, bool copyImage,
+                                   QString& path);
 
     TrayProgram& program_;
 };

@@ -31,3 +31,23 @@ QString captureArgsError(const QString& kind, const QString& format, int quality
             .arg(quality);
     return {};
 }
+
+QString captureExtrasError(const QVariantMap& options, CaptureExtras& extras)
+{
+    for (auto it = options.begin(); it != options.end(); ++it) {
+        const QVariant& value = it.value();
+        if (it.key() == QLatin1String("delay")) {
+            const bool whole = value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::Int;
+            const qlonglong seconds = value.toLongLong();
+            if (!whole || seconds < 0 || seconds > kMaxDelaySeconds)
+                return QStringLiteral("The delay is a number of seconds from 0 to %1").arg(kMaxDelaySeconds);
+            extras.delaySeconds = int(seconds);
+        } else if (it.key() == QLatin1String("clipboard")) {
+            if (value.typeId() != QMetaType::Bool) return QStringLiteral("The clipboard option is true or false");
+            extras.clipboard = value.toBool();
+        } else {
+            return QStringLiteral("Unknown capture option '%1'").arg(it.key());
+        }
+    }
+    return {};
+}

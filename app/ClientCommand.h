@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include "cli/BusClient.h"
 #include "cli/CommandLine.h"
@@ -21,3 +22,12 @@ ParsedCommandLine parseTrayArguments(const QStringList& args);
 // Checks a capture request's values as a caller on the bus may send them
 // (quality 0: the marked one). Empty when valid, else what is wrong.
 QString captureArgsError(const QString& kind, const QString& format, int quality);
+
+// The further options of a capture request from the bus.
+struct CaptureExtras {
+    int delaySeconds = 0;
+    bool clipboard = false;
+};
+// Reads them from the request's map ("delay": a whole number 0..60 as u or
+// i; "clipboard": b). Empty when valid, else what is wrong.
+QString captureExtrasError(const QVariantMap& options, CaptureExtras& extras);

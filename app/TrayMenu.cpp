@@ -32,6 +32,7 @@ TrayMenu::TrayMenu(QObject* parent) : QObject(parent)
     popup->addSeparator();
     uploadItem = item(popup, "uploadItem", QStringLiteral("Upload ScreenShot"), true);
     settingsItem = item(popup, "settingsItem", QStringLiteral("Settings"), false);
+    copyImageItem = item(popup, "copyImageItem", QStringLiteral("Copy image to clipboard"), true);
     historyItem = item(popup, "historyItem", QStringLiteral("History\u2026"), false);
     popup->addSeparator();
     exitItem = item(popup, "exitItem", QStringLiteral("Exit"), false);
@@ -55,6 +56,7 @@ void TrayMenu::bindOptions(Options& options)
 {
     connect(jpegItem, &QAction::toggled, this, [&options](bool on) { options.jpeg = on; });
     connect(uploadItem, &QAction::toggled, this, [&options](bool on) { options.uploadScreen = on; });
+    connect(copyImageItem, &QAction::toggled, this, [&options](bool on) { options.copyImage = on; });
 }
 
 void TrayMenu::showOptions(const Options& options)
@@ -63,6 +65,7 @@ void TrayMenu::showOptions(const Options& options)
     markQuality(shown.jpegQuality);
     (shown.jpeg ? jpegItem : bitmapItem)->setChecked(true);
     uploadItem->setChecked(shown.uploadScreen);
+    copyImageItem->setChecked(shown.copyImage);
 }
 
 void TrayMenu::markQuality(int quality)

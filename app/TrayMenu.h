@@ -24,13 +24,14 @@ public:
     std::array<QAction*, 10> qualityItems;  // 10% ... 100%
     QAction* uploadItem;
     QAction* settingsItem;
-    QAction* historyItem;  // "History…"
+    QAction* copyImageItem;  // "Copy image to clipboard"
+    QAction* historyItem;    // "History…"
     QAction* exitItem;
 
-    // From now on the Jpeg and Upload marks write their options
+    // From now on the Jpeg, Upload and Copy image marks write their options
     // (`options` must outlive the menu).
     void bindOptions(Options& options);
-    // Marks the file type, quality and upload of the options.
+    // Marks the file type, quality, upload and image copy of the options.
     void showOptions(const Options& options);
     // Marks the quality item of 10..100 (no item for other values).
     void markQuality(int quality);

@@ -11,9 +11,11 @@
 
 #include "app/Artwork.h"
 #include "app/CaptureHistory.h"
+#include "app/DesktopNotifier.h"
 #include "app/ErrorBox.h"
 #include "app/LinkWindow.h"
 #include "app/UploadSettings.h"
+#include "capture/PngEncoder.h"
 #include "history/HistoryStore.h"
 #include "hotkeys/HotKeySet.h"
 #include "platform/DisplaySystem.h"
@@ -27,7 +29,7 @@
 #include "upload/custom/UploaderFolder.h"
 
 TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* parent)
-    : QWidget(parent), display_(display), iniPath_(std::move(iniPath))
+    : QWidget(parent), display_(display), notifier_(new DesktopNotifier(this)), iniPath_(std::move(iniPath))
 {
     trayMenu.bindOptions(options);
     setObjectName(QStringLiteral("trayProgram"));
@@ -52,6 +54,7 @@ TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* p
     on(trayMenu.uploadItem, &TrayProgram::toggleUpload);
     on(trayMenu.settingsItem, &TrayProgram::showSettings);
     on(trayMenu.historyItem, &TrayProgram::showHistory);
+    // copyImageItem writes its option itself (bindOptions).
     on(trayMenu.exitItem, &TrayProgram::exitProgram);
 
     history = new CaptureHistory(historyPathBeside(iniPath_), this);
@@ -334,10 +337,12 @@ std::optional<ScreenRect> TrayProgram::trackedRect() const
 void TrayProgram::captureAndDeliver(bool windowOnly)
 {
     if (!ring) return;  // exiting
-    takeAndDeliver(shotFromMarks(windowOnly, options, trackedRect()), options.uploadScreen, "hotkey");
+    takeAndDeliver(shotFromMarks(windowOnly, options, trackedRect()), options.uploadScreen, "hotkey",
+                   options.copyImage);
 }
 
-QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality)
+QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality,
+                                    bool copyImage)
 {
     if (!ring) throw std::runtime_error("Tarnwick is exiting");
     if (area == CaptureShot::Area::Window) endRectCapture();
@@ -354,23 +359,28 @@ QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> 
     if (bitmap) shot.bitmap = *bitmap;
     if (quality) shot.quality = *quality;
     // Only JPEG files go to the image hosts (the Bitmap item unticks uploading).
-    return takeAndDeliver(shot, options.uploadScreen && !shot.bitmap, "command");
+    return takeAndDeliver(shot, options.uploadScreen && !shot.bitmap, "command", options.copyImage || copyImage);
 }
 
-QString TrayProgram::takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger)
+QString TrayProgram::takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger, bool copyImage)
 {
-    QString path = QString::fromStdString(captureRequest(shot, options, display_.screen()));
+    // The picture is kept for the clipboard only when it goes there.
+    Image picture;
+    QString path =
+        QString::fromStdString(captureRequest(shot, options, display_.screen(), {}, copyImage ? &picture : nullptr));
     const int server = options.server;
     // With no server selected nothing is uploaded (the link is the path).
     const bool toHost = upload && server >= 0;
     noteCapture(path, shot, toHost ? hostNameOf(server) : std::string(), trigger);
-    if (!upload) return path;
-
-    // The queue answers every capture in capture order; with no server
-    // selected the link is the file's path.
-    // The file is read when its upload starts: one removed meanwhile gives
-    // its message then, and the capture stays on disk.
-    enqueueUpload(path);
+    if (upload) {
+        // The queue answers every capture in capture order; with no server
+        // selected the link is the file's path.
+        // The file is read when its upload starts: one removed meanwhile gives
+        // its message then, and the capture stays on disk.
+        enqueueUpload(path);
+    }
+    // Last: a clipboard that refuses the picture must not cost the upload.
+    if (copyImage) copyCapturePicture(path, picture);
     return path;
 }
 
@@ -390,6 +400,19 @@ void TrayProgram::enqueueUpload(const QString& path)
                      uploadOptionsFrom(options, uploaderPath));
 }
 
+void TrayProgram::copyCapturePicture(const QString& path, const Image& picture)
+{
+    QString problem;
+    try {
+        const std::string png = encodePng(picture);
+        problem = display_.copyPicture(QByteArray(png.data(), qsizetype(png.size())));
+    } catch (const std::exception& e) {
+        problem = QString::fromStdString(e.what());
+    }
+    if (!problem.isEmpty())
+        throw std::runtime_error((problem + QStringLiteral("; the capture is saved as ") + path).toStdString());
+}
+
 void TrayProgram::noteCapture(const QString& path, const CaptureShot& shot, const std::string& uploadHost,
                               const char* trigger)
 {
@@ -405,9 +428,9 @@ void TrayProgram::tellHistoryProblem(const QString& text)
     if (trayShown_) showBalloon(text, 20);
 }
 
-void TrayProgram::uploadFinished(const QString&, const QString& link, const QString& error)
+void TrayProgram::uploadFinished(const QString& filePath, const QString& link, const QString& error)
 {
-    deliveries_.push_back({link, error});
+    deliveries_.push_back({link, error, filePath});
     deliverReady();
 }
 
@@ -421,17 +444,27 @@ void TrayProgram::deliverReady()
         Delivery d = deliveries_.front();
         deliveries_.pop_front();
         runHandler([&] {
-            if (!d.error.isEmpty()) showPlainBox(d.error);
-            deliverLink(d.link);
+            if (!d.error.isEmpty()) tellUploadError(d.error);
+            deliverLink(d.link, d.filePath);
         });
     }
     delivering_ = false;
 }
 
-void TrayProgram::deliverLink(const QString& link)
+void TrayProgram::tellUploadError(const QString& error)
+{
+    if (!options.notify || !notifier_->notifyError(error)) showPlainBox(error);
+}
+
+void TrayProgram::deliverLink(const QString& link, const QString& filePath)
 {
     // A link that is not known to be on the clipboard is shown instead.
     const bool copied = !options.copyLink || display_.copyText(link);
-    if ((options.showWindow || (!copied && !link.isEmpty())) && linkWindow) linkWindow->showLink(link);
+    // A notification stands for the link window, unless the window is
+    // where the link must be copied from by hand.
+    const bool notified =
+        options.notify && !link.isEmpty() && notifier_->notifyLink(link, options.copyLink && copied, QImage(filePath));
+    const bool showWindow = notified ? !copied : options.showWindow || (!copied && !link.isEmpty());
+    if (showWindow && linkWindow) linkWindow->showLink(link);
     emit linkDelivered(link);
 }

@@ -26,6 +26,8 @@ class LinkWindow;
 class SelectionScreen;
 class CaptureHistory;
 class HistoryWindow;
+class DesktopNotifier;
+struct Image;
 
 inline constexpr const char* kHomePage = TARNWICK_HOME_PAGE;  // set by the build
 
@@ -81,10 +83,12 @@ public:
     // A capture asked for by a command, as the matching hotkey or mode takes
     // it: Screen with Rect Capture mode left aside, Window ending the mode,
     // Rect the rectangle a tick would compute now with the mode left as it
-    // is. The format and quality given apply to this capture alone. Uploads
-    // and delivers like the hotkeys. Returns the written file's path;
-    // failures raise and show no box (the caller reports them).
-    QString commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality);
+    // is. The format and quality given apply to this capture alone, and
+    // `copyImage` puts its picture on the clipboard whatever the menu says.
+    // Uploads and delivers like the hotkeys. Returns the written file's
+    // path; failures raise and show no box (the caller reports them).
+    QString commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality,
+                           bool copyImage = false);
     // Exit for a command: saves the options (a failure raises and the program
     // stays), then ends from the event loop so that the caller gets its answer.
     void commandQuit();
@@ -114,7 +118,10 @@ private:
     std::optional<ScreenRect> trackedRect() const;
     void captureAndDeliver(bool windowOnly);
     // `trigger` is what the history calls the request: "hotkey" or "command".
-    QString takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger);
+    QString takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger, bool copyImage);
+    // The picture just written (to path) onto the clipboard as PNG; raises
+    // saying why not (the file stays).
+    void copyCapturePicture(const QString& path, const Image& picture);
     void shutdown();
     void uploadFinished(const QString& filePath, const QString& link, const QString& error);
     // The history's side of a capture; a failure is told as a notice
@@ -126,7 +133,9 @@ private:
     // Queues the file's upload to the chosen server.
     void enqueueUpload(const QString& path);
     void deliverReady();
-    void deliverLink(const QString& link);
+    void deliverLink(const QString& link, const QString& filePath);
+    // An upload's failure: a notification when chosen and taken, else the box.
+    void tellUploadError(const QString& error);
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     void tellDeadHotKeys();
     // The tray icon's balloon, once the icon has its place (or after
@@ -138,12 +147,14 @@ private:
     struct Delivery {
         QString link;
         QString error;
+        QString filePath;  // the capture, for a notification's preview
     };
     std::deque<Delivery> deliveries_;
     std::unique_ptr<HistoryWindow> historyWindow_;
     bool delivering_ = false;
 
     DisplaySystem& display_;
+    DesktopNotifier* notifier_;
     std::string iniPath_;
     bool loading_ = false;
     bool loadErrorShown_ = false;

@@ -1,6 +1,7 @@
 #include "capture/BandedWriters.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "capture/BmpFormat.h"
 #include "capture/JpegEncoder.h"
@@ -14,7 +15,8 @@ std::optional<CursorImage> planCursor(const GrabPlan& plan, ScreenSource& screen
 
 }  // namespace
 
-void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& sink, int32_t bandRows)
+void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& sink, int32_t bandRows,
+                    const BandTap& tap)
 {
     const int32_t width = plan.area.width, height = plan.area.height;
     Image::checkSize(width, height);
@@ -30,6 +32,7 @@ void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& 
         const int32_t first = std::max(0, end - bandRows);
         size_t stride = 0;
         const uint8_t* rows = viewRows(plan, screen, first, end - first, cursor, band, stride);
+        if (tap) tap(first, end - first, rows, stride);
         const int32_t next = std::max(0, first - bandRows);
         if (first > 0) prefetchRows(plan, screen, next, first - next);
         pieces.clear();
@@ -40,7 +43,8 @@ void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& 
     }
 }
 
-void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, const FileSink& sink, int32_t bandRows)
+void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, const FileSink& sink, int32_t bandRows,
+                     const BandTap& tap)
 {
     const int32_t width = plan.area.width, height = plan.area.height;
     Image::checkSize(width, height);
@@ -54,6 +58,7 @@ void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, co
             bandTop = y;
             bandHeight = std::min(bandRows, height - y);
             pixels = viewRows(plan, screen, y, bandHeight, cursor, band, stride);
+            if (tap) tap(y, bandHeight, pixels, stride);
             const int32_t next = y + bandHeight;
             if (next < height) prefetchRows(plan, screen, next, std::min(bandRows, height - next));
         }
@@ -66,8 +71,18 @@ void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, co
     });
 }
 
+BandTap keepPicture(const GrabPlan& plan, Image& picture)
+{
+    picture.resizeUninitialised(plan.area.width, plan.area.height);
+    return [&picture](int32_t firstRow, int32_t rows, const uint8_t* pixels, size_t stride) {
+        const size_t rowBytes = size_t(picture.width) * 4;
+        for (int32_t y = 0; y < rows; ++y)
+            std::memcpy(picture.row(firstRow + y), pixels + size_t(y) * stride, rowBytes);
+    };
+}
+
 void writeBandedFile(const GrabPlan& plan, bool bitmap, int quality, ScreenSource& screen,
-                     const std::function<OutputFile()>& open)
+                     const std::function<OutputFile()>& open, const BandTap& tap)
 {
     std::optional<OutputFile> file;
     const FileSink sink = [&](std::vector<iovec>& pieces) {
@@ -76,9 +91,9 @@ void writeBandedFile(const GrabPlan& plan, bool bitmap, int quality, ScreenSourc
     };
     try {
         if (bitmap)
-            writeBandedBmp(plan, screen, sink);
+            writeBandedBmp(plan, screen, sink, kBandRows, tap);
         else
-            writeBandedJpeg(plan, quality, screen, sink);
+            writeBandedJpeg(plan, quality, screen, sink, kBandRows, tap);
         if (!file) file.emplace(open());
         file->close();
     } catch (...) {

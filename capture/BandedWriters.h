@@ -26,9 +26,18 @@ using FileSink = std::function<void(std::vector<iovec>& pieces)>;
 // that the round trips to the X server stay cheap.
 inline constexpr int32_t kBandRows = 32;
 
-void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& sink, int32_t bandRows = kBandRows);
+// Sees each band as it is grabbed: its first row's index in the picture, its
+// row count, and its pixels (rows `stride` bytes apart, valid only during the
+// call), for a second use of the same pixels.
+using BandTap = std::function<void(int32_t firstRow, int32_t rows, const uint8_t* pixels, size_t stride)>;
+
+// A tap that copies every band into picture, sized to the plan's area.
+BandTap keepPicture(const GrabPlan& plan, Image& picture);
+
+void writeBandedBmp(const GrabPlan& plan, ScreenSource& screen, const FileSink& sink, int32_t bandRows = kBandRows,
+                    const BandTap& tap = {});
 void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, const FileSink& sink,
-                     int32_t bandRows = kBandRows);
+                     int32_t bandRows = kBandRows, const BandTap& tap = {});
 
 // The whole file: the plan's picture as a BMP (bitmap) or a JPEG of the given
 // quality. open() is called when the first bytes are ready, so a capture that
@@ -36,4 +45,4 @@ void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, co
 // gives an empty file. On a failure after it, the begun file is discarded
 // (a regular file is removed, never a device or a borrowed descriptor).
 void writeBandedFile(const GrabPlan& plan, bool bitmap, int quality, ScreenSource& screen,
-                     const std::function<OutputFile()>& open);
+                     const std::function<OutputFile()>& open, const BandTap& tap = {});

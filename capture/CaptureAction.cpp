@@ -53,25 +53,25 @@ CaptureShot shotFromMarks(bool windowOnly, const Options& settings, const std::o
 }
 
 std::string captureToFile(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
-                          const CaptureClock& clock)
+                          const CaptureClock& clock, Image* keep)
 {
     const std::string name = baseName(settings, clock);
     if (shot.area == CaptureShot::Area::Rect) {
         const ScreenRect& r = shot.rect;
-        return shot.bitmap
-                   ? saveRectBmp(r.left, r.top, r.width, r.height, name + ".bmp", settings, screen)
-                   : saveRectJpeg(r.left, r.top, r.width, r.height, name + ".jpg", settings, screen, shot.quality);
+        return shot.bitmap ? saveRectBmp(r.left, r.top, r.width, r.height, name + ".bmp", settings, screen, keep)
+                           : saveRectJpeg(r.left, r.top, r.width, r.height, name + ".jpg", settings, screen,
+                                          shot.quality, keep);
     }
     const bool windowOnly = shot.area == CaptureShot::Area::Window;
-    return shot.bitmap ? saveScreenBmp(windowOnly, name + ".bmp", settings, screen)
-                       : saveScreenJpeg(windowOnly, name + ".jpg", settings, screen, shot.quality);
+    return shot.bitmap ? saveScreenBmp(windowOnly, name + ".bmp", settings, screen, keep)
+                       : saveScreenJpeg(windowOnly, name + ".jpg", settings, screen, shot.quality, keep);
 }
 
 std::string captureRequest(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
-                           const CaptureClock& clock)
+                           const CaptureClock& clock, Image* keep)
 {
     forceScreenshotFolder(settings);
-    return captureToFile(shot, settings, screen, clock);
+    return captureToFile(shot, settings, screen, clock, keep);
 }
 
 std::string captureRequest(bool windowOnly, const Options& settings, ScreenSource& screen, const CaptureClock& clock)

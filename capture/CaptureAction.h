@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "capture/Image.h"
 #include "platform/ScreenSource.h"
 #include "settings/Options.h"
 
@@ -43,13 +44,14 @@ std::string captureFileName(const Options& settings, const CaptureClock& clock =
 
 // Names the file from the folder text, the time and date of the request and
 // the format's extension, and runs the grab routine the shot asks for.
-// Returns the written file's path. The pixels come from `screen`.
+// Returns the written file's path. The pixels come from `screen`; with keep,
+// the written pixels are also copied into it.
 std::string captureToFile(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
-                          const CaptureClock& clock = {});
+                          const CaptureClock& clock = {}, Image* keep = nullptr);
 
 // The screen (windowOnly false) or window request, or a given shot, up to the
 // written file: expands and creates the screenshot folder, then CaptureToFile.
 std::string captureRequest(bool windowOnly, const Options& settings, ScreenSource& screen,
                            const CaptureClock& clock = {});
 std::string captureRequest(const CaptureShot& shot, const Options& settings, ScreenSource& screen,
-                           const CaptureClock& clock = {});
+                           const CaptureClock& clock = {}, Image* keep = nullptr);

@@ -138,37 +138,40 @@ namespace {
 
 // A capture straight into its file, in bands (capture/BandedWriters).
 std::string saveBanded(const GrabPlan& plan, bool bitmap, int quality, const std::string& fileName,
-                       ScreenSource& screen)
+                       ScreenSource& screen, Image* keep)
 {
-    writeBandedFile(plan, bitmap, quality, screen, [&] { return OutputFile(fileName); });
+    writeBandedFile(
+        plan, bitmap, quality, screen, [&] { return OutputFile(fileName); },
+        keep ? keepPicture(plan, *keep) : BandTap());
     return fileName;
 }
 
 }  // namespace
 
-std::string saveScreenBmp(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen)
+std::string saveScreenBmp(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen,
+                          Image* keep)
 {
     screen.startCapture(settings.drawCursor);
-    return saveBanded(planScreen(windowOnly, settings, screen), true, 0, fileName, screen);
+    return saveBanded(planScreen(windowOnly, settings, screen), true, 0, fileName, screen, keep);
 }
 
 std::string saveScreenJpeg(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen,
-                           int quality)
+                           int quality, Image* keep)
 {
     screen.startCapture(settings.drawCursor);
-    return saveBanded(planScreen(windowOnly, settings, screen), false, quality, fileName, screen);
+    return saveBanded(planScreen(windowOnly, settings, screen), false, quality, fileName, screen, keep);
 }
 
 std::string saveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
-                        const Options& settings, ScreenSource& screen)
+                        const Options& settings, ScreenSource& screen, Image* keep)
 {
     screen.startCapture(settings.drawCursor);
-    return saveBanded(planRect(left, top, width, height, settings, screen), true, 0, fileName, screen);
+    return saveBanded(planRect(left, top, width, height, settings, screen), true, 0, fileName, screen, keep);
 }
 
 std::string saveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
-                         const Options& settings, ScreenSource& screen, int quality)
+                         const Options& settings, ScreenSource& screen, int quality, Image* keep)
 {
     screen.startCapture(settings.drawCursor);
-    return saveBanded(planRect(left, top, width, height, settings, screen), false, quality, fileName, screen);
+    return saveBanded(planRect(left, top, width, height, settings, screen), false, quality, fileName, screen, keep);
 }

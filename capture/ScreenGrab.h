@@ -1,7 +1,8 @@
 #pragma once
 // The four grab routines and the cursor overlay. Each routine reads pixels
 // off the screen source it is given, draws the cursor when "Show cursor" is
-// checked, writes the file under exactly the name given and returns it. The
+// checked, writes the file under exactly the name given and returns it
+// (with keep, also the written pixels into it, e.g. for the clipboard). The
 // file is written a band of rows at a time (capture/BandedWriters), never
 // from a whole-screen image.
 // Failures (no display, image too large, the writers' errors) raise
@@ -23,18 +24,19 @@
 // its bottom, full screen width). windowOnly true: the active window's outer
 // frame rectangle, wherever it lies (parts off the screen stay white). The
 // cursor is drawn where it stands relative to the image's top-left corner.
-std::string saveScreenBmp(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen);
+std::string saveScreenBmp(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen,
+                          Image* keep = nullptr);
 // The JPEG writers take the quality in percent.
 std::string saveScreenJpeg(bool windowOnly, const std::string& fileName, const Options& settings, ScreenSource& screen,
-                           int quality);
+                           int quality, Image* keep = nullptr);
 
 // The rectangle (screen coordinates) cut out of the primary screen; what
 // lies outside the screen stays white. The cursor is drawn as it lies on
 // the screen before the cut.
 std::string saveRectBmp(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
-                        const Options& settings, ScreenSource& screen);
+                        const Options& settings, ScreenSource& screen, Image* keep = nullptr);
 std::string saveRectJpeg(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& fileName,
-                         const Options& settings, ScreenSource& screen, int quality);
+                         const Options& settings, ScreenSource& screen, int quality, Image* keep = nullptr);
 
 // The pixels the routines above would write, without writing them; the
 // caller keeps the image between calls. Each starts

@@ -100,18 +100,31 @@ int runClientCommand(const CommandLine& command, const std::function<int()>& cap
     }
 
     const std::string name = busServiceName(display);
-    const char* method = capture ? "Capture" : command.command == Command::Settings ? "ShowSettings" : "Quit";
+    // A capture with --delay or --clipboard goes through CaptureWith; a plain
+    // one through Capture, which every running version answers.
+    const bool withOptions = capture && (command.clipboard || command.delaySeconds != 0);
+    const char* method = withOptions                            ? "CaptureWith"
+                         : capture                              ? "Capture"
+                         : command.command == Command::Settings ? "ShowSettings"
+                                                                : "Quit";
     const auto unref = [&sd](sd_bus_message* m) { sd.messageUnref(m); };
     sd_bus_error error = SD_BUS_ERROR_NULL;
     const Owned<sd_bus_error> errorOwner(&error, [&sd](sd_bus_error* e) { sd.errorFree(e); });
     sd_bus_message* rawCall = nullptr;
     int r = sd.newMethodCall(bus.get(), &rawCall, name.c_str(), kBusPath, kBusInterface, method);
     const Owned<sd_bus_message> call(rawCall, unref);
-    if (r >= 0 && capture)
+    if (r >= 0 && withOptions)
+        r = sd.append(call.get(), "ssia{sv}", kindWord(command.kind), formatWord(command.format),
+                      command.quality.value_or(0), 2, "delay", "u", uint32_t(command.delaySeconds), "clipboard", "b",
+                      int(command.clipboard));
+    else if (r >= 0 && capture)
         r = sd.append(call.get(), "ssi", kindWord(command.kind), formatWord(command.format),
                       command.quality.value_or(0));
     sd_bus_message* rawReply = nullptr;
-    if (r >= 0) r = sd.call(bus.get(), call.get(), 0, &error, &rawReply);
+    // The reply of a delayed capture comes after the delay: the bus's usual
+    // 25 s would end the wait before a long delay has.
+    const uint64_t timeoutUsec = withOptions ? (uint64_t(command.delaySeconds) + 30) * 1000000 : 0;
+    if (r >= 0) r = sd.call(bus.get(), call.get(), timeoutUsec, &error, &rawReply);
     const Owned<sd_bus_message> reply(rawReply, unref);
     if (r < 0) {
         // Nothing owns the display's name on this bus: no program runs for

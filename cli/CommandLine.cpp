@@ -60,11 +60,25 @@ ParsedCommandLine parseCapture(const std::vector<std::string>& args)
     else
         return refuse("unknown capture kind '" + kind + "'");
 
+    bool delayGiven = false;
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--bmp" || a == "--jpeg") {
             if (line.format != FormatChoice::Configured) return refuse("one format option only");
             line.format = a == "--bmp" ? FormatChoice::Bmp : FormatChoice::Jpeg;
+        } else if (a == "--clipboard") {
+            if (line.clipboard) return refuse("--clipboard given twice");
+            line.clipboard = true;
+        } else if (a == "--delay") {
+            if (i + 1 >= args.size()) return refuse(a + " needs a value");
+            if (delayGiven) return refuse("--delay given twice");
+            const std::string& value = args[++i];
+            const auto delay = parseNumber(value, 0, kMaxDelaySeconds);
+            if (!delay)
+                return refuse("--delay takes a number of seconds from 0 to " + std::to_string(kMaxDelaySeconds) +
+                              ", not '" + value + "'");
+            line.delaySeconds = *delay;
+            delayGiven = true;
         } else if (a == "--quality" || a == "--output") {
             if (i + 1 >= args.size()) return refuse(a + " needs a value");
             const std::string& value = args[++i];
@@ -195,7 +209,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
 std::string usageLine()
 {
     return "usage: tarnwick [capture screen|window|rect [--bmp | --jpeg] [--quality N] "
-           "[--output PATH | --output -] | upload FILE [--uploader NAME|PATH] | uploader add|check PATH | "
+           "[--output PATH | --output -] [--clipboard] [--delay SECONDS] | upload FILE [--uploader NAME|PATH] | "
+           "uploader add|check PATH | "
            "uploader list | history [--limit N] [--json] | history clear | history delete ID | settings | quit | "
            "--version | --help]";
 }
@@ -212,7 +227,9 @@ const std::vector<CommandHelp>& commandHelpTable()
         {"tarnwick capture KIND",
          {"capture the screen, the active window or the tracked rectangle",
           "(--bmp/--jpeg/--quality N for this capture only; --output PATH",
-          "writes that file, --output - writes the image to standard output)"}},
+          "writes that file, --output - writes the image to standard output;",
+          "--clipboard also puts the image on the clipboard as PNG;",
+          "--delay SECONDS, 0 to 60, waits before taking the picture)"}},
         {"tarnwick upload FILE",
          {"upload an existing image and print its link (--uploader NAME|PATH",
           "uploads through that custom uploader instead of the chosen host)"}},

@@ -2,6 +2,7 @@
 // The command line's words as a plain value, free of any window or toolkit:
 //   tarnwick
 //   tarnwick capture screen|window|rect [--bmp | --jpeg] [--quality N] [--output PATH | --output -]
+//                                       [--clipboard] [--delay SECONDS]
 //   tarnwick settings | quit | --version | --help
 //   tarnwick upload FILE [--uploader NAME|PATH]
 //   tarnwick uploader add PATH | uploader check PATH | uploader list
@@ -37,6 +38,8 @@ struct CommandLine {
     FormatChoice format = FormatChoice::Configured;
     std::optional<int> quality;           // 10..100, this capture only
     std::optional<std::string> output;    // a file path, or "-" for standard output
+    bool clipboard = false;               // the image onto the clipboard too, as PNG
+    int delaySeconds = 0;                 // wait this long before taking the picture
     std::string file;                     // upload's image, uploader add's and check's .sxcu or .s3.ini file
     std::optional<std::string> uploader;  // upload --uploader: a name in the uploaders folder or a path
     int limit = 20;                       // history: the newest this many rows
@@ -49,6 +52,10 @@ struct ParsedCommandLine {
     CommandLine line;   // when ok
     std::string error;  // when not: why, in one line
 };
+
+// --delay's range: long enough to open a menu, short enough for a typo to
+// show soon.
+inline constexpr int kMaxDelaySeconds = 60;
 
 // args without the program name.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);

@@ -1,13 +1,17 @@
 #include "cli/OneShot.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 #include "capture/BandedWriters.h"
 #include "capture/OutputFile.h"
+#include "capture/PngEncoder.h"
+#include "cli/PictureClipboard.h"
 #include "common/PrintableText.h"
 #include "history/HistoryRecording.h"
 #include "history/HistoryStore.h"
@@ -83,6 +87,8 @@ GrabPlan planFor(CaptureKind kind, const Options& settings, ScreenSource& screen
 std::string oneShotCapture(const CommandLine& line, const std::string& iniPath, ScreenSource& screen,
                            const PointerReader& pointer, const CaptureClock& clock)
 {
+    // Time to open the menu or tooltip that is to be in the picture.
+    if (line.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::seconds(line.delaySeconds));
     Options settings = loadOptions(iniPath);
     if (line.format != FormatChoice::Configured) settings.jpeg = line.format == FormatChoice::Jpeg;
     const int quality = line.quality.value_or(settings.jpegQuality);
@@ -98,11 +104,22 @@ std::string oneShotCapture(const CommandLine& line, const std::string& iniPath, 
 
     const GrabPlan plan = planFor(line.kind, settings, screen, pointer);
 
-    writeBandedFile(plan, !settings.jpeg, quality, screen,
-                    [&] { return toStdout ? OutputFile::borrow(STDOUT_FILENO) : OutputFile(path); });
-    if (toStdout) return std::string();
-    const std::string written = fullPath(path);
-    noteInHistory(line, iniPath, written, settings.historyKeepDays);
+    // The clipboard's copy is taken from the same bands as the file.
+    Image picture;
+    const BandTap tap = line.clipboard ? keepPicture(plan, picture) : BandTap();
+    writeBandedFile(
+        plan, !settings.jpeg, quality, screen,
+        [&] { return toStdout ? OutputFile::borrow(STDOUT_FILENO) : OutputFile(path); }, tap);
+    const std::string written = toStdout ? std::string() : fullPath(path);
+    if (!toStdout) noteInHistory(line, iniPath, written, settings.historyKeepDays);
+    if (line.clipboard) {
+        try {
+            leavePictureOnClipboard(encodePng(picture));
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string(e.what()) +
+                                     (toStdout ? std::string() : "; the capture is saved as " + written));
+        }
+    }
     return written;
 }
 

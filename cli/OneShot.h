@@ -3,6 +3,8 @@
 // upload, no Qt. Options come from config.ini (read, never written; a
 // missing or damaged file gives the defaults), named and placed by the
 // hotkeys' rules; --bmp/--jpeg/--quality change this capture only.
+// --delay waits before anything is read; --clipboard leaves the picture on
+// the clipboard as PNG once the file is written (cli/PictureClipboard.h).
 //   screen  the screen hotkey's capture with Rect Capture off
 //   window  the active window's frame
 //   rect    the rectangle a tracking tick would compute now
@@ -28,7 +30,8 @@ inline constexpr const char* kOneShotHandOver = "TARNWICK_ONE_SHOT";
 // Writes the capture and returns the written file's full path (empty for
 // "--output -", whose bytes go to standard output). A written file is
 // recorded in the history beside iniPath; a history that cannot be written
-// is told on standard error and changes nothing else. Raises
+// is told on standard error and changes nothing else. A clipboard that
+// cannot take the picture raises, naming the file written. Raises
 // std::runtime_error with the program's error text; a file it began is
 // removed again.
 std::string oneShotCapture(const CommandLine& line, const std::string& iniPath, ScreenSource& screen,

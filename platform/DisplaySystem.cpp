@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include "platform/QtDisplaySystem.h"
 #include "platform/SessionDisplay.h"
@@ -20,4 +21,14 @@ bool DisplaySystem::copyText(const QString& text)
     // X11 hands the selection to whoever asks, focus or not.
     QGuiApplication::clipboard()->setText(text);
     return true;
+}
+
+QString DisplaySystem::copyPicture(const QByteArray& png)
+{
+    // The program owns the selection and Qt answers the pasting programs
+    // (large pictures in INCR pieces).
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(data);
+    return {};
 }

@@ -14,6 +14,7 @@
 #include "platform/ScreenSource.h"
 
 class HotKeyBackend;
+class QByteArray;
 class QRect;
 class QRegion;
 class QString;
@@ -86,6 +87,9 @@ public:
     // Puts text on the clipboard. False when it is not known to have got
     // there: the caller then shows it to the user to copy by hand.
     virtual bool copyText(const QString& text);
+    // Puts a picture (PNG bytes) on the clipboard as image/png. Empty when
+    // done, else why not.
+    virtual QString copyPicture(const QByteArray& png);
 };
 
 // The display system chooseDisplaySystem() names: X11, Wayland, or the

@@ -37,6 +37,9 @@ struct Options {
     bool showTaskbar = false;
     bool startWindows = true;  // the autostart entry
     bool drawCursor = false;
+    // Upload results and errors as desktop notifications instead of the
+    // link window and message boxes, where a notification service runs.
+    bool notify = false;
 
     // [rect]. The rectangle is kept as the text of its fields: the tracking
     // reads what the user typed, and a text that is not an integer is
@@ -49,6 +52,7 @@ struct Options {
     int jpegQuality = 80;  // percent, 10..100
     bool jpeg = true;      // the file type: JPEG, else BMP
     bool uploadScreen = false;
+    bool copyImage = false;  // each capture's picture onto the clipboard as PNG
 
     // [upload]
     std::string uploader;  // server 2's uploader, by its file name in the uploaders folder

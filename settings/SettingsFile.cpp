@@ -90,6 +90,7 @@ Options loadOptions(const std::string& iniPath)
     o.showTaskbar = ini.readBool("settings", "showtaskbar", false);
     o.startWindows = ini.readBool("settings", "startwindows", true);
     o.drawCursor = ini.readBool("settings", "drawcursor", false);
+    o.notify = ini.readBool("settings", "notify", false);
 
     o.followMouse = ini.readBool("rect", "followmouse", true);
     o.rectX = std::to_string(ini.readInteger("rect", "x", 0));
@@ -102,6 +103,7 @@ Options loadOptions(const std::string& iniPath)
     o.jpegQuality = compression >= 1 && compression <= 10 ? compression * 10 : 80;
     o.jpeg = ini.readInteger("general", "filetype", 1) != 0;
     o.uploadScreen = ini.readBool("general", "uploadscreen", false);
+    o.copyImage = ini.readBool("general", "copyimage", false);
     return o;
 }
 
@@ -136,6 +138,13 @@ void saveOptions(const Options& s, const std::string& iniPath)
         ini.writeInteger("rect", "width", strToInt(s.rectWidth));
         ini.writeInteger("rect", "height", strToInt(s.rectHeight));
         ini.writeBool("rect", "drawborder", s.drawBorder);
+        // Keys added later are written once they matter, so a file saved
+        // with their defaults reads the same to an older copy.
+        const auto writeAddedBool = [&](const char* section, const char* key, bool value) {
+            if (value || ini.find(section, key)) ini.writeBool(section, key, value);
+        };
+        writeAddedBool("settings", "notify", s.notify);
+        writeAddedBool("general", "copyimage", s.copyImage);
     } catch (const std::runtime_error& e) {
         conversionError = e.what();
     }

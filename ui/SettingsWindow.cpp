@@ -164,6 +164,7 @@ void SettingsWindow::bindControls()
     box(showTaskbarBox, &Options::showTaskbar);
     box(autostartBox, &Options::startWindows);
     box(showCursorBox, &Options::drawCursor);
+    box(notifyBox, &Options::notify);
     box(followMouseBox, &Options::followMouse);
     box(drawBorderBox, &Options::drawBorder);
     connect(screenKeyList, &QComboBox::currentIndexChanged, this, [this](int i) { options_.desktopKey = i; });
@@ -201,6 +202,7 @@ void SettingsWindow::showOptions()
     showTaskbarBox->setChecked(shown.showTaskbar);
     autostartBox->setChecked(shown.startWindows);
     showCursorBox->setChecked(shown.drawCursor);
+    notifyBox->setChecked(shown.notify);
     followMouseBox->setChecked(shown.followMouse);
     set(rectXEdit, shown.rectX);
     set(rectYEdit, shown.rectY);
@@ -219,6 +221,7 @@ void SettingsWindow::buildMainPage()
     screenFolderEdit = edit(g, "", 12, 80, 157);
     browseButton = button(g, "...", 175, 80, 25, 21);
     showCursorBox = checkBox(g, "Show cursor", 12, 111, 85);
+    notifyBox = checkBox(g, "Notify instead of showing boxes", 12, 134, 190);
     updatesButton = button(g, "Check For Updates", 12, 157, 117, 25);
     settingsLabel = label(g, "Settings:", 224, 16);
     // Widened a little (194, 125, 145 in the original layout) so the
@@ -299,6 +302,7 @@ void SettingsWindow::setTabOrder()
         screenKeyList,
         windowKeyList,
         showCursorBox,
+        notifyBox,
         updatesButton,
         // "Rect Capture" page
         rectWidthEdit,

@@ -43,6 +43,7 @@ public:
     QLineEdit *rectWidthEdit, *screenFolderEdit, *rectHeightEdit, *rectXEdit, *rectYEdit;
     QCheckBox *copyLinkBox, *showWindowBox, *showCursorBox, *showTaskbarBox, *autostartBox, *followMouseBox,
         *drawBorderBox;
+    QCheckBox* notifyBox;  // "Notify instead of showing boxes"
     BalloonHint* updatesHint;
 
     // Have the host load the options, then bind the screen and the window hotkey.

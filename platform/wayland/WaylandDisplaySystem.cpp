@@ -5,6 +5,7 @@
 #include "platform/wayland/PortalShot.h"
 #include "platform/wayland/WaylandClipboard.h"
 #include "platform/wayland/WaylandCompositor.h"
+#include "platform/wayland/WlCopy.h"
 
 namespace {
 
@@ -18,6 +19,16 @@ class WaylandDisplaySystem : public DisplaySystem {
 public:
     DisplayAbilities abilities() const override { return {false, false, false, false}; }
     bool copyText(const QString& text) override { return copyThroughWlClipboard(text); }
+    QString copyPicture(const QByteArray& png) override
+    {
+        // Qt's own request would be dropped without keyboard focus.
+        try {
+            copyWithWlCopy(png.toStdString(), "image/png");
+        } catch (const std::exception& e) {
+            return QString::fromStdString(e.what());
+        }
+        return {};
+    }
     ScreenSource& screen() override { return *screen_; }
     PointerSource& pointer() override { return pointer_; }
     WindowSystem& windows() override { return *windows_; }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/app/RunningApp.h"
 #include "tests/capture/CaptureChecks.h"
 #include "tests/driver/ProgramDriver.h"
 #include "tests/driver/X11Desktop.h"
@@ -51,16 +52,6 @@ std::string capturedFile(const ProgramDriver& app, const Command& r)
     EXPECT_EQ(fs::path(path).parent_path(), app.shots()) << path;
     return path;
 }
-
-struct RunningApp : ProgramDriver {
-    explicit RunningApp(const std::string& config)
-    {
-        writeConfig("startwindows=0\n" + config);
-        start();
-        EXPECT_TRUE(waitForTrayIcon());
-        EXPECT_TRUE(waitForBus(10000));
-    }
-};
 
 TEST(BusEndToEnd, CaptureWritesWithTheProgramsOptionsAndTheOverrideForThisCaptureOnly)
 {

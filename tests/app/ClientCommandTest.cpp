@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ClientCommand.h"
+#include "app/DesktopNotifier.h"
 
 namespace {
 
@@ -63,6 +64,55 @@ TEST(ClientCommand, CaptureArgumentsFromTheBusAreChecked)
     EXPECT_EQ(captureArgsError("/etc/passwd", "", 0), "The capture kind is screen, window or rect, not '/etc/passwd'");
     EXPECT_EQ(captureArgsError("window", "png", 0), "The format is bmp or jpeg, not 'png'");
     EXPECT_EQ(captureArgsError("screen", "jpeg", -5), "The quality is a number from 10 to 100, not -5");
+}
+
+TEST(ClientCommand, CaptureOptionsFromTheBusAreChecked)
+{
+    struct Case {
+        QVariantMap options;
+        QString error;  // empty: accepted
+        int delay;
+        bool clipboard;
+    };
+    const Case cases[] = {
+        {{}, "", 0, false},
+        {{{"delay", 5u}, {"clipboard", true}}, "", 5, true},
+        {{{"delay", 60}}, "", 60, false},
+        {{{"delay", 61u}}, "The delay is a number of seconds from 0 to 60", 0, false},
+        {{{"delay", -1}}, "The delay is a number of seconds from 0 to 60", 0, false},
+        {{{"delay", QStringLiteral("5")}}, "The delay is a number of seconds from 0 to 60", 0, false},
+        {{{"clipboard", 1}}, "The clipboard option is true or false", 0, false},
+        {{{"upload", true}}, "Unknown capture option 'upload'", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error.toStdString());
+        CaptureExtras extras;
+        EXPECT_EQ(captureExtrasError(c.options, extras), c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(extras.delaySeconds, c.delay);
+            EXPECT_EQ(extras.clipboard, c.clipboard);
+        }
+    }
+}
+
+TEST(ClientCommand, NotificationBodiesShowOutsideTextAsPlainText)
+{
+    struct Case {
+        QString text;
+        bool markup;
+        QString body;
+    };
+    const Case cases[] = {
+        {"https://host.test/i/a.jpg?x=1&y=2", true, "https://host.test/i/a.jpg?x=1&amp;y=2"},
+        {"https://host.test/i/a.jpg?x=1&y=2", false, "https://host.test/i/a.jpg?x=1&y=2"},
+        {"<b>403</b> \"no\"", true, "&lt;b&gt;403&lt;/b&gt; &quot;no&quot;"},
+        {"Socket Error # 10061\r\nConnection refused.", true, "Socket Error # 10061\nConnection refused."},
+        {"bell\a tab\t escape\x1b[2J", false, "bell\\a tab\\t escape\\e[2J"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(DesktopNotifier::bodyText(c.text, c.markup), c.body);
+    }
 }
 
 }  // namespace

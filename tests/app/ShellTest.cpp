@@ -146,6 +146,28 @@ TEST_F(ShellMenu, QualityItemsAndRectCapture)
     EXPECT_FALSE(f.tracker->tracking());
 }
 
+TEST_F(ShellMenu, CopyImageAndHistoryComeLastBeforeExitAndCopyImageIsSavedOnceOn)
+{
+    std::ofstream(ini()) << "[general]\ncopyimage=1\n";
+    ApplicationShell shell(ini().string());
+    TrayProgram& f = *shell.trayProgram;
+    TrayMenu& m = f.trayMenu;
+    QList<QAction*> items = m.popup->actions();
+    items.removeIf([](QAction* a) { return a->isSeparator(); });
+    // After the items of old, in the order they were added, History… just before Exit.
+    ASSERT_GE(items.size(), 4);
+    EXPECT_EQ(items[items.size() - 4], m.settingsItem);
+    EXPECT_EQ(items[items.size() - 3], m.copyImageItem);
+    EXPECT_EQ(items[items.size() - 2], m.historyItem);
+    EXPECT_EQ(m.copyImageItem->text(), "Copy image to clipboard");
+    EXPECT_EQ(items.back(), m.exitItem);
+    EXPECT_TRUE(m.copyImageItem->isChecked());  // loaded
+    m.copyImageItem->trigger();
+    EXPECT_FALSE(f.options.copyImage);
+    f.saveSettings();
+    EXPECT_NE(iniText().find("copyimage=0\n"), std::string::npos) << iniText();
+}
+
 using ShellOptions = ShellFixture;
 
 TEST_F(ShellOptions, LoadIntoControlsThenSaveKeepsForeignLines)

@@ -57,6 +57,30 @@ TEST(CommandLineTest, AcceptedForms)
     }
 }
 
+TEST(CommandLineTest, ClipboardAndDelayForms)
+{
+    struct Case {
+        std::string line;
+        bool clipboard;
+        int delay;
+    };
+    const Case cases[] = {
+        {"capture screen", false, 0},
+        {"capture screen --clipboard", true, 0},
+        {"capture window --delay 0", false, 0},
+        {"capture rect --delay 60 --clipboard --bmp", true, 60},
+        {"capture screen --delay 007", false, 7},  // decimal, leading zeros as written
+        {"capture screen --output - --clipboard --delay 3", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ParsedCommandLine p = parseCommandLine(words(c.line));
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.line.clipboard, c.clipboard);
+        EXPECT_EQ(p.line.delaySeconds, c.delay);
+    }
+}
+
 TEST(CommandLineTest, UploadAndUploaderForms)
 {
     struct Case {
@@ -132,6 +156,16 @@ TEST(CommandLineTest, RefusedFormsSayWhy)
         {{"capture", "screen", "--quality", "0x50"}, "--quality takes a number from 10 to 100, not '0x50'"},
         {{"capture", "screen", "--quality", "80%"}, "--quality takes a number from 10 to 100, not '80%'"},
         {{"capture", "screen", "--quality", "-80"}, "--quality takes a number from 10 to 100, not '-80'"},
+        {{"capture", "screen", "--clipboard", "--clipboard"}, "--clipboard given twice"},
+        {{"capture", "screen", "--delay"}, "--delay needs a value"},
+        {{"capture", "screen", "--delay", "1", "--delay", "2"}, "--delay given twice"},
+        {{"capture", "screen", "--delay", "61"}, "--delay takes a number of seconds from 0 to 60, not '61'"},
+        {{"capture", "screen", "--delay", "-1"}, "--delay takes a number of seconds from 0 to 60, not '-1'"},
+        {{"capture", "screen", "--delay", "1.5"}, "--delay takes a number of seconds from 0 to 60, not '1.5'"},
+        {{"capture", "screen", "--delay", "5s"}, "--delay takes a number of seconds from 0 to 60, not '5s'"},
+        {{"capture", "screen", "--delay", ""}, "--delay takes a number of seconds from 0 to 60, not ''"},
+        {{"capture", "screen", "--delay", "99999999999"},
+         "--delay takes a number of seconds from 0 to 60, not '99999999999'"},
         {{"settings", "now"}, "settings takes no arguments"},
         {{"--version", "--help"}, "--version takes no arguments"},
         {{"--output", "-"}, "unknown command '--output'"},

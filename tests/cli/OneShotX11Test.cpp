@@ -4,11 +4,14 @@
 // (BMP) or byte for byte against the resident program's encoder (JPEG).
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "settings/Options.h"
 #include "tests/capture/CaptureChecks.h"
 #include "tests/cli/CliPictures.h"
+#include "tests/fixtures/Commands.h"
 #include "tests/fixtures/ScratchFolder.h"
 #include "tests/fixtures/TestScreen.h"
 #include "tests/fixtures/X11Probe.h"
@@ -223,6 +227,92 @@ TEST_F(OneShotX11Test, FailuresGiveTheErrorTextAndExitCodes)
     }
     EXPECT_FALSE(fs::exists(dir / "big.jpg"));
     EXPECT_FALSE(fs::exists(dir / "plainfile/sub"));
+}
+
+// Processes running the test's copy of the launcher (the clipboard's owner
+// once the command has ended).
+int processesOf(const std::string& exe)
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path() / "exe", ec) == exe) ++count;
+    }
+    return count;
+}
+
+// The clipboard's image/png as another program pastes it.
+QImage pastedPicture()
+{
+    const std::string png = shell("xclip -selection clipboard -t image/png -o 2>/dev/null");
+    return QImage::fromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG");
+}
+
+void expectPicture(const QImage& pasted, int width, int height, const std::function<uint32_t(int, int)>& expected,
+                   int dx = 0, int dy = 0)
+{
+    ASSERT_EQ(pasted.size(), QSize(width, height));
+    Picture p{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.pixels.push_back(pasted.pixel(x, y) & 0xFFFFFF);
+    expectPixels(p, expected, dx, dy);
+}
+
+TEST_F(OneShotX11Test, ClipboardHoldsThePictureAfterTheCommandHasEnded)
+{
+    config("[rect]\nfollowmouse=0\nx=100\ny=50\nwidth=200\nheight=120\n");
+    const ProcessRun rect = run({"capture", "rect", "--clipboard"});  // a JPEG file; the paste is lossless
+    ASSERT_EQ(rect.status, 0) << rect.err;
+    EXPECT_TRUE(fs::exists(rect.out.substr(0, rect.out.size() - 1)));
+    EXPECT_EQ(processesOf(exe()), 1) << "the owner stays after the command";
+    const std::string targets = shell("xclip -selection clipboard -t TARGETS -o");
+    EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+    expectPicture(pastedPicture(), 200, 120, desktop, 100, 50);
+    expectPicture(pastedPicture(), 200, 120, desktop, 100, 50);  // pasted as often as wanted
+
+    // Another program's copy ends the owner.
+    shell("echo text | xclip -selection clipboard >/dev/null 2>&1");
+    for (int i = 0; i < 100 && processesOf(exe()) > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(processesOf(exe()), 0);
+}
+
+TEST_F(OneShotX11Test, LargePicturesArePastedInPieces)
+{
+    // Noise does not compress: the PNG is far larger than one piece.
+    std::mt19937 random(7);
+    std::vector<uint32_t> noise(size_t(x->width()) * x->height());
+    for (uint32_t& p : noise) p = random() & 0xFFFFFF;
+    const auto noisy = [&](int px, int py) { return noise[size_t(py) * x->width() + px]; };
+    x->setRootPicture(noisy);
+    const ProcessRun r = run({"capture", "screen", "--bmp", "--clipboard", "--output", dir / "noise.bmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string png = shell("xclip -selection clipboard -t image/png -o 2>/dev/null");
+    EXPECT_GT(png.size(), size_t(4) << 20);
+    expectPicture(QImage::fromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"), x->width(),
+                  x->height(), noisy);
+    expectPixels(readBmp(dir / "noise.bmp"), noisy);
+    shell("echo text | xclip -selection clipboard >/dev/null 2>&1");
+    x->setRootPicture(desktop);
+}
+
+TEST_F(OneShotX11Test, DelayWaitsBeforeThePictureIsTaken)
+{
+    const std::string file = dir / "later.bmp";
+    const std::string program = exe();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(program.c_str(), program.c_str(), "capture", "screen", "--bmp", "--delay", "2", "--output", file.c_str(),
+              nullptr);
+        _exit(127);
+    }
+    // What is on screen once the command has started is what it captures.
+    const auto changed = [](int px, int py) { return desktop(px + 1, py) ^ 0x808080; };
+    x->setRootPicture(changed);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    expectPixels(readBmp(file), changed);
+    x->setRootPicture(desktop);
 }
 
 TEST_F(OneShotX11Test, VersionAndHelp)

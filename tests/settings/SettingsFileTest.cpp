@@ -217,6 +217,31 @@ TEST_F(SettingsFileTest, SaveKeepsLinesItDoesNotOwn)
     EXPECT_EQ(after.find("server1"), std::string::npos);  // upload keys only read
 }
 
+TEST_F(SettingsFileTest, ClipboardPictureAndNotificationsAreStoredOnceTurnedOn)
+{
+    Options s = savedExample();
+    EXPECT_FALSE(loadOptions(ini).copyImage);
+    EXPECT_FALSE(loadOptions(ini).notify);
+    s.copyImage = true;
+    s.notify = true;
+    saveOptions(s, ini);
+    std::string text = readFile(ini);
+    EXPECT_NE(text.find("drawcursor=1\nnotify=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("uploadscreen=1\ncopyimage=1\n"), std::string::npos) << text;
+    EXPECT_TRUE(loadOptions(ini).copyImage);
+    EXPECT_TRUE(loadOptions(ini).notify);
+
+    // Turned off again, the keys say so rather than vanish.
+    s.copyImage = false;
+    s.notify = false;
+    saveOptions(s, ini);
+    text = readFile(ini);
+    EXPECT_NE(text.find("notify=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("copyimage=0\n"), std::string::npos) << text;
+    EXPECT_FALSE(loadOptions(ini).copyImage);
+    EXPECT_FALSE(loadOptions(ini).notify);
+}
+
 TEST_F(SettingsFileTest, AnUploaderIsSavedByFileNameAndOtherServersLeaveItsKeyAlone)
 {
     Options s = savedExample();

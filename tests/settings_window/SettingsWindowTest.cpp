@@ -73,6 +73,7 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirTextsAndPlaces)
         {f.screenFolderEdit, f.mainGroup, "", {12, 80, 157, 21}},
         {f.browseButton, f.mainGroup, "...", {175, 80, 25, 21}},
         {f.showCursorBox, f.mainGroup, "Show cursor", {12, 111, 85, 17}},
+        {f.notifyBox, f.mainGroup, "Notify instead of showing boxes", {12, 134, 190, 17}},
         {f.updatesButton, f.mainGroup, "Check For Updates", {12, 157, 117, 25}},
         {f.settingsLabel, f.mainGroup, "Settings:", {224, 16, 0, 0}},
         {f.showWindowBox, f.mainGroup, "Show window with uploaded pic link", {224, 32, 198, 17}},
@@ -112,7 +113,8 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirTextsAndPlaces)
         }
     }
     // Check boxes: initial states.
-    for (QCheckBox* c : {f.copyLinkBox, f.showWindowBox, f.showCursorBox, f.showTaskbarBox, f.autostartBox})
+    for (QCheckBox* c :
+         {f.copyLinkBox, f.showWindowBox, f.showCursorBox, f.showTaskbarBox, f.autostartBox, f.notifyBox})
         EXPECT_FALSE(c->isChecked());
     EXPECT_TRUE(f.followMouseBox->isChecked());
     EXPECT_TRUE(f.drawBorderBox->isChecked());
@@ -121,11 +123,11 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirTextsAndPlaces)
 TEST_F(SettingsWindowTest, TabOrderFollowsEachPage)
 {
     const QList<QWidget*> expected = {
-        form.closeButton,   form.pages,         form.autostartBox,       form.showTaskbarBox, form.copyLinkBox,
-        form.showWindowBox, form.serverList,    form.screenFolderEdit,   form.browseButton,   form.screenKeyList,
-        form.windowKeyList, form.showCursorBox, form.updatesButton,      form.rectWidthEdit,  form.rectHeightEdit,
-        form.rectXEdit,     form.rectYEdit,     form.selectByHandButton, form.followMouseBox, form.defaultRectButton,
-        form.drawBorderBox,
+        form.closeButton,       form.pages,         form.autostartBox,     form.showTaskbarBox,     form.copyLinkBox,
+        form.showWindowBox,     form.serverList,    form.screenFolderEdit, form.browseButton,       form.screenKeyList,
+        form.windowKeyList,     form.showCursorBox, form.notifyBox,        form.updatesButton,      form.rectWidthEdit,
+        form.rectHeightEdit,    form.rectXEdit,     form.rectYEdit,        form.selectByHandButton, form.followMouseBox,
+        form.defaultRectButton, form.drawBorderBox,
     };
     QList<QWidget*> chain;
     QWidget* w = form.closeButton;
@@ -276,12 +278,14 @@ TEST_F(SettingsWindowTest, EditsWriteTheOptionsAtOnce)
     form.rectXEdit->setText("7");
     form.screenFolderEdit->setText("/shots/");
     form.showCursorBox->click();
+    form.notifyBox->click();
     form.followMouseBox->click();
     form.windowKeyList->setCurrentIndex(3);
     form.serverList->setCurrentIndex(2);
     EXPECT_EQ(options.rectX, "7");
     EXPECT_EQ(options.screenDir, "/shots/");
     EXPECT_TRUE(options.drawCursor);
+    EXPECT_TRUE(options.notify);
     EXPECT_FALSE(options.followMouse);
     EXPECT_EQ(options.windowKey, 3);
     EXPECT_EQ(options.server, kUploaderServer);
