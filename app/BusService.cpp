@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <cstdio>
 #include <exception>
 
@@ -44,6 +45,7 @@ QString BusService::Capture(const QString& kind, const QString& format, int qual
         fail(QDBusError::errorString(QDBusError::InvalidArgs), wrong);
         return {};
     }
+    if (kind == QLatin1String("region")) return captureRegion(format, quality);
     const CaptureShot::Area area = kind == QLatin1String("window") ? CaptureShot::Area::Window
                                    : kind == QLatin1String("rect") ? CaptureShot::Area::Rect
                                                                    : CaptureShot::Area::Screen;
@@ -55,6 +57,29 @@ QString BusService::Capture(const QString& kind, const QString& format, int qual
     QString path;
     if (auto error = failureOf([&] { path = program_.commandCapture(area, bitmap, q); })) fail(kFailed, *error);
     return path;
+}
+
+QString BusService::captureRegion(const QString& format, int quality)
+{
+    std::optional<bool> bitmap;
+    if (!format.isEmpty()) bitmap = format == QLatin1String("bmp");
+    std::optional<int> q;
+    if (quality != 0) q = quality;
+    // The answer waits for the user: it is sent when the picker closes.
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    const auto answer = [call](const QDBusMessage& reply) { QDBusConnection::sessionBus().send(reply); };
+    auto done = [call, answer](std::optional<QString> path) {
+        answer(path ? call.createReply(*path)
+                    : call.createErrorReply(QLatin1String(kBusCancelledError), QLatin1String(kCancelledText)));
+    };
+    auto failed = [call, answer](const QString& error) { answer(call.createErrorReply(kFailed, errorBoxText(error))); };
+    bool started = false;
+    if (auto error = failureOf([&] { started = program_.commandRegion(bitmap, q, done, failed); }))
+        failed(*error);
+    else if (!started)
+        failed(QStringLiteral("A region is being picked already"));
+    return {};
 }
 
 void BusService::ShowSettings()

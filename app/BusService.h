@@ -25,7 +25,8 @@ public:
     bool registerOnBus(const SessionDisplay& display);
 
 public slots:
-    // kind: "screen", "window" or "rect"; format: "bmp", "jpeg" or "" (the
+    // kind: "screen", "window", "rect" or "region" (answered when the user
+    // has picked it; cancelled: the error kBusCancelledError); format: "bmp", "jpeg" or "" (the
     // marked one); quality: 10..100 or 0 (the marked one). Returns the
     // written file's full path.
     Q_SCRIPTABLE QString Capture(const QString& kind, const QString& format, int quality);
@@ -35,6 +36,7 @@ public slots:
     Q_SCRIPTABLE void Quit();
 
 private:
+    QString captureRegion(const QString& format, int quality);
     void fail(const QString& errorName, const QString& text);
 
     TrayProgram& program_;

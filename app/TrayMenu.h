@@ -24,6 +24,7 @@ public:
     std::array<QAction*, 10> qualityItems;  // 10% ... 100%
     QAction* uploadItem;
     QAction* settingsItem;
+    QAction* regionItem;  // "Capture Region…"
     QAction* exitItem;
 
     // From now on the Jpeg and Upload marks write their options

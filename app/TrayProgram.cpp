@@ -17,7 +17,10 @@
 #include "history/HistoryStore.h"
 #include "hotkeys/HotKeySet.h"
 #include "platform/DisplaySystem.h"
+#include "platform/ScreenPicture.h"
+#include "region/FrozenScreen.h"
 #include "region/RectTracker.h"
+#include "region/RegionScreen.h"
 #include "region/RingWindow.h"
 #include "settings/Autostart.h"
 #include "settings/SettingsFile.h"
@@ -50,6 +53,7 @@ TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* p
         connect(trayMenu.qualityItems[i], &QAction::triggered, this, [this, i] { chooseQuality(i); });
     on(trayMenu.uploadItem, &TrayProgram::toggleUpload);
     on(trayMenu.settingsItem, &TrayProgram::showSettings);
+    on(trayMenu.regionItem, &TrayProgram::regionHotKeyPressed);
     on(trayMenu.exitItem, &TrayProgram::exitProgram);
 
     uploads = new UploadQueue(this);
@@ -67,6 +71,11 @@ TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* p
     hotKeys->item(1).OnHotKey = [this] {
         QMetaObject::invokeMethod(
             this, [this] { runHandler([this] { windowHotKeyPressed(); }); }, Qt::QueuedConnection);
+    };
+    // The region hotkey holds no key until one is chosen for it.
+    hotKeys->add(true, vkNone).OnHotKey = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { runHandler([this] { regionHotKeyPressed(); }); }, Qt::QueuedConnection);
     };
     hotKeys->registerAll();
 
@@ -318,9 +327,66 @@ QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> 
     return takeAndDeliver(shot, options.uploadScreen && !shot.bitmap, "command");
 }
 
+bool TrayProgram::pickRegion(std::function<void(std::optional<ScreenRect>, ScreenSource&)> picked)
+{
+    if (!ring || region_) return false;  // exiting, or a picker is up already
+    ScreenSource& screen = display_.screen();
+    QImage picture = desktopPicture(screen);
+    if (picture.isNull()) throw std::runtime_error("The screen cannot be read");
+    region_ = new RegionScreen(picture, screen.windowFrames(), display_.windows(), this);
+    connect(region_, &RegionScreen::finished, this, [this, picked](std::optional<ScreenRect> rect) {
+        RegionScreen* done = region_;
+        region_ = nullptr;
+        done->deleteLater();
+        // The file holds exactly what the user saw while choosing.
+        FrozenScreen frozen(done->picture());
+        picked(rect, frozen);
+    });
+    region_->open();
+    return true;
+}
+
+void TrayProgram::regionHotKeyPressed()
+{
+    pickRegion([this](std::optional<ScreenRect> rect, ScreenSource& frozen) {
+        if (!rect) return;
+        runHandler([&] {
+            CaptureShot shot = shotFromMarks(false, options, std::nullopt);
+            shot.area = CaptureShot::Area::Rect;
+            shot.rect = *rect;
+            takeAndDeliver(shot, options.uploadScreen, "hotkey", frozen);
+        });
+    });
+}
+
+bool TrayProgram::commandRegion(std::optional<bool> bitmap, std::optional<int> quality,
+                                std::function<void(std::optional<QString>)> done,
+                                std::function<void(const QString&)> failed)
+{
+    return pickRegion([=, this](std::optional<ScreenRect> rect, ScreenSource& frozen) {
+        if (!rect) return done(std::nullopt);
+        QString path;
+        if (auto error = failureOf([&] {
+                CaptureShot shot = shotFromMarks(false, options, std::nullopt);
+                shot.area = CaptureShot::Area::Rect;
+                shot.rect = *rect;
+                if (bitmap) shot.bitmap = *bitmap;
+                if (quality) shot.quality = *quality;
+                path = takeAndDeliver(shot, options.uploadScreen && !shot.bitmap, "command", frozen);
+            }))
+            return failed(*error);
+        done(path);
+    });
+}
+
 QString TrayProgram::takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger)
 {
-    QString path = QString::fromStdString(captureRequest(shot, options, display_.screen()));
+    return takeAndDeliver(shot, upload, trigger, display_.screen());
+}
+
+QString TrayProgram::takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger, ScreenSource& screen)
+{
+    QString path = QString::fromStdString(captureRequest(shot, options, screen));
     const int server = options.server;
     // With no server selected nothing is uploaded (the link is the path).
     const bool toHost = upload && server >= 0;

@@ -1,5 +1,6 @@
 #include "cli/BusClient.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,8 @@ const char* kindWord(CaptureKind kind)
             return "window";
         case CaptureKind::Rect:
             return "rect";
+        case CaptureKind::Region:
+            return "region";
         case CaptureKind::Screen:
             break;
     }
@@ -103,14 +106,29 @@ int runClientCommand(const CommandLine& command, const std::function<int()>& cap
     sd_bus_error error = SD_BUS_ERROR_NULL;
     const std::unique_ptr<sd_bus_error, ErrorFree> errorOwner(&error);
     sd_bus_message* rawReply = nullptr;
-    const int r =
-        capture ? sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "ssi",
-                                     kindWord(command.kind), formatWord(command.format), command.quality.value_or(0))
-                : sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "");
+    int r = 0;
+    if (capture) {
+        // A region waits for the user, who may take minutes: no call timeout
+        // then (the program answers when its picker closes).
+        sd_bus_message* rawCall = nullptr;
+        r = sd_bus_message_new_method_call(bus.get(), &rawCall, name.c_str(), kBusPath, kBusInterface, method);
+        const std::unique_ptr<sd_bus_message, MessageUnref> call(rawCall);
+        if (r >= 0)
+            r = sd_bus_message_append(call.get(), "ssi", kindWord(command.kind), formatWord(command.format),
+                                      command.quality.value_or(0));
+        const uint64_t timeout = command.kind == CaptureKind::Region ? UINT64_MAX : 0;  // 0: the bus's default
+        if (r >= 0) r = sd_bus_call(bus.get(), call.get(), timeout, &error, &rawReply);
+    } else {
+        r = sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "");
+    }
     const std::unique_ptr<sd_bus_message, MessageUnref> reply(rawReply);
     if (r < 0) {
         // Nothing owns the display's name on this bus: no program runs for
         // it, or it runs on another bus.
+        if (sd_bus_error_has_name(&error, kBusCancelledError)) {
+            printLine(stderr, kCancelledText);
+            return kCancelledExit;
+        }
         if (sd_bus_error_has_names(&error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
             if (capture && captureHere) return captureInstead("it is not on this session bus");
             printLine(stderr, "Tarnwick is not running.");

@@ -27,6 +27,8 @@ public:
     ScreenRect workArea() override;
     // The top-level frame of the window that _NET_ACTIVE_WINDOW names.
     std::optional<ScreenRect> activeWindowFrame() override;
+    // From the window manager's _NET_CLIENT_LIST_STACKING, mapped ones only.
+    std::vector<ScreenRect> windowFrames() override;
     bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override;
     // Asks the server for the grab now, through the shared segment (which a
     // copyArea of another area then overwrites).
