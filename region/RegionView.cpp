@@ -1,6 +1,7 @@
 #include "region/RegionView.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -36,16 +37,23 @@ RegionView::RegionView(RegionScreen& owner, const MonitorArea& monitor)
 
 void RegionView::showOn(QScreen* screen)
 {
-    // The window must be on its own monitor before it asks for full screen:
+    keysHere_ = screen->geometry().contains(QCursor::pos());
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Past the window manager: exactly on the monitor, above everything
+        // (docks and windows kept on top too), whatever has focus now.
+        setWindowFlag(Qt::X11BypassWindowManagerHint);
+        setGeometry(screen->geometry());
+        show();
+        raise();
+        return;
+    }
+    // The window must be on its own output before it asks for full screen:
     // the compositor makes it full screen on the output it is placed on.
     create();
     windowHandle()->setScreen(screen);
     setGeometry(screen->geometry());
     showFullScreen();
-    if (screen->geometry().contains(QCursor::pos())) {
-        activateWindow();
-        grabKeyboard();  // no window manager focuses a window on its own
-    }
+    activateWindow();
 }
 
 void RegionView::enterEvent(QEnterEvent* event)
@@ -113,6 +121,9 @@ void RegionView::paintEvent(QPaintEvent*)
 
     if (!painted_) {
         painted_ = true;
+        // Viewable now, which a keyboard grab needs; no window manager gives
+        // a window it does not manage the focus.
+        if (keysHere_) grabKeyboard();
         setProperty(kPaintedProperty, true);
     }
 }

@@ -40,4 +40,5 @@ private:
     RegionScreen& owner_;
     MonitorArea monitor_;
     bool painted_ = false;
+    bool keysHere_ = false;  // the pointer was on this monitor when shown
 };

@@ -4,6 +4,7 @@
 // holds exactly the frozen pixels of what was picked.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
@@ -48,6 +49,17 @@ protected:
         return std::async(std::launch::async, [this, args] { return app.run(args); });
     }
 
+    // The command's end; a picker that stays up fails the test and is closed
+    // with Escape so that the test ends.
+    ProgramDriver::Command finish(std::future<ProgramDriver::Command>& done)
+    {
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the picker did not end";
+            x.tapKey(kEscape);
+        }
+        return done.get();
+    }
+
     // Waits for the picker, then changes the desktop under it: what is
     // captured must still be what was frozen.
     void waitForPicker()
@@ -84,7 +96,7 @@ TEST_F(RegionEndToEnd, OneShotDragAndEnterWritesTheFrozenPixels)
     waitForPicker();
     drag(600, 300, 899, 499);
     x.tapKey(kReturn);
-    const ProgramDriver::Command r = done.get();
+    const ProgramDriver::Command r = finish(done);
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(app.captures().size(), 1u);
     EXPECT_EQ(r.out, app.captures()[0].string() + "\n");
@@ -99,7 +111,7 @@ TEST_F(RegionEndToEnd, ArrowKeysMoveAndShiftArrowsResizeBeforeTaking)
     drag(600, 300, 899, 499);
     shell("xdotool key Right Down Down shift+Right shift+Right shift+Up");
     x.tapKey(kReturn);
-    const ProgramDriver::Command r = done.get();
+    const ProgramDriver::Command r = finish(done);
     ASSERT_EQ(r.code, 0) << r.err;
     expectRegion(app.captures().at(0).string(), 601, 302, 302, 199);
 }
@@ -123,7 +135,7 @@ TEST_P(RegionCancel, PrintsCancelledWithItsOwnExitCodeAndWritesNothing)
     } else {
         x.tapKey(kEscape);
     }
-    const ProgramDriver::Command r = done.get();
+    const ProgramDriver::Command r = finish(done);
     EXPECT_EQ(r.code, 4);
     EXPECT_EQ(r.err, "cancelled\n");
     EXPECT_EQ(r.out, "");
@@ -160,7 +172,7 @@ TEST_F(RegionEndToEnd, AClickWithoutADragTakesTheWindowFrameUnderIt)
     x.release();
     x.sync();
     x.tapKey(kReturn);
-    const ProgramDriver::Command r = done.get();
+    const ProgramDriver::Command r = finish(done);
     ASSERT_EQ(r.code, 0) << r.err;
     const Picture shot = readBmp(app.captures().at(0).string());
     EXPECT_EQ(shot.width, width);
@@ -175,12 +187,13 @@ TEST_F(RegionEndToEnd, TheRunningProgramPicksForTheCommandAndForItsHotkey)
 {
     app.start();
     ASSERT_TRUE(app.waitForBus());
+    ASSERT_TRUE(app.waitForTrayIcon()) << "the splash closes as the icon shows";
 
     auto done = capture();
     waitForPicker();
     drag(600, 300, 899, 499);
     x.tapKey(kReturn);
-    ProgramDriver::Command r = done.get();
+    ProgramDriver::Command r = finish(done);
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(app.captures().size(), 1u);
     EXPECT_EQ(r.out, app.captures()[0].string() + "\n");
@@ -190,7 +203,7 @@ TEST_F(RegionEndToEnd, TheRunningProgramPicksForTheCommandAndForItsHotkey)
     auto cancelled = capture();
     waitForPicker();
     x.tapKey(kEscape);
-    r = cancelled.get();
+    r = finish(cancelled);
     EXPECT_EQ(r.code, 4);
     EXPECT_EQ(r.err, "cancelled\n");
 
