@@ -124,7 +124,6 @@ void RegionView::paintEvent(QPaintEvent*)
         // Viewable now, which a keyboard grab needs; no window manager gives
         // a window it does not manage the focus.
         if (keysHere_) grabKeyboard();
-        setProperty(kPaintedProperty, true);
     }
 }
 

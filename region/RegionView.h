@@ -20,9 +20,6 @@ public:
     void showOn(QScreen* screen);
     const MonitorArea& monitor() const { return monitor_; }
 
-    // Set once the first picture is on screen (a benchmark watches for it).
-    static constexpr const char* kPaintedProperty = "_TARNWICK_REGION_PAINTED";
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
