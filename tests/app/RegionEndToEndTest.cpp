@@ -12,6 +12,7 @@
 #include "hotkeys/VirtKeys.h"
 #include "tests/capture/CaptureChecks.h"
 #include "tests/driver/ProgramDriver.h"
+#include "tests/driver/X11Desktop.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/WaitFor.h"
 #include "tests/fixtures/X11Probe.h"
@@ -68,6 +69,8 @@ protected:
         x.setRootPicture(changedAt);
     }
 
+    // Even pixels only: with Qt scaling by 2 a widget sees whole units, so the
+    // mouse lands on even pixels there (the arrow keys reach the others).
     void drag(int x0, int y0, int x1, int y1)
     {
         x.movePointer(x0, y0);
@@ -94,13 +97,13 @@ TEST_F(RegionEndToEnd, OneShotDragAndEnterWritesTheFrozenPixels)
 {
     auto done = capture();
     waitForPicker();
-    drag(600, 300, 899, 499);
+    drag(600, 300, 898, 498);
     x.tapKey(kReturn);
     const ProgramDriver::Command r = finish(done);
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(app.captures().size(), 1u);
     EXPECT_EQ(r.out, app.captures()[0].string() + "\n");
-    expectRegion(app.captures()[0].string(), 600, 300, 300, 200);
+    expectRegion(app.captures()[0].string(), 600, 300, 299, 199);
     EXPECT_FALSE(pickerShown());
 }
 
@@ -108,12 +111,12 @@ TEST_F(RegionEndToEnd, ArrowKeysMoveAndShiftArrowsResizeBeforeTaking)
 {
     auto done = capture();
     waitForPicker();
-    drag(600, 300, 899, 499);
+    drag(600, 300, 898, 498);
     shell("xdotool key Right Down Down shift+Right shift+Right shift+Up");
     x.tapKey(kReturn);
     const ProgramDriver::Command r = finish(done);
     ASSERT_EQ(r.code, 0) << r.err;
-    expectRegion(app.captures().at(0).string(), 601, 302, 302, 199);
+    expectRegion(app.captures().at(0).string(), 601, 302, 301, 198);
 }
 
 struct CancelCase {
@@ -127,7 +130,7 @@ TEST_P(RegionCancel, PrintsCancelledWithItsOwnExitCodeAndWritesNothing)
 {
     auto done = capture();
     waitForPicker();
-    drag(600, 300, 899, 499);  // a selection made first is dropped too
+    drag(600, 300, 898, 498);  // a selection made first is dropped too
     if (GetParam().rightClick) {
         x.press(3);
         x.release(3);
@@ -191,13 +194,13 @@ TEST_F(RegionEndToEnd, TheRunningProgramPicksForTheCommandAndForItsHotkey)
 
     auto done = capture();
     waitForPicker();
-    drag(600, 300, 899, 499);
+    drag(600, 300, 898, 498);
     x.tapKey(kReturn);
     ProgramDriver::Command r = finish(done);
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(app.captures().size(), 1u);
     EXPECT_EQ(r.out, app.captures()[0].string() + "\n");
-    expectRegion(app.captures()[0].string(), 600, 300, 300, 200);
+    expectRegion(app.captures()[0].string(), 600, 300, 299, 199);
 
     x.setRootPicture(patternAt);
     auto cancelled = capture();
@@ -207,15 +210,24 @@ TEST_F(RegionEndToEnd, TheRunningProgramPicksForTheCommandAndForItsHotkey)
     EXPECT_EQ(r.code, 4);
     EXPECT_EQ(r.err, "cancelled\n");
 
-    // The Region hotkey (F9 in this config) takes the same path as the others.
+    // The tray menu's item just above Exit opens it too.
     x.setRootPicture(patternAt);
     ASSERT_TRUE(waitFor([] { return !pickerShown(); }, 5000));
+    ASSERT_TRUE(X11Desktop::openTrayMenu());
+    app.pressKeys("Up Up Return");
+    waitForPicker();
+    x.tapKey(kEscape);
+    ASSERT_TRUE(waitFor([] { return !pickerShown(); }, 5000));
+    EXPECT_EQ(app.captures().size(), 1u);
+
+    // The Region hotkey (F9 in this config) takes the same path as the others.
+    x.setRootPicture(patternAt);
     app.pressKeys("F9");
     waitForPicker();
-    drag(100, 600, 199, 649);
+    drag(100, 600, 198, 648);
     x.tapKey(kReturn);
     ASSERT_TRUE(app.waitForCaptures(2));
-    expectRegion(app.captures()[1].string(), 100, 600, 100, 50);
+    expectRegion(app.captures()[1].string(), 100, 600, 99, 49);
 }
 
 }  // namespace
