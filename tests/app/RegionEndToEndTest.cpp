@@ -66,6 +66,8 @@ protected:
     void waitForPicker()
     {
         ASSERT_TRUE(waitFor(pickerShown, 15000)) << "the region picker did not show";
+        // Drawn (the darkened desktop) means it has the keyboard too.
+        ASSERT_TRUE(waitFor([&] { return x.pixel(5, 5) != patternAt(5, 5); }, 5000)) << "the picker did not draw";
         x.setRootPicture(changedAt);
     }
 
@@ -227,6 +229,8 @@ TEST_F(RegionEndToEnd, TheRunningProgramPicksForTheCommandAndForItsHotkey)
     drag(100, 600, 198, 648);
     x.tapKey(kReturn);
     ASSERT_TRUE(app.waitForCaptures(2));
+    // The file is there before all of it is written.
+    EXPECT_TRUE(waitFor([&] { return fs::file_size(app.captures()[1]) == 54u + 99 * 49 * 4; }, 5000));
     expectRegion(app.captures()[1].string(), 100, 600, 99, 49);
 }
 
