@@ -53,6 +53,7 @@ QString BusService::CaptureWith(const QString& kind, const QString& format, int 
         fail(QDBusError::errorString(QDBusError::InvalidArgs), wrong);
         return {};
     }
+    if (kind == QLatin1String("region")) return captureRegion(format, quality, extras);
     QString path;
     if (extras.delaySeconds == 0) {
         if (auto error = capture(kind, format, quality, extras.clipboard, path)) fail(kFailed, *error);
@@ -82,6 +83,37 @@ std::optional<QString> BusService::capture(const QString& kind, const QString& f
     if (quality != 0) q = quality;
 
     return failureOf([&] { path = program_.commandCapture(area, bitmap, q, copyImage); });
+}
+
+QString BusService::captureRegion(const QString& format, int quality, const CaptureExtras& extras)
+{
+    std::optional<bool> bitmap;
+    if (!format.isEmpty()) bitmap = format == QLatin1String("bmp");
+    std::optional<int> q;
+    if (quality != 0) q = quality;
+    // The answer waits for the user: it is sent when the picker closes.
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    const auto answer = [call](const QDBusMessage& reply) { QDBusConnection::sessionBus().send(reply); };
+    auto done = [call, answer](std::optional<QString> path) {
+        answer(path ? call.createReply(*path)
+                    : call.createErrorReply(QLatin1String(kBusCancelledError), QLatin1String(kCancelledText)));
+    };
+    auto failed = [call, answer](const QString& error) { answer(call.createErrorReply(kFailed, errorBoxText(error))); };
+    auto pick = [this, bitmap, q, copyImage = extras.clipboard, done, failed] {
+        bool started = false;
+        if (auto error = failureOf([&] { started = program_.commandRegion(bitmap, q, copyImage, done, failed); }))
+            failed(*error);
+        else if (!started)
+            failed(QStringLiteral("A region is being picked already"));
+    };
+    // A delay comes before the desktop is frozen, so that menus opened
+    // meanwhile are in the picture.
+    if (extras.delaySeconds == 0)
+        pick();
+    else
+        QTimer::singleShot(extras.delaySeconds * 1000, this, pick);
+    return {};
 }
 
 void BusService::ShowSettings()

@@ -14,6 +14,7 @@
 #include "platform/SessionDisplay.h"
 
 class TrayProgram;
+struct CaptureExtras;
 
 class BusService : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -27,7 +28,8 @@ public:
     bool registerOnBus(const SessionDisplay& display);
 
 public slots:
-    // kind: "screen", "window" or "rect"; format: "bmp", "jpeg" or "" (the
+    // kind: "screen", "window", "rect" or "region" (answered when the user
+    // has picked it; cancelled: the error kBusCancelledError); format: "bmp", "jpeg" or "" (the
     // marked one); quality: 10..100 or 0 (the marked one). Returns the
     // written file's full path.
     Q_SCRIPTABLE QString Capture(const QString& kind, const QString& format, int quality);
@@ -43,6 +45,7 @@ public slots:
     Q_SCRIPTABLE void Quit();
 
 private:
+    QString captureRegion(const QString& format, int quality, const CaptureExtras& extras);
     void fail(const QString& errorName, const QString& text);
     // The capture now; the error's text when it failed.
     std::optional<QString> capture(const QString& kind, const QString& format, int quality, bool copyImage,

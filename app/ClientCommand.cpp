@@ -20,8 +20,9 @@ ParsedCommandLine parseTrayArguments(const QStringList& args)
 
 QString captureArgsError(const QString& kind, const QString& format, int quality)
 {
-    if (kind != QLatin1String("screen") && kind != QLatin1String("window") && kind != QLatin1String("rect"))
-        return QStringLiteral("The capture kind is screen, window or rect, not '%1'").arg(kind);
+    if (kind != QLatin1String("screen") && kind != QLatin1String("window") && kind != QLatin1String("rect") &&
+        kind != QLatin1String("region"))
+        return QStringLiteral("The capture kind is screen, window, rect or region, not '%1'").arg(kind);
     if (!format.isEmpty() && format != QLatin1String("bmp") && format != QLatin1String("jpeg"))
         return QStringLiteral("The format is bmp or jpeg, not '%1'").arg(format);
     if (quality != 0 && (quality < kMinQuality || quality > kMaxQuality))

@@ -32,6 +32,7 @@ TrayMenu::TrayMenu(QObject* parent) : QObject(parent)
     popup->addSeparator();
     uploadItem = item(popup, "uploadItem", QStringLiteral("Upload ScreenShot"), true);
     settingsItem = item(popup, "settingsItem", QStringLiteral("Settings"), false);
+    regionItem = item(popup, "regionItem", QStringLiteral("Capture Region…"), false);
     copyImageItem = item(popup, "copyImageItem", QStringLiteral("Copy image to clipboard"), true);
     historyItem = item(popup, "historyItem", QStringLiteral("History\u2026"), false);
     popup->addSeparator();

@@ -24,6 +24,7 @@ public:
     std::array<QAction*, 10> qualityItems;  // 10% ... 100%
     QAction* uploadItem;
     QAction* settingsItem;
+    QAction* regionItem;     // "Capture Region…"
     QAction* copyImageItem;  // "Copy image to clipboard"
     QAction* historyItem;    // "History…"
     QAction* exitItem;

@@ -19,7 +19,10 @@
 #include "history/HistoryStore.h"
 #include "hotkeys/HotKeySet.h"
 #include "platform/DisplaySystem.h"
+#include "platform/ScreenPicture.h"
+#include "region/FrozenScreen.h"
 #include "region/RectTracker.h"
+#include "region/RegionScreen.h"
 #include "region/RingWindow.h"
 #include "settings/Autostart.h"
 #include "settings/SettingsFile.h"
@@ -55,6 +58,7 @@ TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* p
     on(trayMenu.settingsItem, &TrayProgram::showSettings);
     on(trayMenu.historyItem, &TrayProgram::showHistory);
     // copyImageItem writes its option itself (bindOptions).
+    on(trayMenu.regionItem, &TrayProgram::regionHotKeyPressed);
     on(trayMenu.exitItem, &TrayProgram::exitProgram);
 
     history = new CaptureHistory(historyPathBeside(iniPath_), this);
@@ -77,6 +81,11 @@ TrayProgram::TrayProgram(std::string iniPath, DisplaySystem& display, QWidget* p
     hotKeys->item(1).OnHotKey = [this] {
         QMetaObject::invokeMethod(
             this, [this] { runHandler([this] { windowHotKeyPressed(); }); }, Qt::QueuedConnection);
+    };
+    // The region hotkey holds no key until one is chosen for it.
+    hotKeys->add(true, vkNone).OnHotKey = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { runHandler([this] { regionHotKeyPressed(); }); }, Qt::QueuedConnection);
     };
     hotKeys->registerAll();
 
@@ -362,12 +371,70 @@ QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> 
     return takeAndDeliver(shot, options.uploadScreen && !shot.bitmap, "command", options.copyImage || copyImage);
 }
 
+bool TrayProgram::pickRegion(std::function<void(std::optional<ScreenRect>, ScreenSource&)> picked)
+{
+    if (!ring || region_) return false;  // exiting, or a picker is up already
+    ScreenSource& screen = display_.screen();
+    QImage picture = desktopPicture(screen);
+    if (picture.isNull()) throw std::runtime_error("The screen cannot be read");
+    region_ = new RegionScreen(picture, screen.windowFrames(), display_.windows(), this);
+    connect(region_, &RegionScreen::finished, this, [this, picked](std::optional<ScreenRect> rect) {
+        RegionScreen* done = region_;
+        region_ = nullptr;
+        done->deleteLater();
+        // The file holds exactly what the user saw while choosing.
+        FrozenScreen frozen(done->picture());
+        picked(rect, frozen);
+    });
+    region_->open();
+    return true;
+}
+
+void TrayProgram::regionHotKeyPressed()
+{
+    pickRegion([this](std::optional<ScreenRect> rect, ScreenSource& frozen) {
+        if (!rect) return;
+        runHandler([&] {
+            CaptureShot shot = shotFromMarks(false, options, std::nullopt);
+            shot.area = CaptureShot::Area::Rect;
+            shot.rect = *rect;
+            takeAndDeliver(shot, options.uploadScreen, "hotkey", options.copyImage, frozen);
+        });
+    });
+}
+
+bool TrayProgram::commandRegion(std::optional<bool> bitmap, std::optional<int> quality, bool copyImage,
+                                std::function<void(std::optional<QString>)> done,
+                                std::function<void(const QString&)> failed)
+{
+    return pickRegion([=, this](std::optional<ScreenRect> rect, ScreenSource& frozen) {
+        if (!rect) return done(std::nullopt);
+        QString path;
+        if (auto error = failureOf([&] {
+                CaptureShot shot = shotFromMarks(false, options, std::nullopt);
+                shot.area = CaptureShot::Area::Rect;
+                shot.rect = *rect;
+                if (bitmap) shot.bitmap = *bitmap;
+                if (quality) shot.quality = *quality;
+                path = takeAndDeliver(shot, options.uploadScreen && !shot.bitmap, "command",
+                                      options.copyImage || copyImage, frozen);
+            }))
+            return failed(*error);
+        done(path);
+    });
+}
+
 QString TrayProgram::takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger, bool copyImage)
+{
+    return takeAndDeliver(shot, upload, trigger, copyImage, display_.screen());
+}
+
+QString TrayProgram::takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger, bool copyImage,
+                                    ScreenSource& screen)
 {
     // The picture is kept for the clipboard only when it goes there.
     Image picture;
-    QString path =
-        QString::fromStdString(captureRequest(shot, options, display_.screen(), {}, copyImage ? &picture : nullptr));
+    QString path = QString::fromStdString(captureRequest(shot, options, screen, {}, copyImage ? &picture : nullptr));
     const int server = options.server;
     // With no server selected nothing is uploaded (the link is the path).
     const bool toHost = upload && server >= 0;

@@ -3,6 +3,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ class CaptureHistory;
 class HistoryWindow;
 class DesktopNotifier;
 struct Image;
+class RegionScreen;
+class ScreenSource;
 
 inline constexpr const char* kHomePage = TARNWICK_HOME_PAGE;  // set by the build
 
@@ -92,6 +95,12 @@ public:
     // Exit for a command: saves the options (a failure raises and the program
     // stays), then ends from the event loop so that the caller gets its answer.
     void commandQuit();
+    // A region picked on the spot, the format and quality given applying to
+    // it alone: `done` gets the written file's path, or
+    // nothing when the user cancelled; failures raise from here or reach
+    // `failed`. False (and neither is called) while a picker is already up.
+    bool commandRegion(std::optional<bool> bitmap, std::optional<int> quality, bool copyImage,
+                       std::function<void(std::optional<QString>)> done, std::function<void(const QString&)> failed);
     const std::string& iniPath() const { return iniPath_; }
 
 public slots:
@@ -106,6 +115,8 @@ public slots:
     void exitProgram();
     void screenHotKeyPressed();
     void windowHotKeyPressed();
+    // The Region hotkey and menu item: the region picker, then the capture.
+    void regionHotKeyPressed();
 
 signals:
     // A link (or an empty text after a failed upload) has been delivered.
@@ -119,9 +130,14 @@ private:
     void captureAndDeliver(bool windowOnly);
     // `trigger` is what the history calls the request: "hotkey" or "command".
     QString takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger, bool copyImage);
+    QString takeAndDeliver(const CaptureShot& shot, bool upload, const char* trigger, bool copyImage,
+                           ScreenSource& screen);
     // The picture just written (to path) onto the clipboard as PNG; raises
     // saying why not (the file stays).
     void copyCapturePicture(const QString& path, const Image& picture);
+    // Freezes the desktop and shows the picker; `picked` runs with the
+    // rectangle chosen, or none when cancelled. False while one is up.
+    bool pickRegion(std::function<void(std::optional<ScreenRect>, ScreenSource&)> picked);
     void shutdown();
     void uploadFinished(const QString& filePath, const QString& link, const QString& error);
     // The history's side of a capture; a failure is told as a notice
@@ -159,5 +175,6 @@ private:
     bool loading_ = false;
     bool loadErrorShown_ = false;
     HotKeyNotices hotKeyNotices_;
-    bool trayShown_ = false;  // a balloon needs the icon
+    bool trayShown_ = false;          // a balloon needs the icon
+    RegionScreen* region_ = nullptr;  // the picker while it is up
 };

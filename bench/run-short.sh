@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 
-scripts=(capture/compare.sh oneshot/compare.sh latency/run.sh region/ring-cpu.sh idle/idle.sh soak/soak.sh
+scripts=(capture/compare.sh oneshot/compare.sh latency/run.sh region/ring-cpu.sh region/region-latency.sh idle/idle.sh soak/soak.sh
   upload/run.sh receiver/slow-uploaders.sh wayland/compare.sh history/list.sh s3/compare.sh fuzz/run.sh)
 # The arguments each takes after --short (soak and idle always use build/).
 args_of() {

@@ -1,5 +1,6 @@
 #include "cli/BusClient.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,8 @@ const char* kindWord(CaptureKind kind)
             return "window";
         case CaptureKind::Rect:
             return "rect";
+        case CaptureKind::Region:
+            return "region";
         case CaptureKind::Screen:
             break;
     }
@@ -122,11 +125,19 @@ int runClientCommand(const CommandLine& command, const std::function<int()>& cap
                       command.quality.value_or(0));
     sd_bus_message* rawReply = nullptr;
     // The reply of a delayed capture comes after the delay: the bus's usual
-    // 25 s would end the wait before a long delay has.
-    const uint64_t timeoutUsec = withOptions ? (uint64_t(command.delaySeconds) + 30) * 1000000 : 0;
+    // 25 s would end the wait before a long delay has. A region waits for the
+    // user, who may take minutes: no timeout then (the program answers when
+    // its picker closes).
+    const uint64_t timeoutUsec = capture && command.kind == CaptureKind::Region ? UINT64_MAX
+                                 : withOptions ? (uint64_t(command.delaySeconds) + 30) * 1000000
+                                               : 0;  // 0: the bus's default
     if (r >= 0) r = sd.call(bus.get(), call.get(), timeoutUsec, &error, &rawReply);
     const Owned<sd_bus_message> reply(rawReply, unref);
     if (r < 0) {
+        if (sd.errorHasName(&error, kBusCancelledError)) {
+            printLine(stderr, kCancelledText);
+            return kCancelledExit;
+        }
         // Nothing owns the display's name on this bus: no program runs for
         // it, or it runs on another bus.
         if (sd.errorHasName(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||

@@ -16,12 +16,15 @@
 // Wayland's "wayland-1" -> "org.tarnwick.Tarnwick.wl_wayland_1".
 inline constexpr const char* kBusPath = "/org/tarnwick/Tarnwick";
 inline constexpr const char* kBusInterface = "org.tarnwick.Tarnwick1";
+// The error a capture the user cancelled answers with.
+inline constexpr const char* kBusCancelledError = "org.tarnwick.Tarnwick1.Error.Cancelled";
 std::string busServiceName(const SessionDisplay& display);
 
 // Calls the running program for a capture (without --output), settings or
 // quit. Prints a capture's path on stdout and returns 0; prints the
 // program's error, "Tarnwick is not running." or why the bus cannot be
-// reached on stderr and returns 1.
+// reached on stderr and returns 1; a cancelled region prints "cancelled" on
+// stderr and returns kCancelledExit.
 // `captureHere`, given when a program is known to run (its lock is held):
 // a capture that cannot reach it over the bus (no session bus, or the
 // program is not on this one) says why on stderr and returns what

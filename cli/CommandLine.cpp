@@ -49,7 +49,7 @@ ParsedCommandLine parseCapture(const std::vector<std::string>& args)
 {
     CommandLine line;
     line.command = Command::Capture;
-    if (args.size() < 2) return refuse("capture needs screen, window or rect");
+    if (args.size() < 2) return refuse("capture needs screen, window, rect or region");
     const std::string& kind = args[1];
     if (kind == "screen")
         line.kind = CaptureKind::Screen;
@@ -57,6 +57,8 @@ ParsedCommandLine parseCapture(const std::vector<std::string>& args)
         line.kind = CaptureKind::Window;
     else if (kind == "rect")
         line.kind = CaptureKind::Rect;
+    else if (kind == "region")
+        line.kind = CaptureKind::Region;
     else
         return refuse("unknown capture kind '" + kind + "'");
 
@@ -208,7 +210,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
 
 std::string usageLine()
 {
-    return "usage: tarnwick [capture screen|window|rect [--bmp | --jpeg] [--quality N] "
+    return "usage: tarnwick [capture screen|window|rect|region [--bmp | --jpeg] [--quality N] "
            "[--output PATH | --output -] [--clipboard] [--delay SECONDS] | upload FILE [--uploader NAME|PATH] | "
            "uploader add|check PATH | "
            "uploader list | history [--limit N] [--json] | history clear | history delete ID | settings | quit | "
@@ -230,6 +232,9 @@ const std::vector<CommandHelp>& commandHelpTable()
           "writes that file, --output - writes the image to standard output;",
           "--clipboard also puts the image on the clipboard as PNG;",
           "--delay SECONDS, 0 to 60, waits before taking the picture)"}},
+        {"tarnwick capture region",
+         {"pick a region on the frozen desktop, then capture it (Enter or a",
+          "double click takes it; Escape or a right click prints \"cancelled\"", "and exits 4)"}},
         {"tarnwick upload FILE",
          {"upload an existing image and print its link (--uploader NAME|PATH",
           "uploads through that custom uploader instead of the chosen host)"}},

@@ -1,7 +1,7 @@
 #pragma once
 // The command line's words as a plain value, free of any window or toolkit:
 //   tarnwick
-//   tarnwick capture screen|window|rect [--bmp | --jpeg] [--quality N] [--output PATH | --output -]
+//   tarnwick capture screen|window|rect|region [--bmp | --jpeg] [--quality N] [--output PATH | --output -]
 //                                       [--clipboard] [--delay SECONDS]
 //   tarnwick settings | quit | --version | --help
 //   tarnwick upload FILE [--uploader NAME|PATH]
@@ -29,7 +29,12 @@ enum class Command {
     HistoryClear,
     HistoryDelete
 };
-enum class CaptureKind { Screen, Window, Rect };
+enum class CaptureKind { Screen, Window, Rect, Region };
+
+// The exit status of a capture the user cancelled (the region picker's
+// Escape or right click); it then prints kCancelledText on standard error.
+inline constexpr int kCancelledExit = 4;
+inline constexpr const char* kCancelledText = "cancelled";
 enum class FormatChoice { Configured, Bmp, Jpeg };
 
 struct CommandLine {

@@ -50,6 +50,7 @@ const char* areaName(CaptureKind kind)
         case CaptureKind::Window:
             return "window";
         case CaptureKind::Rect:
+        case CaptureKind::Region:
             return "region";
         case CaptureKind::Screen:
             break;
@@ -76,6 +77,7 @@ GrabPlan planFor(CaptureKind kind, const Options& settings, ScreenSource& screen
             return planScreen(true, settings, screen);
         case CaptureKind::Rect:
             return planTrackedRect(settings, screen, pointer);
+        case CaptureKind::Region:  // the screen given is the picked region's picture
         case CaptureKind::Screen:
             break;
     }

@@ -8,6 +8,7 @@
 //   screen  the screen hotkey's capture with Rect Capture off
 //   window  the active window's frame
 //   rect    the rectangle a tracking tick would compute now
+//   region  all of `screen`, which is the picked region's frozen picture
 // The screen is grabbed and encoded in bands (capture/BandedWriters).
 
 #include <functional>

@@ -44,6 +44,11 @@ int execTray(int argc, char** argv)
 // has D-Bus for it).
 int captureHere(int argc, char** argv, const CommandLine& line)
 {
+    // The region picker is made of windows: tarnwick-tray shows it.
+    if (line.kind == CaptureKind::Region) {
+        ::setenv(kOneShotHandOver, "1", 1);
+        return execTray(argc, argv);
+    }
     if (chooseDisplaySystem().kind == SessionKind::Wayland) {
         // The portal speaks D-Bus, which the tray program has: it makes the
         // capture then, in this process, without a tray.

@@ -1,6 +1,6 @@
 #pragma once
-// A still picture of the primary screen for the selection screen: picture
-// pixel (x, y) is screen pixel (x, y).
+// Still pictures of the screen for the selection screens: picture pixel
+// (x, y) is screen pixel (x, y) of the primary screen, or of the desktop.
 
 #include <QImage>
 
@@ -8,3 +8,6 @@
 
 // Null when the screen cannot be read.
 QImage primaryScreenPicture(ScreenSource& screen);
+// The whole desktop (every monitor), without the pointer; null when the
+// screen cannot be read.
+QImage desktopPicture(ScreenSource& screen);

@@ -39,6 +39,9 @@ public:
     // The active window's outer frame (title bar and border included);
     // none when no window is active.
     virtual std::optional<ScreenRect> activeWindowFrame() = 0;
+    // The outer frames of the windows on screen, in stacking order, bottom
+    // first; empty where the display system does not tell.
+    virtual std::vector<ScreenRect> windowFrames() { return {}; }
     // Copies `source`, which lies inside rootRect(), into dst as B, G, R, X
     // bytes (dst's first pixel is the source's top-left). False, with dst
     // untouched, when the screen cannot be read there.

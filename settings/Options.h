@@ -34,6 +34,7 @@ struct Options {
     bool copyLink = false;
     int desktopKey = 20;  // hotkey list index, -1 none
     int windowKey = 101;
+    int regionKey = 0;  // the region hotkey's list index; 0 (vkNone): no key
     bool showTaskbar = false;
     bool startWindows = true;  // the autostart entry
     bool drawCursor = false;

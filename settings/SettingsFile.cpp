@@ -87,6 +87,7 @@ Options loadOptions(const std::string& iniPath)
     o.copyLink = ini.readBool("settings", "copylink", false);
     o.desktopKey = listIndex(ini.readInteger("settings", "desktopkey", 20), kVirtKeyCount);
     o.windowKey = listIndex(ini.readInteger("settings", "windowkey", 101), kVirtKeyCount);
+    o.regionKey = listIndex(ini.readInteger("settings", "regionkey", 0), kVirtKeyCount);
     o.showTaskbar = ini.readBool("settings", "showtaskbar", false);
     o.startWindows = ini.readBool("settings", "startwindows", true);
     o.drawCursor = ini.readBool("settings", "drawcursor", false);
@@ -126,6 +127,10 @@ void saveOptions(const Options& s, const std::string& iniPath)
         ini.writeBool("settings", "copylink", s.copyLink);
         ini.writeInteger("settings", "desktopkey", s.desktopKey);
         ini.writeInteger("settings", "windowkey", s.windowKey);
+        // Files written before the region hotkey existed stay as they were
+        // until a key is chosen for it.
+        if (s.regionKey != 0 || ini.find("settings", "regionkey"))
+            ini.writeInteger("settings", "regionkey", s.regionKey);
         ini.writeBool("settings", "showtaskbar", s.showTaskbar);
         ini.writeBool("settings", "startwindows", s.startWindows);
         ini.writeBool("settings", "drawcursor", s.drawCursor);

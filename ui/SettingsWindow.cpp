@@ -130,6 +130,7 @@ SettingsWindow::SettingsWindow(SettingsWindowHost& host, Options& options, Displ
     // Lists run theirs only when the user picks an entry.
     connect(screenKeyList, &QComboBox::activated, this, &SettingsWindow::screenKeyPicked);
     connect(windowKeyList, &QComboBox::activated, this, &SettingsWindow::windowKeyPicked);
+    connect(regionKeyList, &QComboBox::activated, this, &SettingsWindow::regionKeyPicked);
     // After each control's own handler, so that the change has been made.
     for (QComboBox* list : findChildren<QComboBox*>())
         connect(list, &QComboBox::activated, this, &SettingsWindow::optionsChanged);
@@ -169,6 +170,7 @@ void SettingsWindow::bindControls()
     box(drawBorderBox, &Options::drawBorder);
     connect(screenKeyList, &QComboBox::currentIndexChanged, this, [this](int i) { options_.desktopKey = i; });
     connect(windowKeyList, &QComboBox::currentIndexChanged, this, [this](int i) { options_.windowKey = i; });
+    connect(regionKeyList, &QComboBox::currentIndexChanged, this, [this](int i) { options_.regionKey = i; });
     connect(serverList, &QComboBox::currentIndexChanged, this, &SettingsWindow::serverPicked);
 }
 
@@ -199,6 +201,7 @@ void SettingsWindow::showOptions()
     const auto select = [](QComboBox* list, int i) { list->setCurrentIndex(i >= 0 && i < list->count() ? i : -1); };
     select(screenKeyList, shown.desktopKey);
     select(windowKeyList, shown.windowKey);
+    select(regionKeyList, shown.regionKey);
     showTaskbarBox->setChecked(shown.showTaskbar);
     autostartBox->setChecked(shown.startWindows);
     showCursorBox->setChecked(shown.drawCursor);
@@ -232,6 +235,8 @@ void SettingsWindow::buildMainPage()
     screenKeyList = pickList(g, hotKeyListTexts(HotKeyList::Screen), 20, 304, 80, 105);
     windowKeyLabel = label(g, "Window HKey:", 224, 110);
     windowKeyList = pickList(g, hotKeyListTexts(HotKeyList::Window), 101, 304, 107, 105);
+    regionKeyLabel = label(g, "Region HKey:", 12, 137);
+    regionKeyList = pickList(g, hotKeyListTexts(HotKeyList::Screen), 0, 92, 134, 105);
     showTaskbarBox = checkBox(g, "Show taskbar on screenshot", 224, 138, 161);
     autostartBox = checkBox(g, "Run with windows startup", 224, 161, 147);
 }
@@ -275,7 +280,7 @@ void SettingsWindow::markUnavailable()
             "Wayland has no global hotkeys for programs: bind \"tarnwick capture "
             "screen\" and \"tarnwick capture window\" in the desktop's keyboard "
             "settings.");
-        for (QComboBox* list : {screenKeyList, windowKeyList}) {
+        for (QComboBox* list : {screenKeyList, windowKeyList, regionKeyList}) {
             list->setEnabled(false);
             list->setToolTip(why);
         }
@@ -303,6 +308,7 @@ void SettingsWindow::setTabOrder()
         windowKeyList,
         showCursorBox,
         notifyBox,
+        regionKeyList,
         updatesButton,
         // "Rect Capture" page
         rectWidthEdit,
@@ -323,6 +329,7 @@ void SettingsWindow::loadOptions()
     host_.loadSettings();
     rebind(0, screenKeyList->currentIndex());
     rebind(1, windowKeyList->currentIndex());
+    rebind(2, regionKeyList->currentIndex());
 }
 
 void SettingsWindow::setServerHosts(const QString& server0, const QString& server1)
@@ -398,6 +405,11 @@ void SettingsWindow::screenKeyPicked(int index)
 void SettingsWindow::windowKeyPicked(int index)
 {
     if (index != boundIndex_[1]) rebind(1, index);
+}
+
+void SettingsWindow::regionKeyPicked(int index)
+{
+    if (index != boundIndex_[2]) rebind(2, index);
 }
 
 void SettingsWindow::browseScreenFolder()

@@ -34,9 +34,9 @@ public:
     QTabWidget* pages;
     QWidget *mainPage, *rectPage;
     QGroupBox *mainGroup, *rectGroup;
-    QLabel *serverLabel, *screenKeyLabel, *screenFolderLabel, *settingsLabel, *windowKeyLabel, *rectXLabel, *rectYLabel,
-        *rectWidthLabel, *rectHeightLabel, *rectSettingsLabel;
-    QComboBox *serverList, *screenKeyList, *windowKeyList;
+    QLabel *serverLabel, *screenKeyLabel, *screenFolderLabel, *settingsLabel, *windowKeyLabel, *regionKeyLabel,
+        *rectXLabel, *rectYLabel, *rectWidthLabel, *rectHeightLabel, *rectSettingsLabel;
+    QComboBox *serverList, *screenKeyList, *windowKeyList, *regionKeyList;
     // Where the display system has no global hotkeys: how to bind them
     // instead (null elsewhere).
     QLabel* hotKeyNote = nullptr;
@@ -83,6 +83,7 @@ public slots:
     void drawBorderToggled();
     void screenKeyPicked(int index);
     void windowKeyPicked(int index);
+    void regionKeyPicked(int index);
     // Mark the rectangle field ("Width", "Height", "X", "Y") whose text the
     // tracking cannot read; only one field is marked at a time.
     void markBadRectField(const QString& fieldName);
@@ -113,6 +114,6 @@ private:
     SettingsWindowHost& host_;
     Options& options_;
     DisplaySystem& display_;
-    std::array<int, 2> boundIndex_{-2, -2};  // list index each hotkey was last bound with
-    std::vector<UploaderEntry> uploaders_;   // the last listing, for a picked one that is unusable
+    std::array<int, 3> boundIndex_{-2, -2, -2};  // list index each hotkey was last bound with
+    std::vector<UploaderEntry> uploaders_;       // the last listing, for a picked one that is unusable
 };

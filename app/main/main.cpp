@@ -11,6 +11,7 @@
 #include "app/ClientCommand.h"
 #include "app/ErrorBox.h"
 #include "app/GuardedApplication.h"
+#include "app/RegionOneShot.h"
 #include "app/Shell.h"
 #include "app/UploaderCommands.h"
 #include "cli/BusClient.h"
@@ -44,6 +45,7 @@ static int handedOverCapture(int argc, char** argv)
         std::fputs(refusalText(parsed.error).c_str(), stderr);
         return 2;
     }
+    if (parsed.line.kind == CaptureKind::Region) return regionOneShot(argc, argv, parsed.line);
     QCoreApplication app(argc, argv);
     return captureHere(parsed.line);
 }
@@ -90,6 +92,7 @@ int main(int argc, char** argv)
             std::function<int()> fallback;
             if (heldByAnotherProcess(instanceLockPath()))
                 fallback = [&] {
+                    if (parsed.line.kind == CaptureKind::Region) return regionOneShot(argc, argv, parsed.line);
                     QCoreApplication app(argc, argv);
                     return captureHere(parsed.line);
                 };

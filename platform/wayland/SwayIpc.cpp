@@ -147,6 +147,38 @@ const Json* findFocused(const Json& node)
     return nullptr;
 }
 
+// A rectangle of sway's layout in the pixels of the picture of the whole
+// layout; edges mapped one by one, so that neighbouring windows still meet.
+// None when it shrinks to nothing (a picture smaller than the layout).
+std::optional<ScreenRect> inPicture(const ScreenRect& r, const ScreenRect& layout, const ScreenRect& picture)
+{
+    if (r.empty() || layout.empty()) return std::nullopt;
+    auto map = [](int64_t v, int64_t origin, int64_t from, int64_t to) { return (v - origin) * to / from; };
+    const int64_t left = map(r.left, layout.left, layout.width, picture.width);
+    const int64_t top = map(r.top, layout.top, layout.height, picture.height);
+    const int64_t right = map(r.right(), layout.left, layout.width, picture.width);
+    const int64_t bottom = map(r.bottom(), layout.top, layout.height, picture.height);
+    if (right <= left || bottom <= top) return std::nullopt;
+    return ScreenRect{clamp32(left), clamp32(top), clamp32(right - left), clamp32(bottom - top)};
+}
+
+// The views shown now: leaf containers sway marks visible, tiled ones first
+// and floating ones after them, as they stack.
+void collectVisible(const Json& node, std::vector<ScreenRect>& out, int depth = 0)
+{
+    if (depth > 64) return;
+    const Json* type = node.field("type");
+    const Json* visible = node.field("visible");
+    const Json* nodes = node.field("nodes");
+    const Json* floating = node.field("floating_nodes");
+    const bool leaf = (!nodes || nodes->items.empty()) && (!floating || floating->items.empty());
+    if (type && (type->text == "con" || type->text == "floating_con") && leaf && visible && visible->boolean)
+        out.push_back(rect(node.field("rect")));
+    for (const Json* list : {nodes, floating})
+        if (list)
+            for (const Json& child : list->items) collectVisible(child, out, depth + 1);
+}
+
 bool exchange(int fd, uint32_t type, std::string& reply)
 {
     char header[14] = {'i', '3', '-', 'i', 'p', 'c'};
@@ -187,21 +219,34 @@ std::optional<ScreenRect> focusedWindowInTree(std::string_view json, const Scree
     if (!node) return std::nullopt;
     const Json* type = node->field("type");
     if (!type || (type->text != "con" && type->text != "floating_con")) return std::nullopt;
-    const ScreenRect r = rect(node->field("rect")), layout = rect(tree.field("rect"));
-    if (r.empty() || layout.empty()) return std::nullopt;
-    // Edges mapped one by one, so that neighbouring windows still meet.
-    auto map = [](int64_t v, int64_t origin, int64_t from, int64_t to) { return (v - origin) * to / from; };
-    const int64_t left = map(r.left, layout.left, layout.width, picture.width);
-    const int64_t top = map(r.top, layout.top, layout.height, picture.height);
-    const int64_t right = map(r.right(), layout.left, layout.width, picture.width);
-    const int64_t bottom = map(r.bottom(), layout.top, layout.height, picture.height);
-    // A picture smaller than the layout can shrink a window to nothing: no
-    // window to cut out then.
-    if (right <= left || bottom <= top) return std::nullopt;
-    return ScreenRect{clamp32(left), clamp32(top), clamp32(right - left), clamp32(bottom - top)};
+    return inPicture(rect(node->field("rect")), rect(tree.field("rect")), picture);
+}
+
+std::vector<ScreenRect> visibleWindowsInTree(std::string_view json, const ScreenRect& picture)
+{
+    Json tree;
+    std::vector<ScreenRect> found, mapped;
+    if (!JsonReader(json).read(tree)) return mapped;
+    collectVisible(tree, found);
+    const ScreenRect layout = rect(tree.field("rect"));
+    for (const ScreenRect& r : found)
+        if (const auto m = inPicture(r, layout, picture)) mapped.push_back(*m);
+    return mapped;
 }
 
 std::optional<ScreenRect> swayFocusedWindow(const std::string& socketPath, const ScreenRect& picture)
+{
+    const std::optional<std::string> tree = swayTree(socketPath);
+    return tree ? focusedWindowInTree(*tree, picture) : std::nullopt;
+}
+
+std::vector<ScreenRect> swayVisibleWindows(const std::string& socketPath, const ScreenRect& picture)
+{
+    const std::optional<std::string> tree = swayTree(socketPath);
+    return tree ? visibleWindowsInTree(*tree, picture) : std::vector<ScreenRect>{};
+}
+
+std::optional<std::string> swayTree(const std::string& socketPath)
 {
     sockaddr_un address{};
     if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) return std::nullopt;
@@ -218,5 +263,6 @@ std::optional<ScreenRect> swayFocusedWindow(const std::string& socketPath, const
     const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
                     exchange(fd, kGetTree, reply);
     ::close(fd);
-    return ok ? focusedWindowInTree(reply, picture) : std::nullopt;
+    if (!ok) return std::nullopt;
+    return reply;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ScreenGeometry.h"
 
@@ -22,3 +23,12 @@ std::optional<ScreenRect> swayFocusedWindow(const std::string& socketPath, const
 
 // The same from a GET_TREE reply's JSON; none for a damaged text too.
 std::optional<ScreenRect> focusedWindowInTree(std::string_view json, const ScreenRect& picture);
+
+// The windows shown now (sway's visible leaf containers), tiled ones first,
+// then floating ones, in the pixels of `picture`; empty when sway cannot be
+// reached or the text is damaged.
+std::vector<ScreenRect> swayVisibleWindows(const std::string& socketPath, const ScreenRect& picture);
+std::vector<ScreenRect> visibleWindowsInTree(std::string_view json, const ScreenRect& picture);
+
+// The GET_TREE reply; none when sway cannot be reached.
+std::optional<std::string> swayTree(const std::string& socketPath);

@@ -1,5 +1,7 @@
 #include "platform/wayland/WaylandScreen.h"
 
+#include "platform/wayland/SwayIpc.h"
+
 WaylandScreen::WaylandScreen(std::unique_ptr<ScreenshotTaker> taker, FocusedWindow focused, SizeHint hint)
     : taker_(std::move(taker)), focused_(std::move(focused)), hint_(std::move(hint))
 {
@@ -54,6 +56,13 @@ std::optional<ScreenRect> WaylandScreen::activeWindowFrame()
     taker_->take(true, withCursor_, picture_);
     held_ = true;
     return ScreenRect{0, 0, picture_.width, picture_.height};
+}
+
+std::vector<ScreenRect> WaylandScreen::windowFrames()
+{
+    // Only a compositor that tells the focused window (sway) lists the others.
+    if (!focused_) return {};
+    return swayVisibleWindows(swaySocketPath(), pictureRect());
 }
 
 bool WaylandScreen::copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride)

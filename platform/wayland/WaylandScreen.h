@@ -34,6 +34,8 @@ public:
     ScreenRect primaryScreen() override;
     ScreenRect workArea() override;
     std::optional<ScreenRect> activeWindowFrame() override;
+    // sway's visible windows, in the picture's pixels; none elsewhere.
+    std::vector<ScreenRect> windowFrames() override;
     bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override;
     std::optional<CursorImage> cursor() override { return std::nullopt; }
 

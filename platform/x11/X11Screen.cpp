@@ -42,6 +42,23 @@ bool hasExtension(xcb_connection_t* c, xcb_extension_t* ext)
     return d && d->present;
 }
 
+// The window manager's frame of a client: the client's ancestor that is a
+// child of the root, as the root sees it. None when the window is gone.
+std::optional<ScreenRect> frameOf(xcb_connection_t* c, xcb_window_t root, xcb_window_t w)
+{
+    for (int depth = 0; depth < 64 && w != root; ++depth) {
+        auto tree = get<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, w));
+        if (!tree) return std::nullopt;
+        if (tree->parent == root || tree->parent == XCB_NONE) break;
+        w = tree->parent;
+    }
+    auto g = get<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, w));
+    if (!g) return std::nullopt;
+    // A child of the root: x and y are its outer corner in root coordinates,
+    // width and height exclude the border on each side.
+    return ScreenRect{g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
+}
+
 }  // namespace
 
 struct X11Screen::Impl {
@@ -49,6 +66,7 @@ struct X11Screen::Impl {
     xcb_screen_t* screen = nullptr;
     xcb_window_t root_window = XCB_NONE;
     xcb_atom_t netActiveWindow = XCB_ATOM_NONE, netWorkArea = XCB_ATOM_NONE, netCurrentDesktop = XCB_ATOM_NONE;
+    xcb_atom_t netClientListStacking = XCB_ATOM_NONE;
     bool randr = false, xfixes = false, shm = false;
     uint8_t randrEvents = 0;  // RandR's first event code
 
@@ -201,15 +219,17 @@ X11Screen::Impl& X11Screen::impl()
     // Every question is sent before any answer is awaited: a one-shot capture
     // pays for one round trip here, not for ten.
     xcb_connection_t* c = impl->conn;
-    const char* const atomNames[] = {"_NET_ACTIVE_WINDOW", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP"};
-    xcb_intern_atom_cookie_t atoms[3];
-    for (int i = 0; i < 3; ++i) atoms[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(atomNames[i])), atomNames[i]);
+    const char* const atomNames[] = {"_NET_ACTIVE_WINDOW", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP",
+                                     "_NET_CLIENT_LIST_STACKING"};
+    xcb_intern_atom_cookie_t atoms[4];
+    for (int i = 0; i < 4; ++i) atoms[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(atomNames[i])), atomNames[i]);
     xcb_prefetch_extension_data(c, &xcb_randr_id);
     xcb_prefetch_extension_data(c, &xcb_xfixes_id);
     xcb_prefetch_extension_data(c, &xcb_shm_id);
     impl->netActiveWindow = atomOf(c, atoms[0]);
     impl->netWorkArea = atomOf(c, atoms[1]);
     impl->netCurrentDesktop = atomOf(c, atoms[2]);
+    impl->netClientListStacking = atomOf(c, atoms[3]);
 
     const bool randr = hasExtension(c, &xcb_randr_id), xfixes = hasExtension(c, &xcb_xfixes_id),
                shm = hasExtension(c, &xcb_shm_id);
@@ -318,19 +338,22 @@ std::optional<ScreenRect> X11Screen::activeWindowFrame()
     xcb_connection_t* c = impl().conn;
     const auto active = impl().cardinals(impl().root_window, impl().netActiveWindow, XCB_ATOM_WINDOW);
     if (active.empty() || active[0] == XCB_NONE) return std::nullopt;
-    // The window manager's frame is the ancestor that is a child of the root.
-    xcb_window_t w = active[0];
-    for (int depth = 0; depth < 64 && w != impl().root_window; ++depth) {
-        auto tree = get<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, w));
-        if (!tree) return std::nullopt;  // the window is gone
-        if (tree->parent == impl().root_window || tree->parent == XCB_NONE) break;
-        w = tree->parent;
+    return frameOf(c, impl().root_window, active[0]);
+}
+
+std::vector<ScreenRect> X11Screen::windowFrames()
+{
+    xcb_connection_t* c = impl().conn;
+    const xcb_window_t root = impl().root_window;
+    std::vector<ScreenRect> frames;
+    for (const uint32_t client : impl().cardinals(root, impl().netClientListStacking, XCB_ATOM_WINDOW)) {
+        // Minimized windows and those of other desktops are listed but unmapped.
+        auto attributes = get<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply,
+                                                                 xcb_get_window_attributes(c, client));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        if (const auto frame = frameOf(c, root, client)) frames.push_back(*frame);
     }
-    auto g = get<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, w));
-    if (!g) return std::nullopt;
-    // A child of the root: x and y are its outer corner in root coordinates,
-    // width and height exclude the border on each side.
-    return ScreenRect{g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
+    return frames;
 }
 
 size_t X11Screen::segmentBytes(const ScreenRect& source)

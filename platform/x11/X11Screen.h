@@ -27,6 +27,8 @@ public:
     ScreenRect workArea() override;
     // The top-level frame of the window that _NET_ACTIVE_WINDOW names.
     std::optional<ScreenRect> activeWindowFrame() override;
+    // From the window manager's _NET_CLIENT_LIST_STACKING, mapped ones only.
+    std::vector<ScreenRect> windowFrames() override;
     bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override;
     // The grab in the shared segment itself; null without MIT-SHM.
     const uint8_t* viewArea(const ScreenRect& source, size_t& stride) override;

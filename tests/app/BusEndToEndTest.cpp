@@ -238,7 +238,7 @@ TEST(BusEndToEnd, CommandsWithoutAProgramOrBusOrWithBadArguments)
         {"settings", noBus, 1, "Tarnwick cannot be reached: no session bus ("},
         {"quit", noBus, 1, "Tarnwick cannot be reached: no session bus (", "tarnwick-tray"},
         {"settings", "-u DISPLAY", 1, "Tarnwick cannot be reached: DISPLAY is not set."},
-        {"capture", "", 2, "capture needs screen, window or rect\nusage: tarnwick"},
+        {"capture", "", 2, "capture needs screen, window, rect or region\nusage: tarnwick"},
         {"capture screen --quality 5", "", 2, "usage:"},
         {"quit now", "", 2, "usage:"},
         {"quit now", "", 2, "usage:", "tarnwick-tray"},

@@ -61,7 +61,8 @@ TEST(ClientCommand, CaptureArgumentsFromTheBusAreChecked)
 {
     EXPECT_TRUE(captureArgsError("screen", "", 0).isEmpty());
     EXPECT_TRUE(captureArgsError("rect", "bmp", 100).isEmpty());
-    EXPECT_EQ(captureArgsError("/etc/passwd", "", 0), "The capture kind is screen, window or rect, not '/etc/passwd'");
+    EXPECT_EQ(captureArgsError("/etc/passwd", "", 0),
+              "The capture kind is screen, window, rect or region, not '/etc/passwd'");
     EXPECT_EQ(captureArgsError("window", "png", 0), "The format is bmp or jpeg, not 'png'");
     EXPECT_EQ(captureArgsError("screen", "jpeg", -5), "The quality is a number from 10 to 100, not -5");
 }

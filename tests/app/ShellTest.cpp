@@ -156,7 +156,7 @@ TEST_F(ShellMenu, CopyImageAndHistoryComeLastBeforeExitAndCopyImageIsSavedOnceOn
     items.removeIf([](QAction* a) { return a->isSeparator(); });
     // After the items of old, in the order they were added, History… just before Exit.
     ASSERT_GE(items.size(), 4);
-    EXPECT_EQ(items[items.size() - 4], m.settingsItem);
+    EXPECT_EQ(items[items.size() - 4], m.regionItem);
     EXPECT_EQ(items[items.size() - 3], m.copyImageItem);
     EXPECT_EQ(items[items.size() - 2], m.historyItem);
     EXPECT_EQ(m.copyImageItem->text(), "Copy image to clipboard");

@@ -34,6 +34,7 @@ TEST(CommandLineTest, AcceptedForms)
         {"capture screen", Command::Capture, CaptureKind::Screen, FormatChoice::Configured, {}, {}},
         {"capture window --bmp", Command::Capture, CaptureKind::Window, FormatChoice::Bmp, {}, {}},
         {"capture rect --jpeg --quality 10", Command::Capture, CaptureKind::Rect, FormatChoice::Jpeg, 10, {}},
+        {"capture region --bmp", Command::Capture, CaptureKind::Region, FormatChoice::Bmp, {}, {}},
         {"capture screen --output - --quality 100", Command::Capture, CaptureKind::Screen, FormatChoice::Configured,
          100, "-"},
         {"capture screen --output --bmp",
@@ -141,7 +142,7 @@ TEST(CommandLineTest, RefusedFormsSayWhy)
 {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"shoot"}, "unknown command 'shoot'"},
-        {{"capture"}, "capture needs screen, window or rect"},
+        {{"capture"}, "capture needs screen, window, rect or region"},
         {{"capture", "desk"}, "unknown capture kind 'desk'"},
         {{"capture", "screen", "--png"}, "unknown option '--png'"},
         {{"capture", "screen", "--bmp", "--jpeg"}, "one format option only"},

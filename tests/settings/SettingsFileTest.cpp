@@ -104,6 +104,9 @@ TEST_F(SettingsFileTest, StoredValuesFollowTheReadRules)
              EXPECT_EQ(s.windowKey, -1);
              EXPECT_EQ(s.server, -1);
          }},
+        {"[settings]\nregionkey=84", [](auto& s) { EXPECT_EQ(s.regionKey, 84); }},
+        {"[settings]\nregionkey=103", [](auto& s) { EXPECT_EQ(s.regionKey, -1); }},
+        {"[settings]\nwindowkey=5", [](auto& s) { EXPECT_EQ(s.regionKey, 0) << "no key without the line"; }},
         {"[settings]\nscreendir=" + std::string(3000, 'd'),
          [](auto& s) { EXPECT_EQ(s.screenDir, std::string(2047, 'd')); }},
         {"[settings]\nscreendir=", [](auto& s) { EXPECT_EQ(s.screenDir, ""); }},
@@ -191,6 +194,21 @@ TEST_F(SettingsFileTest, SaveWritesANewFileInKeyOrderAndLoadsBack)
     l.load(ini);
     saveOptions(l.s, ini);
     EXPECT_EQ(readFile(ini), kNewFile);
+}
+
+TEST_F(SettingsFileTest, RegionKeyIsWrittenOnceChosenAndKeptAfterwards)
+{
+    Options s = savedExample();
+    s.regionKey = 84;
+    saveOptions(s, ini);
+    EXPECT_NE(readFile(ini).find("windowkey=-1\nregionkey=84\n"), std::string::npos) << readFile(ini);
+    Loaded l;
+    l.load(ini);
+    EXPECT_EQ(l.s.regionKey, 84);
+    // Back to no key: the line now says so (a missing line means the same).
+    l.s.regionKey = 0;
+    saveOptions(l.s, ini);
+    EXPECT_NE(readFile(ini).find("regionkey=0\n"), std::string::npos) << readFile(ini);
 }
 
 TEST_F(SettingsFileTest, SaveKeepsLinesItDoesNotOwn)

@@ -186,14 +186,15 @@ TEST_F(SettingsWindowTest, RectEditsRefuseTypedNonDigitsButTakePastes)
     EXPECT_EQ(form.screenFolderEdit->text(), "a-1") << "the folder edit takes anything";
 }
 
-TEST_F(SettingsWindowTest, FormCreateLoadsThenBindsBothHotkeys)
+TEST_F(SettingsWindowTest, FormCreateLoadsThenBindsEveryHotkey)
 {
     host.onLoad = [this] {
         form.screenKeyList->setCurrentIndex(5);
         form.windowKeyList->setCurrentIndex(-1);
     };
     form.loadOptions();
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"load", "rebind 0 5", "rebind 1 -1"}));
+    // The region hotkey's list shows vkNone (no key) until one is chosen.
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"load", "rebind 0 5", "rebind 1 -1", "rebind 2 0"}));
 }
 
 TEST_F(SettingsWindowTest, HotkeyListsRebindOnlyWhenTheUserPicksAnotherEntry)
@@ -202,12 +203,14 @@ TEST_F(SettingsWindowTest, HotkeyListsRebindOnlyWhenTheUserPicksAnotherEntry)
     host.calls.clear();
     form.screenKeyList->setCurrentIndex(30);  // from code: no rebinding
     form.windowKeyList->setCurrentIndex(40);
+    form.regionKeyList->setCurrentIndex(50);
     EXPECT_TRUE(host.calls.empty());
 
     form.show();
     QTest::keyClick(form.screenKeyList, Qt::Key_Down);  // user picks 31
     QTest::keyClick(form.windowKeyList, Qt::Key_Up);    // user picks 39
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"rebind 0 31", "rebind 1 39"}));
+    QTest::keyClick(form.regionKeyList, Qt::Key_Down);  // user picks 51
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"rebind 0 31", "rebind 1 39", "rebind 2 51"}));
 
     host.calls.clear();
     emit form.screenKeyList->activated(31);  // the same entry picked again

@@ -168,6 +168,25 @@ TEST(SwayTree, FocusedWindowRectInThePicturesPixelsOrNone)
     for (const Case& c : cases) EXPECT_EQ(focusedWindowInTree(c.json, c.picture), c.rect) << c.json.substr(0, 60);
 }
 
+TEST(SwayTree, VisibleWindowsTiledThenFloatingInThePicturesPixels)
+{
+    // Two tiled views, one on a hidden workspace, a split container (not a
+    // view itself) and a floating view above them.
+    const std::string tree =
+        R"({"type":"root","rect":{"x":0,"y":0,"width":1280,"height":720},"nodes":[
+             {"type":"output","visible":true,"rect":{"x":0,"y":0,"width":1280,"height":720},"nodes":[
+              {"type":"workspace","visible":true,"rect":{"x":0,"y":0,"width":1280,"height":720},"nodes":[
+               {"type":"con","visible":true,"rect":{"x":0,"y":0,"width":640,"height":720},"nodes":[]},
+               {"type":"con","visible":true,"rect":{"x":640,"y":0,"width":640,"height":720},"nodes":[
+                {"type":"con","visible":true,"rect":{"x":640,"y":0,"width":640,"height":360},"nodes":[]}]}],
+               "floating_nodes":[{"type":"floating_con","visible":true,"rect":{"x":100,"y":120,"width":400,"height":300}}]},
+              {"type":"workspace","visible":false,"nodes":[
+               {"type":"con","visible":false,"rect":{"x":0,"y":0,"width":1280,"height":720},"nodes":[]}]}]}]})";
+    EXPECT_EQ(visibleWindowsInTree(tree, {0, 0, 2560, 1440}),
+              (std::vector<ScreenRect>{{0, 0, 1280, 1440}, {1280, 0, 1280, 720}, {200, 240, 800, 600}}));
+    EXPECT_TRUE(visibleWindowsInTree(R"({"type":"root","nodes":[{"type":"con",)", {0, 0, 9, 9}).empty());
+}
+
 // Hands out numbered one-colour pictures.
 struct CountingTaker : ScreenshotTaker {
     int taken = 0, picked = 0;

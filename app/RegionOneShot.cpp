@@ -1,0 +1,49 @@
+#include "app/RegionOneShot.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <optional>
+
+#include "cli/OneShot.h"
+#include "platform/DisplaySystem.h"
+#include "platform/ScreenPicture.h"
+#include "platform/SessionDisplay.h"
+#include "region/FrozenScreen.h"
+#include "region/RegionScreen.h"
+#include "settings/SettingsFile.h"
+
+int regionOneShot(int argc, char** argv, const CommandLine& line)
+{
+    const SessionDisplay display = chooseDisplaySystem();
+    if (display.name.empty()) {
+        std::fprintf(stderr, "Tarnwick needs an X11 display (DISPLAY is not set).\n");
+        return 1;
+    }
+    // The display system's services follow Qt's platform (as in the tray).
+    qputenv("QT_QPA_PLATFORM", qtPlatformName(display.kind));
+    QApplication app(argc, argv);
+    const std::unique_ptr<DisplaySystem> system = openDisplaySystem();
+    ScreenSource& screen = system->screen();
+    const QImage picture = desktopPicture(screen);
+    if (picture.isNull()) {
+        std::fprintf(stderr, "The screen cannot be read\n");
+        return 1;
+    }
+    RegionScreen picker(picture, screen.windowFrames(), system->windows());
+    std::optional<ScreenRect> picked;
+    QObject::connect(&picker, &RegionScreen::finished, &app, [&](std::optional<ScreenRect> rect) {
+        picked = rect;
+        app.quit();
+    });
+    picker.open();
+    app.exec();
+    if (!picked) {
+        std::fprintf(stderr, "%s\n", kCancelledText);
+        return kCancelledExit;
+    }
+    const QRect r(picked->left, picked->top, picked->width, picked->height);
+    return reportOneShot([&] {
+        FrozenScreen region(picture.copy(r));
+        return oneShotCapture(line, configIniPath(), region, {});
+    });
+}
