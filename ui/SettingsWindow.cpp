@@ -100,6 +100,8 @@ SettingsWindow::SettingsWindow(SettingsWindowHost& host, Options& options, Displ
         move(screen->geometry().center() - QPoint(454 / 2, 276 / 2));
 
     closeButton = button(this, "Close", 319, 240, 127, 25);
+    // Beside Close rather than on a page: it applies to every kind of message.
+    notifyBox = checkBox(this, "Notify instead of showing boxes", 12, 244, 200);
     pages = control(new QTabWidget(this), 8, 4, 438, 225);
     mainPage = new QWidget;
     rectPage = new QWidget;
@@ -224,7 +226,6 @@ void SettingsWindow::buildMainPage()
     screenFolderEdit = edit(g, "", 12, 80, 157);
     browseButton = button(g, "...", 175, 80, 25, 21);
     showCursorBox = checkBox(g, "Show cursor", 12, 111, 85);
-    notifyBox = checkBox(g, "Notify instead of showing boxes", 12, 134, 190);
     updatesButton = button(g, "Check For Updates", 12, 157, 117, 25);
     settingsLabel = label(g, "Settings:", 224, 16);
     // Widened a little (194, 125, 145 in the original layout) so the

@@ -73,7 +73,9 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirTextsAndPlaces)
         {f.screenFolderEdit, f.mainGroup, "", {12, 80, 157, 21}},
         {f.browseButton, f.mainGroup, "...", {175, 80, 25, 21}},
         {f.showCursorBox, f.mainGroup, "Show cursor", {12, 111, 85, 17}},
-        {f.notifyBox, f.mainGroup, "Notify instead of showing boxes", {12, 134, 190, 17}},
+        {f.notifyBox, &f, "Notify instead of showing boxes", {12, 244, 200, 17}},
+        {f.regionKeyLabel, f.mainGroup, "Region HKey:", {12, 137, 0, 0}},
+        {f.regionKeyList, f.mainGroup, "", {92, 134, 105, 21}},
         {f.updatesButton, f.mainGroup, "Check For Updates", {12, 157, 117, 25}},
         {f.settingsLabel, f.mainGroup, "Settings:", {224, 16, 0, 0}},
         {f.showWindowBox, f.mainGroup, "Show window with uploaded pic link", {224, 32, 198, 17}},
@@ -112,6 +114,12 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirTextsAndPlaces)
             EXPECT_EQ(r.control->geometry(), r.geometry);
         }
     }
+    // Controls added beside the old ones must not cover them.
+    for (const Row& a : rows)
+        for (const Row& b : rows)
+            if (&a < &b && a.parent == b.parent && a.control != b.parent && b.control != a.parent)
+                EXPECT_FALSE(a.control->geometry().intersects(b.control->geometry()))
+                    << textOf(a.control).toStdString() << " covers " << textOf(b.control).toStdString();
     // Check boxes: initial states.
     for (QCheckBox* c :
          {f.copyLinkBox, f.showWindowBox, f.showCursorBox, f.showTaskbarBox, f.autostartBox, f.notifyBox})
