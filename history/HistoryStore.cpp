@@ -12,6 +12,16 @@
 
 namespace {
 
+// Pages the write-ahead log may hold before it is folded into the database.
+constexpr int kLogPages = 64;
+
+int foldLongLog(void*, sqlite3* db, const char* name, int pages)
+{
+    // Busy (a reader or writer elsewhere) only puts it off to a later commit.
+    if (pages >= kLogPages) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
 // A prepared statement that is finalized on every path out.
 class Statement {
 public:
@@ -172,6 +182,12 @@ HistoryStore::HistoryStore(const std::string& path, bool create)
         // flushes, longer than the capture took.
         Statement(db_, "PRAGMA synchronous = NORMAL").step();
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // A process that opens the database alone (every one-shot capture)
+        // first reads the whole log back to rebuild its index, and cannot
+        // tell which of it was folded in already: the log grew without end
+        // and its read cost more than the capture. So a long log is folded
+        // in and emptied by the commit that made it long.
+        sqlite3_wal_hook(db_, foldLongLog, nullptr);
         migrateHistory(db_);
     } catch (...) {
         sqlite3_close(db_);

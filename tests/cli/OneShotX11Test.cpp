@@ -327,16 +327,17 @@ TEST_F(OneShotX11Test, VersionAndHelp)
 }
 
 // A one-shot capture is the launcher's hot path: it loads neither Qt nor the
-// bus library, which only a command for the running program needs (the
-// dynamic loader lists every library it opens).
-TEST_F(OneShotX11Test, OneShotLoadsNeitherQtNorTheBusLibrary)
+// bus library, which only a command for the running program needs, nor the
+// shared C++ runtime, whose loading and binding cost more than the rest of
+// its start (the dynamic loader lists every library it opens).
+TEST_F(OneShotX11Test, OneShotLoadsOnlyWhatItNeeds)
 {
     setenv("LD_DEBUG", "files", 1);
     const ProcessRun r = run({"capture", "screen", "--jpeg", "--output", "shot.jpg"});
     unsetenv("LD_DEBUG");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("file=libc.so.6"), std::string::npos) << "the loader said nothing:\n" << r.err;
-    for (const char* library : {"libQt6", "libsystemd"})
+    for (const char* library : {"libQt6", "libsystemd", "libstdc++"})
         EXPECT_EQ(r.err.find(library), std::string::npos) << library << " was loaded:\n" << r.err;
 }
 

@@ -180,6 +180,23 @@ TEST(HistoryStore, KeepsRowsForTheDaysAsked)
     }
 }
 
+// Each one-shot capture opens the database alone and reads its whole log
+// back first: after hundreds of captures the log must still be short, and
+// every row in the database.
+TEST(HistoryStore, TheLogStaysShortAcrossManyShortLivedWriters)
+{
+    ScratchFolder dir;
+    const std::string path = dir / "history.sqlite3";
+    constexpr int kCaptures = 300;
+    for (int i = 0; i < kCaptures; ++i) HistoryStore(path).add(capture("/" + std::to_string(i) + ".jpg", i));
+    struct stat st {};
+    ASSERT_EQ(::stat((path + "-wal").c_str(), &st), 0);
+    EXPECT_LE(st.st_size, 512 * 1024);
+    HistoryStore store(path);
+    EXPECT_EQ(store.newest(-1).size(), size_t(kCaptures));
+    EXPECT_EQ(store.integrityCheck(), "ok");
+}
+
 TEST(HistoryStore, ADamagedOrReadOnlyDatabaseRaisesInsteadOfLosingRows)
 {
     ScratchFolder dir;
