@@ -39,7 +39,14 @@ void BusService::fail(const QString& errorName, const QString& text)
 
 QString BusService::Capture(const QString& kind, const QString& format, int quality)
 {
-    const QString wrong = captureArgsError(kind, format, quality);
+    return CaptureMonitor(kind, format, quality, QString());
+}
+
+QString BusService::CaptureMonitor(const QString& kind, const QString& format, int quality, const QString& monitor)
+{
+    QString wrong = captureArgsError(kind, format, quality);
+    if (wrong.isEmpty() && !monitor.isEmpty() && kind != QLatin1String("screen"))
+        wrong = QStringLiteral("a monitor is for screen captures only");
     if (!wrong.isEmpty()) {
         fail(QDBusError::errorString(QDBusError::InvalidArgs), wrong);
         return {};
@@ -53,7 +60,9 @@ QString BusService::Capture(const QString& kind, const QString& format, int qual
     if (quality != 0) q = quality;
 
     QString path;
-    if (auto error = failureOf([&] { path = program_.commandCapture(area, bitmap, q); })) fail(kFailed, *error);
+    std::optional<std::string> on;
+    if (!monitor.isEmpty()) on = monitor.toStdString();
+    if (auto error = failureOf([&] { path = program_.commandCapture(area, bitmap, q, on); })) fail(kFailed, *error);
     return path;
 }
 

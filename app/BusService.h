@@ -29,6 +29,10 @@ public slots:
     // marked one); quality: 10..100 or 0 (the marked one). Returns the
     // written file's full path.
     Q_SCRIPTABLE QString Capture(const QString& kind, const QString& format, int quality);
+    // Capture, with the monitor a screen capture takes: "primary",
+    // "pointer", "all", a monitor's name, or "" for config.ini's choice.
+    Q_SCRIPTABLE QString CaptureMonitor(const QString& kind, const QString& format, int quality,
+                                        const QString& monitor);
     // The tray menu's Settings item.
     Q_SCRIPTABLE void ShowSettings();
     // The tray menu's Exit: a failed save is returned and the program stays.

@@ -298,7 +298,8 @@ void TrayProgram::captureAndDeliver(bool windowOnly)
     takeAndDeliver(shotFromMarks(windowOnly, options, trackedRect()), options.uploadScreen, "hotkey");
 }
 
-QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality)
+QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality,
+                                    const std::optional<std::string>& monitor)
 {
     if (!ring) throw std::runtime_error("Tarnwick is exiting");
     if (area == CaptureShot::Area::Window) endRectCapture();
@@ -314,6 +315,7 @@ QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> 
     }
     if (bitmap) shot.bitmap = *bitmap;
     if (quality) shot.quality = *quality;
+    if (monitor) shot.monitor = *monitor;
     // Only JPEG files go to the image hosts (the Bitmap item unticks uploading).
     return takeAndDeliver(shot, options.uploadScreen && !shot.bitmap, "command");
 }

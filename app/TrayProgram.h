@@ -74,7 +74,9 @@ public:
     // is. The format and quality given apply to this capture alone. Uploads
     // and delivers like the hotkeys. Returns the written file's path;
     // failures raise and show no box (the caller reports them).
-    QString commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality);
+    // `monitor`, for a screen capture, replaces config.ini's choice.
+    QString commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality,
+                           const std::optional<std::string>& monitor = std::nullopt);
     // Exit for a command: saves the options (a failure raises and the program
     // stays), then ends from the event loop so that the caller gets its answer.
     void commandQuit();

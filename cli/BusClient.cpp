@@ -99,14 +99,24 @@ int runClientCommand(const CommandLine& command, const std::function<int()>& cap
     }
 
     const std::string name = busServiceName(display);
-    const char* method = capture ? "Capture" : command.command == Command::Settings ? "ShowSettings" : "Quit";
+    // A monitor needs the newer method; without one the older call still
+    // reaches a program that predates it.
+    const bool onMonitor = capture && command.monitor;
+    const char* method = onMonitor                              ? "CaptureMonitor"
+                         : capture                              ? "Capture"
+                         : command.command == Command::Settings ? "ShowSettings"
+                                                                : "Quit";
     sd_bus_error error = SD_BUS_ERROR_NULL;
     const std::unique_ptr<sd_bus_error, ErrorFree> errorOwner(&error);
     sd_bus_message* rawReply = nullptr;
     const int r =
-        capture ? sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "ssi",
-                                     kindWord(command.kind), formatWord(command.format), command.quality.value_or(0))
-                : sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "");
+        onMonitor ? sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply,
+                                       "ssis", kindWord(command.kind), formatWord(command.format),
+                                       command.quality.value_or(0), command.monitor->c_str())
+        : capture
+            ? sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "ssi",
+                                 kindWord(command.kind), formatWord(command.format), command.quality.value_or(0))
+            : sd_bus_call_method(bus.get(), name.c_str(), kBusPath, kBusInterface, method, &error, &rawReply, "");
     const std::unique_ptr<sd_bus_message, MessageUnref> reply(rawReply);
     if (r < 0) {
         // Nothing owns the display's name on this bus: no program runs for

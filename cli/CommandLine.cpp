@@ -65,6 +65,14 @@ ParsedCommandLine parseCapture(const std::vector<std::string>& args)
         if (a == "--bmp" || a == "--jpeg") {
             if (line.format != FormatChoice::Configured) return refuse("one format option only");
             line.format = a == "--bmp" ? FormatChoice::Bmp : FormatChoice::Jpeg;
+        } else if (a == "--monitor") {
+            if (i + 1 >= args.size()) return refuse(a + " needs a value");
+            if (line.monitor) return refuse("--monitor given twice");
+            if (line.kind != CaptureKind::Screen) return refuse("--monitor is for capture screen only");
+            line.monitor = args[++i];
+            // Monitor names are plain text; a control character is a typo.
+            if (line.monitor->empty() || printableText(*line.monitor) != *line.monitor)
+                return refuse("--monitor takes primary, pointer, all or a monitor's name");
         } else if (a == "--quality" || a == "--output") {
             if (i + 1 >= args.size()) return refuse(a + " needs a value");
             const std::string& value = args[++i];
@@ -195,7 +203,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
 std::string usageLine()
 {
     return "usage: tarnwick [capture screen|window|rect [--bmp | --jpeg] [--quality N] "
-           "[--output PATH | --output -] | upload FILE [--uploader NAME|PATH] | uploader add|check PATH | "
+           "[--output PATH | --output -] [--monitor primary|pointer|all|NAME] | upload FILE [--uploader NAME|PATH] | "
+           "uploader add|check PATH | "
            "uploader list | history [--limit N] [--json] | history clear | history delete ID | settings | quit | "
            "--version | --help]";
 }
@@ -212,7 +221,8 @@ const std::vector<CommandHelp>& commandHelpTable()
         {"tarnwick capture KIND",
          {"capture the screen, the active window or the tracked rectangle",
           "(--bmp/--jpeg/--quality N for this capture only; --output PATH",
-          "writes that file, --output - writes the image to standard output)"}},
+          "writes that file, --output - writes the image to standard output;",
+          "screen --monitor primary|pointer|all|NAME takes that monitor)"}},
         {"tarnwick upload FILE",
          {"upload an existing image and print its link (--uploader NAME|PATH",
           "uploads through that custom uploader instead of the chosen host)"}},

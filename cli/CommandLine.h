@@ -2,6 +2,7 @@
 // The command line's words as a plain value, free of any window or toolkit:
 //   tarnwick
 //   tarnwick capture screen|window|rect [--bmp | --jpeg] [--quality N] [--output PATH | --output -]
+//                    [--monitor primary|pointer|all|NAME]   (screen only)
 //   tarnwick settings | quit | --version | --help
 //   tarnwick upload FILE [--uploader NAME|PATH]
 //   tarnwick uploader add PATH | uploader check PATH | uploader list
@@ -37,6 +38,7 @@ struct CommandLine {
     FormatChoice format = FormatChoice::Configured;
     std::optional<int> quality;           // 10..100, this capture only
     std::optional<std::string> output;    // a file path, or "-" for standard output
+    std::optional<std::string> monitor;   // capture screen: the monitor, in place of config.ini's
     std::string file;                     // upload's image, uploader add's and check's .sxcu file
     std::optional<std::string> uploader;  // upload --uploader: a name in the uploaders folder or a path
     int limit = 20;                       // history: the newest this many rows

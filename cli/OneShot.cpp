@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "capture/BandedWriters.h"
+#include "capture/MonitorScreen.h"
 #include "capture/OutputFile.h"
 #include "common/PrintableText.h"
 #include "history/HistoryRecording.h"
@@ -96,7 +97,9 @@ std::string oneShotCapture(const CommandLine& line, const std::string& iniPath, 
         path = captureFileName(settings, clock);
     }
 
-    const GrabPlan plan = planFor(line.kind, settings, screen, pointer);
+    MonitorScreen chosen(screen, line.monitor.value_or(settings.screenMonitor));
+    ScreenSource& source = line.kind == CaptureKind::Screen ? chosen : screen;
+    const GrabPlan plan = planFor(line.kind, settings, source, pointer);
 
     // The file is created when its first bytes are ready, so a capture that
     // fails before that (a picture too large) leaves no file behind.
@@ -110,9 +113,9 @@ std::string oneShotCapture(const CommandLine& line, const std::string& iniPath, 
     };
     try {
         if (!settings.jpeg)
-            writeBandedBmp(plan, screen, sink);
+            writeBandedBmp(plan, source, sink);
         else
-            writeBandedJpeg(plan, quality, screen, sink);
+            writeBandedJpeg(plan, quality, source, sink);
         open();  // an empty picture is an empty file
         file->close();
     } catch (...) {

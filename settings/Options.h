@@ -37,6 +37,10 @@ struct Options {
     bool showTaskbar = false;
     bool startWindows = true;  // the autostart entry
     bool drawCursor = false;
+    // What a screen capture takes (capture/MonitorChoice.h): "" the usual
+    // one (X11: the primary monitor), "primary", "pointer", "all" or a
+    // monitor's name. Read only, like [upload]: never written back.
+    std::string screenMonitor;
 
     // [rect]. The rectangle is kept as the text of its fields: the tracking
     // reads what the user typed, and a text that is not an integer is

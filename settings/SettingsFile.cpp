@@ -90,6 +90,7 @@ Options loadOptions(const std::string& iniPath)
     o.showTaskbar = ini.readBool("settings", "showtaskbar", false);
     o.startWindows = ini.readBool("settings", "startwindows", true);
     o.drawCursor = ini.readBool("settings", "drawcursor", false);
+    o.screenMonitor = ini.readString("settings", "monitor", "");
 
     o.followMouse = ini.readBool("rect", "followmouse", true);
     o.rectX = std::to_string(ini.readInteger("rect", "x", 0));

@@ -57,6 +57,16 @@ TEST(CommandLineTest, AcceptedForms)
     }
 }
 
+TEST(CommandLineTest, MonitorWordsAreTakenAsGiven)
+{
+    EXPECT_FALSE(parseCommandLine(words("capture screen")).line.monitor);
+    for (const std::string word : {"primary", "pointer", "all", "HDMI-1", "Dell U2720Q"}) {
+        const ParsedCommandLine p = parseCommandLine({"capture", "screen", "--bmp", "--monitor", word});
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.line.monitor, word);
+    }
+}
+
 TEST(CommandLineTest, UploadAndUploaderForms)
 {
     struct Case {
@@ -132,6 +142,11 @@ TEST(CommandLineTest, RefusedFormsSayWhy)
         {{"capture", "screen", "--quality", "0x50"}, "--quality takes a number from 10 to 100, not '0x50'"},
         {{"capture", "screen", "--quality", "80%"}, "--quality takes a number from 10 to 100, not '80%'"},
         {{"capture", "screen", "--quality", "-80"}, "--quality takes a number from 10 to 100, not '-80'"},
+        {{"capture", "screen", "--monitor"}, "--monitor needs a value"},
+        {{"capture", "screen", "--monitor", "all", "--monitor", "all"}, "--monitor given twice"},
+        {{"capture", "window", "--monitor", "all"}, "--monitor is for capture screen only"},
+        {{"capture", "screen", "--monitor", ""}, "--monitor takes primary, pointer, all or a monitor's name"},
+        {{"capture", "screen", "--monitor", "DP\x1b[2J"}, "--monitor takes primary, pointer, all or a monitor's name"},
         {{"settings", "now"}, "settings takes no arguments"},
         {{"--version", "--help"}, "--version takes no arguments"},
         {{"--output", "-"}, "unknown command '--output'"},
