@@ -23,7 +23,7 @@ void forceDirectories(const std::string& folder);
 struct CaptureShot {
     enum class Area { Screen, Window, Rect } area = Area::Screen;
     ScreenRect rect;      // for Area::Rect, screen coordinates
-    std::string monitor;  // for Area::Screen: the monitor (capture/MonitorChoice.h)
+    std::string monitor;  // for Area::Screen: the monitor (platform/MonitorChoice.h)
     bool bitmap = false;
     int quality = 80;  // JPEG quality in percent
 };

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "capture/MonitorChoice.h"
+#include "platform/MonitorChoice.h"
 
 MonitorScreen::MonitorScreen(ScreenSource& inner, std::string choice) : inner_(inner), choice_(std::move(choice)) {}
 
@@ -10,10 +10,12 @@ void MonitorScreen::startCapture(bool withCursor)
 {
     inner_.startCapture(withCursor);
     chosen_.reset();
+    byInner_ = inner_.takeMonitor(choice_);
 }
 
 ScreenRect MonitorScreen::primaryScreen()
 {
+    if (byInner_) return inner_.primaryScreen();
     if (!chosen_) {
         // The pointer is read only when it decides.
         const std::optional<ScreenPoint> pointer =
@@ -28,6 +30,7 @@ ScreenRect MonitorScreen::primaryScreen()
 
 ScreenRect MonitorScreen::workArea()
 {
+    if (byInner_) return inner_.workArea();
     const ScreenRect chosen = primaryScreen();
     // The source's work area lies on its primary screen: elsewhere the
     // monitor is taken whole.

@@ -65,6 +65,14 @@ public:
     // has a focus of its own (Wayland: the focused output); empty: the
     // primary one.
     virtual std::string focusedMonitor() { return {}; }
+    // Called after startCapture for a screen capture of one monitor
+    // (platform/MonitorChoice.h's words). A source whose monitors have
+    // pixels of their own (Wayland's outputs, each at its own scale) takes
+    // that monitor itself and returns true: the capture's picture is then
+    // that monitor alone, which is the source's primary screen and root.
+    // False: the caller cuts the monitor out of the desktop. Raises
+    // std::runtime_error for a name that is no monitor's.
+    virtual bool takeMonitor(const std::string& /*choice*/) { return false; }
     // The pointer's position, desktop pixels; none when it cannot be read.
     virtual std::optional<ScreenPoint> pointerPosition()
     {

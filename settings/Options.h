@@ -37,7 +37,7 @@ struct Options {
     bool showTaskbar = false;
     bool startWindows = true;  // the autostart entry
     bool drawCursor = false;
-    // What a screen capture takes (capture/MonitorChoice.h): "" the usual
+    // What a screen capture takes (platform/MonitorChoice.h): "" the usual
     // one (X11: the primary monitor), "primary", "pointer", "all" or a
     // monitor's name. Read only, like [upload]: never written back.
     std::string screenMonitor;

@@ -10,12 +10,15 @@
 // changes, or after the compositor went away. The frame's buffer parameters
 // come from the compositor and are checked before any memory is touched.
 //
-// The desktop is one output here: with several (or none) the picture is
-// left to the taker given for that case (grim, which stitches the outputs
-// as before). No window picking. No Qt.
+// The whole desktop is one output here: with several (or none) its picture
+// is left to the taker given for that case (grim, which stitches the
+// outputs). One output alone, named as xdg-output names it, is one frame in
+// its own pixels. No window picking. No Qt.
 
 #include <cstdint>
 #include <memory>
+
+struct wl_output;
 
 #include "platform/wayland/ShotPicture.h"
 
@@ -30,9 +33,12 @@ public:
 
     void take(bool pickWindow, bool withCursor, ShotPicture& into) override;
     bool canPickWindow() const override { return false; }
+    void takeOutput(const OutputPlace& output, const ScreenRect& desktop, bool withCursor, ShotPicture& into) override;
 
 private:
     struct Session;
+    Session& session();  // connected, every output known; raises as take()
+    void captureFrame(wl_output* output, bool withCursor, ShotPicture& into);
     std::unique_ptr<ScreenshotTaker> severalOutputs_;
     int timeoutMs_;
     std::unique_ptr<Session> session_;

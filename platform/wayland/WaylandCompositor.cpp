@@ -51,7 +51,15 @@ ShotPath chooseShotPath(bool window)
 WaylandScreen::FocusedWindow compositorFocusedWindow()
 {
     if (!compositorTellsFocusedWindow()) return {};
-    return [](const ScreenRect& picture) { return swayFocusedWindow(swaySocketPath(), picture); };
+    return [](const ScreenRect& picture, const std::optional<ScreenRect>& layout) {
+        return swayFocusedWindow(swaySocketPath(), picture, layout);
+    };
+}
+
+WaylandScreen::Outputs compositorOutputs()
+{
+    if (!compositorTellsFocusedWindow()) return {};
+    return [] { return swayOutputs(swaySocketPath()); };
 }
 
 std::unique_ptr<ScreenshotTaker> openCompositorTaker(ShotPath path)
@@ -62,5 +70,6 @@ std::unique_ptr<ScreenshotTaker> openCompositorTaker(ShotPath path)
 
 std::unique_ptr<WaylandScreen> openCompositorScreen(ShotPath path)
 {
-    return std::make_unique<WaylandScreen>(openCompositorTaker(path), compositorFocusedWindow());
+    return std::make_unique<WaylandScreen>(openCompositorTaker(path), compositorFocusedWindow(),
+                                           WaylandScreen::SizeHint(), compositorOutputs());
 }

@@ -33,3 +33,6 @@ std::unique_ptr<WaylandScreen> openCompositorScreen(ShotPath path);
 bool compositorTellsFocusedWindow();
 // Where it does, how the screen source asks; empty elsewhere.
 WaylandScreen::FocusedWindow compositorFocusedWindow();
+// Where the compositor tells its outputs (sway), how the screen source asks;
+// empty elsewhere.
+WaylandScreen::Outputs compositorOutputs();

@@ -43,5 +43,6 @@ std::unique_ptr<ScreenSource> openWaylandScreen(bool qtScreens)
         path == ShotPath::Portal ? std::make_unique<PortalShot>() : openCompositorTaker(path);
     WaylandScreen::SizeHint hint;
     if (qtScreens) hint = qtPrimaryScreenPixels;
-    return std::make_unique<WaylandScreen>(std::move(taker), compositorFocusedWindow(), std::move(hint));
+    return std::make_unique<WaylandScreen>(std::move(taker), compositorFocusedWindow(), std::move(hint),
+                                           compositorOutputs());
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/MonitorChoice.h"
+#include "platform/MonitorChoice.h"
 
 namespace {
 

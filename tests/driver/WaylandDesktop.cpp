@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <regex>
+#include <unistd.h>
 
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/WaitFor.h"
@@ -58,11 +59,38 @@ std::string WaylandDesktop::registeredItem()
     return m[1];
 }
 
-QImage WaylandDesktop::screenNow()
+namespace {
+
+QImage grimPicture(const std::string& options)
 {
-    const std::string ppm = shell("grim -t ppm - 2>/dev/null");
+    const std::string ppm = shell("grim " + options + " -t ppm - 2>/dev/null");
     return QImage::fromData(reinterpret_cast<const uchar*>(ppm.data()), int(ppm.size()), "PPM")
         .convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+QImage WaylandDesktop::screenNow()
+{
+    return grimPicture("");
+}
+
+pid_t WaylandDesktop::openColorWindow(const std::string& rgb, int width, int height)
+{
+    shell("swaymsg 'for_window [app_id=\"tw-color-window\"] floating enable, resize set " + std::to_string(width) +
+          " " + std::to_string(height) + "' >/dev/null");
+    const pid_t window = fork();
+    if (window == 0) {
+        const std::string exe = staged("tw-color-window").string();
+        execl(exe.c_str(), exe.c_str(), rgb.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    return window;
+}
+
+QImage WaylandDesktop::outputNow(const std::string& name)
+{
+    return grimPicture("-o '" + name + "'");
 }
 
 bool WaylandDesktop::showBackground(const QImage& picture, const fs::path& file)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 
 #include "tests/driver/DesktopSession.h"
 
@@ -26,6 +27,11 @@ public:
     static std::string registeredItem();
     // The whole output as grim sees it.
     static QImage screenNow();
+    // One output alone, in its own pixels (`grim -o NAME`).
+    static QImage outputNow(const std::string& name);
+    // Starts the staged tw-color-window filled with `rgb` (hex), floating at
+    // width x height layout pixels; the caller ends the process.
+    static pid_t openColorWindow(const std::string& rgb, int width, int height);
     // Puts the picture on the output through swaybg and waits until it shows.
     static bool showBackground(const QImage& picture, const std::filesystem::path& file);
 };

@@ -148,9 +148,9 @@ TEST(WaylandCapture, ShowCursorGivesGrimsPicture)
 }
 
 // The running program keeps its connection and buffer between captures:
-// a new output size gets a new buffer, and a second output (which
-// screencopy alone does not stitch) goes to grim. Run in a session of its
-// own (the outputs stay changed).
+// a new output size gets a new buffer, and with a second output a screen
+// capture is still the focused output alone. Run in a session of its own
+// (the outputs stay changed).
 TEST(WaylandOutputs, RunningProgramFollowsTheOutputs)
 {
     ProgramDriver app;
@@ -164,7 +164,7 @@ TEST(WaylandOutputs, RunningProgramFollowsTheOutputs)
     } steps[] = {
         {"as started", nullptr},
         {"another size", "output HEADLESS-1 resolution 1024x768"},
-        {"two outputs", "create_output"},
+        {"two outputs", "create_output, focus output HEADLESS-1"},
     };
     int n = 0;
     for (const auto& step : steps) {
@@ -185,12 +185,12 @@ TEST(WaylandOutputs, RunningProgramFollowsTheOutputs)
         const std::string file = "out" + std::to_string(n++) + ".bmp";
         const ProgramDriver::Command r = app.run("capture screen --bmp --output " + file);
         ASSERT_EQ(r.code, 0) << r.err << app.trayErrors();
-        EXPECT_TRUE(load((app.dir() / file).string()) == WaylandDesktop::screenNow());
+        EXPECT_TRUE(load((app.dir() / file).string()) == WaylandDesktop::outputNow("HEADLESS-1"));
         const ProgramDriver::Command tray = app.run("capture screen --bmp");
         ASSERT_EQ(tray.code, 0) << tray.err << app.trayErrors();
         std::string out = tray.out;
         while (!out.empty() && out.back() == '\n') out.pop_back();
-        EXPECT_TRUE(load(out) == WaylandDesktop::screenNow()) << out;
+        EXPECT_TRUE(load(out) == WaylandDesktop::outputNow("HEADLESS-1")) << out;
     }
 }
 
@@ -206,13 +206,7 @@ TEST(WaylandCapture, WindowCaptureIsTheFocusedWindow)
 {
     ProgramDriver app;
     app.writeConfig();
-    shell("swaymsg 'for_window [app_id=\"tw-color-window\"] floating enable, resize set 400 300' >/dev/null");
-    const pid_t window = fork();
-    if (window == 0) {
-        const std::string exe = WaylandDesktop::staged("tw-color-window").string();
-        execl(exe.c_str(), exe.c_str(), "3060c0", (char*)nullptr);
-        _exit(127);
-    }
+    const pid_t window = WaylandDesktop::openColorWindow("3060c0", 400, 300);
     // Floating in the middle, then moved off it: the capture follows.
     const QRgb colour = qRgb(0x30, 0x60, 0xc0);
     const QImage first = WaylandDesktop::screenNow();

@@ -1,4 +1,4 @@
-#include "capture/MonitorChoice.h"
+#include "platform/MonitorChoice.h"
 
 namespace {
 
