@@ -67,6 +67,7 @@ void runGrim(bool withCursor, const std::string& output, PictureBytes& bytes)
     ::close(out[1]);
     if (spawned != 0) {
         ::close(out[0]);
+        if (spawned == ENOENT) fail("grim is not installed (Debian package grim)");
         fail(std::string("grim cannot be started (") + std::strerror(spawned) + ")");
     }
     // Straight into the picture's bytes, which keep their room for the next.

@@ -2,6 +2,7 @@
 // one-picture-per-capture rule of WaylandScreen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -63,6 +64,21 @@ TEST(GrimPpm, AnythingElseIsRefusedWithAReason)
 
 // The compositor's announced buffer: what this program reads, and absurd
 // sizes refused before any memory is mapped.
+TEST(GrimPpm, MissingGrimNamesItsPackage)
+{
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", "/nonexistent", 1);
+    ShotPicture picture;
+    std::string error;
+    try {
+        GrimShot().take(false, false, picture);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(error, "The screen cannot be read: grim is not installed (Debian package grim)");
+}
+
 TEST(ScreencopyFrame, BufferParametersAreCheckedBeforeUse)
 {
     constexpr uint32_t argb = 0, xrgb = 1, rgb565 = 0x36314752;
