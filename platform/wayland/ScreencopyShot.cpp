@@ -36,6 +36,7 @@ struct Output {
     wl_output* output = nullptr;
     zxdg_output_v1* xdg = nullptr;
     std::string outputName;
+    ScreenRect layout;  // logical pixels, as xdg-output tells
 
     ~Output()
     {
@@ -53,8 +54,19 @@ struct Globals {
     std::vector<std::unique_ptr<Output>> outputs;
 };
 
-void xdgPosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
-void xdgSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void xdgPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y)
+{
+    auto& layout = static_cast<Output*>(data)->layout;
+    layout.left = x;
+    layout.top = y;
+}
+
+void xdgSize(void* data, zxdg_output_v1*, int32_t width, int32_t height)
+{
+    auto& layout = static_cast<Output*>(data)->layout;
+    layout.width = width;
+    layout.height = height;
+}
 void xdgDone(void*, zxdg_output_v1*) {}
 
 void xdgName(void* data, zxdg_output_v1*, const char* name)
@@ -330,12 +342,57 @@ void ScreencopyShot::take(bool, bool withCursor, ShotPicture& into)
     into.width = into.height = 0;
     into.shared = nullptr;  // the buffer may be replaced below
     Session& s = session();
-    if (s.globals.outputs.size() != 1) {
-        if (!severalOutputs_) fail("the desktop is not one output");
-        severalOutputs_->take(false, withCursor, into);
+    if (s.globals.outputs.size() == 1) {
+        captureFrame(s.globals.outputs.front()->output, withCursor, into);
         return;
     }
-    captureFrame(s.globals.outputs.front()->output, withCursor, into);
+    if (!s.globals.outputs.empty() && composeOutputs(withCursor, into)) return;
+    if (!severalOutputs_) fail("the desktop is not one output at one scale");
+    severalOutputs_->take(false, withCursor, into);
+}
+
+bool ScreencopyShot::composeOutputs(bool withCursor, ShotPicture& into)
+{
+    const auto& outputs = session_->globals.outputs;
+    int64_t left = outputs[0]->layout.left, top = outputs[0]->layout.top, right = left, bottom = top;
+    int64_t covered = 0;
+    for (const auto& o : outputs) {
+        if (o->layout.empty()) return false;  // placed by no xdg-output
+        left = std::min<int64_t>(left, o->layout.left);
+        top = std::min<int64_t>(top, o->layout.top);
+        right = std::max(right, o->layout.right());
+        bottom = std::max(bottom, o->layout.bottom());
+        covered += int64_t(o->layout.width) * o->layout.height;
+    }
+    // One frame per output, each placed by the layout at the one scale they
+    // share; outputs of different scales are left to the stitching taker.
+    int64_t scale = 0;
+    ShotPicture frame;
+    for (const auto& o : outputs) {
+        captureFrame(o->output, withCursor, frame);
+        const int64_t own = frame.width / o->layout.width;
+        if (own < 1 || frame.width != own * o->layout.width || frame.height != own * o->layout.height ||
+            (scale && own != scale))
+            return false;
+        if (!scale) {
+            scale = own;
+            const uint64_t bytes = uint64_t((right - left) * scale) * uint64_t((bottom - top) * scale) * 4;
+            if (bytes > (uint64_t(1) << 30)) fail("the compositor's picture is too large");
+            into.bytes.size = size_t(bytes);
+            uint8_t* canvas = into.bytes.reserve(into.bytes.size);
+            // Where no output lies the picture is black, as grim leaves it.
+            if (covered < (right - left) * (bottom - top)) std::memset(canvas, 0, into.bytes.size);
+        }
+        const size_t stride = size_t((right - left) * scale) * 4;
+        uint8_t* at = into.bytes.data() + size_t((o->layout.top - top) * scale) * stride +
+                      size_t((o->layout.left - left) * scale) * 4;
+        frame.copyBgrx({0, 0, frame.width, frame.height}, at, stride);
+    }
+    into.width = int32_t((right - left) * scale);
+    into.height = int32_t((bottom - top) * scale);
+    into.layout = ShotPicture::Layout::Bgrx;
+    into.rowsInBytes(0);
+    return true;
 }
 
 void ScreencopyShot::takeOutput(const OutputPlace& output, const ScreenRect&, bool withCursor, ShotPicture& into)

@@ -7,6 +7,7 @@
 #include <regex>
 #include <unistd.h>
 
+#include "tests/driver/ProgramDriver.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/WaitFor.h"
 
@@ -73,6 +74,15 @@ QImage grimPicture(const std::string& options)
 QImage WaylandDesktop::screenNow()
 {
     return grimPicture("");
+}
+
+void WaylandDesktop::breakGrim(ProgramDriver& app)
+{
+    const fs::path bin = app.dir() / "broken-grim";
+    fs::create_directories(bin);
+    writeFile(bin / "grim", "#!/bin/sh\nexit 1\n");
+    fs::permissions(bin / "grim", fs::perms::owner_all);
+    app.setEnvironment("PATH", bin.string() + ":" + std::getenv("PATH"));
 }
 
 pid_t WaylandDesktop::openColorWindow(const std::string& rgb, int width, int height)

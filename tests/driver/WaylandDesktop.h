@@ -11,6 +11,8 @@
 
 #include "tests/driver/DesktopSession.h"
 
+class ProgramDriver;
+
 class WaylandDesktop : public DesktopSession {
 public:
     Environment programEnvironment(const std::filesystem::path&) const override { return {}; }
@@ -32,6 +34,9 @@ public:
     // Starts the staged tw-color-window filled with `rgb` (hex), floating at
     // width x height layout pixels; the caller ends the process.
     static pid_t openColorWindow(const std::string& rgb, int width, int height);
+    // A grim that always fails, first on the PATH of the programs `app`
+    // runs from now on: a capture that still succeeds did not go through grim.
+    static void breakGrim(ProgramDriver& app);
     // Puts the picture on the output through swaybg and waits until it shows.
     static bool showBackground(const QImage& picture, const std::filesystem::path& file);
 };

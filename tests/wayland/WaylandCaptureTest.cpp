@@ -48,21 +48,10 @@ struct Case {
 // rectangle is taken.
 const char* const kRect = "[rect]\nfollowmouse=1\nx=100\ny=50\nwidth=200\nheight=120\n";
 
-// A grim that always fails, first on PATH: a capture that still succeeds
-// did not go through grim.
-void breakGrim(ProgramDriver& app)
-{
-    const fs::path bin = app.dir() / "broken-grim";
-    fs::create_directories(bin);
-    writeFile(bin / "grim", "#!/bin/sh\nexit 1\n");
-    fs::permissions(bin / "grim", fs::perms::owner_all);
-    app.setEnvironment("PATH", bin.string() + ":" + std::getenv("PATH"));
-}
-
 void checkScreenCaptures(const std::string& env, bool withoutGrim = false)
 {
     ProgramDriver app;
-    if (withoutGrim) breakGrim(app);
+    if (withoutGrim) WaylandDesktop::breakGrim(app);
     const QImage screen = WaylandDesktop::screenNow();
     ASSERT_FALSE(screen.isNull());
     const QImage pattern = patternPicture(screen.width(), screen.height());

@@ -126,6 +126,35 @@ TEST_F(WaylandMonitors, WindowIsCutFromItsOwnOutputAtItsScale)
     shell("swaymsg focus output HEADLESS-1 >/dev/null");
 }
 
+// The whole desktop: one screencopy frame per output where the scales
+// agree (grim is broken, so it cannot have come from grim), grim's
+// stitching where they differ; both as grim gives the whole desktop.
+TEST_F(WaylandMonitors, AllIsTheDesktopAsGrimStitchesIt)
+{
+    for (const bool sameScale : {true, false}) {
+        SCOPED_TRACE(sameScale ? "one scale" : "two scales");
+        if (sameScale) {
+            shell("swaymsg output HEADLESS-1 scale 1 >/dev/null");
+            shell("swaymsg output HEADLESS-2 position 1280 60 >/dev/null");
+        } else {
+            shell("swaymsg output HEADLESS-1 scale 2 >/dev/null");
+            shell("swaymsg output HEADLESS-2 position 640 0 >/dev/null");
+        }
+        const QSize size = sameScale ? QSize(2080, 720) : QSize(2880, 1200);
+        ASSERT_TRUE(waitFor([&] { return WaylandDesktop::screenNow().size() == size; }, 5000));
+        ProgramDriver runner;
+        runner.writeConfig();
+        if (sameScale) WaylandDesktop::breakGrim(runner);
+        const ProgramDriver::Command r =
+            runner.run("capture screen --monitor all --bmp --output all.bmp",
+                       {.env = "TARNWICK_SCREENSHOT=screencopy", .program = "tarnwick", .wrap = ""});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const QImage shot = load((runner.dir() / "all.bmp").string()), grim = WaylandDesktop::screenNow();
+        ASSERT_EQ(shot.size(), size);
+        EXPECT_TRUE(shot == grim) << "mean difference " << meanDifference(shot, grim);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
