@@ -146,6 +146,14 @@ TEST(WaylandOutputs, RunningProgramFollowsTheOutputs)
     app.writeConfig();
     app.start();
     ASSERT_TRUE(app.waitForBus());
+    // The splash is a still picture for a while: it comes into sway's tree
+    // and goes again before any capture below, so that none races its
+    // closing.
+    const auto splashShown = [&] {
+        return shell("swaymsg -t get_tree").find("\"pid\": " + std::to_string(app.pid())) != std::string::npos;
+    };
+    waitFor(splashShown, 3000);
+    ASSERT_TRUE(waitFor([&] { return !splashShown(); }, 10000));
     QSize size = WaylandDesktop::screenNow().size();
     const struct {
         const char* name;
