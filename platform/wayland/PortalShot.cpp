@@ -113,10 +113,14 @@ void PortalShot::take(bool pickWindow, bool /*withCursor: the portal decides*/, 
     }
     const QDBusMessage reply = pending.reply();
     if (reply.type() == QDBusMessage::ErrorMessage && portalMissing(reply.errorName()))
-        fail(QStringLiteral("is not there (%1): install xdg-desktop-portal and the portal for this desktop: "
-                            "xdg-desktop-portal-wlr (sway and other wlroots compositors), xdg-desktop-portal-gnome "
-                            "(GNOME) or xdg-desktop-portal-kde (KDE Plasma)")
-                 .arg(reply.errorMessage()));
+        throw ShotPathMissing(
+            QStringLiteral("The screen cannot be read: the desktop's screenshot portal %1")
+                .arg(QStringLiteral(
+                         "is not there (%1): install xdg-desktop-portal and the portal for this desktop: "
+                         "xdg-desktop-portal-wlr (sway and other wlroots compositors), xdg-desktop-portal-gnome "
+                         "(GNOME) or xdg-desktop-portal-kde (KDE Plasma)")
+                         .arg(reply.errorMessage()))
+                .toStdString());
     if (reply.type() == QDBusMessage::ErrorMessage) fail(QStringLiteral("refused: %1").arg(reply.errorMessage()));
 
     // The reply names the request's real path (older portals chose their own).

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "platform/ScreenGeometry.h"
@@ -68,6 +69,13 @@ struct OutputPlace {
     std::string name;
     ScreenRect layout;
     bool focused = false;
+};
+
+// A taker's way to pictures is not there at all (no portal installed, or
+// none for this desktop), as against one that failed or was refused.
+class ShotPathMissing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 class ScreenshotTaker {

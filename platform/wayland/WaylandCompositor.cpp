@@ -38,6 +38,15 @@ bool compositorTellsFocusedWindow()
     return !swaySocketPath().empty();
 }
 
+bool shotPathForced()
+{
+    const char* forced = std::getenv("TARNWICK_SCREENSHOT");
+    if (!forced) return false;
+    for (const char* name : {"screencopy", "grim", "portal"})
+        if (std::strcmp(forced, name) == 0) return true;
+    return false;
+}
+
 ShotPath chooseShotPath(bool window)
 {
     const char* forced = std::getenv("TARNWICK_SCREENSHOT");

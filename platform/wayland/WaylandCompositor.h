@@ -20,6 +20,8 @@ enum class ShotPath { Screencopy, Grim, Portal };
 // (`window`), tells the focused window; the portal elsewhere.
 // TARNWICK_SCREENSHOT=screencopy|grim|portal forces one.
 ShotPath chooseShotPath(bool window);
+// Whether TARNWICK_SCREENSHOT names a path.
+bool shotPathForced();
 
 // The taker of a compositor path (Screencopy or Grim).
 std::unique_ptr<ScreenshotTaker> openCompositorTaker(ShotPath path);

@@ -43,6 +43,11 @@ std::unique_ptr<ScreenSource> openWaylandScreen(bool qtScreens)
         path == ShotPath::Portal ? std::make_unique<PortalShot>() : openCompositorTaker(path);
     WaylandScreen::SizeHint hint;
     if (qtScreens) hint = qtPrimaryScreenPixels;
-    return std::make_unique<WaylandScreen>(std::move(taker), compositorFocusedWindow(), std::move(hint),
-                                           compositorOutputs());
+    auto screen = std::make_unique<WaylandScreen>(std::move(taker), compositorFocusedWindow(), std::move(hint),
+                                                  compositorOutputs());
+    // The portal was chosen for its window pick; without one, the screen
+    // comes from the compositor.
+    if (path == ShotPath::Portal && !shotPathForced())
+        screen->fallBackTo(openCompositorTaker(offersScreencopy() ? ShotPath::Screencopy : ShotPath::Grim));
+    return screen;
 }

@@ -1,6 +1,7 @@
 #include "platform/wayland/WaylandScreen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "platform/MonitorChoice.h"
@@ -104,7 +105,18 @@ std::optional<ScreenRect> WaylandScreen::activeWindowFrame()
     if (!taker_->canPickWindow()) return std::nullopt;
     due_ = false;
     held_ = false;
-    taker_->take(true, withCursor_, picture_);
+    try {
+        taker_->take(true, withCursor_, picture_);
+    } catch (const ShotPathMissing& e) {
+        if (!fallback_) throw;
+        std::fprintf(stderr,
+                     "Tarnwick: %s. This compositor tells no program where its focused window is "
+                     "(wlr-foreign-toplevel names windows but gives no place): the whole screen is taken.\n",
+                     e.what());
+        taker_ = std::move(fallback_);
+        due_ = true;
+        return std::nullopt;
+    }
     held_ = true;
     return ScreenRect{0, 0, picture_.width, picture_.height};
 }

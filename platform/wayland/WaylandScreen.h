@@ -49,6 +49,10 @@ public:
     std::optional<ScreenRect> activeWindowFrame() override;
     bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override;
     std::optional<CursorImage> cursor() override { return std::nullopt; }
+    // Where the taker's window pick is not there at all (ShotPathMissing:
+    // no portal), a window capture takes the whole screen through `taker`
+    // from then on, with one line on standard error saying why.
+    void fallBackTo(std::unique_ptr<ScreenshotTaker> taker) { fallback_ = std::move(taker); }
     // "pointer" is the focused output: Wayland tells no pointer position,
     // and the compositor moves the focus where the user clicks.
     bool takeMonitor(const std::string& choice) override;
@@ -58,6 +62,7 @@ private:
     // The outputs now, their extent in desktop_; false when none are told.
     bool readOutputs(std::vector<OutputPlace>& outputs);
     std::unique_ptr<ScreenshotTaker> taker_;
+    std::unique_ptr<ScreenshotTaker> fallback_;
     FocusedWindow focused_;
     SizeHint hint_;
     Outputs outputs_;

@@ -241,6 +241,22 @@ TEST(WaylandCapture, WindowCaptureIsTheFocusedWindow)
     waitpid(window, nullptr, 0);
 }
 
+// Without sway's IPC nothing tells the focused window, and without a
+// portal backend nothing offers a pick: the whole screen, and why.
+TEST(WaylandCapture, WindowWithoutAnyWayToItIsTheScreenAndSaysWhy)
+{
+    ProgramDriver app;
+    app.writeConfig();
+    const ProgramDriver::Command r =
+        app.run("capture window --bmp --output w.bmp", {.env = "-u SWAYSOCK", .program = "tarnwick", .wrap = ""});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("install xdg-desktop-portal and the portal for this desktop"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(wlr-foreign-toplevel names windows but gives no place): the whole screen is taken.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(load((app.dir() / "w.bmp").string()) == WaylandDesktop::screenNow());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
