@@ -16,7 +16,12 @@ public:
 
 class WaylandDisplaySystem : public DisplaySystem {
 public:
-    DisplayAbilities abilities() const override { return {false, false, false, false}; }
+    DisplayAbilities abilities() const override
+    {
+        // screencopy and grim ask the compositor to paint the pointer; the
+        // portal decides for itself.
+        return {false, false, false, false, chooseShotPath(false) != ShotPath::Portal};
+    }
     bool copyText(const QString& text) override { return copyThroughWlClipboard(text); }
     ScreenSource& screen() override { return *screen_; }
     PointerSource& pointer() override { return pointer_; }
