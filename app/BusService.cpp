@@ -49,6 +49,8 @@ QString BusService::CaptureWith(const QString& kind, const QString& format, int 
     CaptureExtras extras;
     QString wrong = captureArgsError(kind, format, quality);
     if (wrong.isEmpty()) wrong = captureExtrasError(options, extras);
+    if (wrong.isEmpty() && extras.monitor && kind != QLatin1String("screen"))
+        wrong = QStringLiteral("a monitor is for screen captures only");
     if (!wrong.isEmpty()) {
         fail(QDBusError::errorString(QDBusError::InvalidArgs), wrong);
         return {};
@@ -56,7 +58,7 @@ QString BusService::CaptureWith(const QString& kind, const QString& format, int 
     if (kind == QLatin1String("region")) return captureRegion(format, quality, extras);
     QString path;
     if (extras.delaySeconds == 0) {
-        if (auto error = capture(kind, format, quality, extras.clipboard, path)) fail(kFailed, *error);
+        if (auto error = capture(kind, format, quality, extras, path)) fail(kFailed, *error);
         return path;
     }
     // The event loop runs on while the caller waits for the reply.
@@ -65,14 +67,14 @@ QString BusService::CaptureWith(const QString& kind, const QString& format, int 
     QDBusConnection bus = connection();
     QTimer::singleShot(extras.delaySeconds * 1000, this, [=, this]() mutable {
         QString written;
-        const auto error = capture(kind, format, quality, extras.clipboard, written);
+        const auto error = capture(kind, format, quality, extras, written);
         bus.send(error ? call.createErrorReply(kFailed, errorBoxText(*error)) : call.createReply(written));
     });
     return {};
 }
 
-std::optional<QString> BusService::capture(const QString& kind, const QString& format, int quality, bool copyImage,
-                                           QString& path)
+std::optional<QString> BusService::capture(const QString& kind, const QString& format, int quality,
+                                           const CaptureExtras& extras, QString& path)
 {
     const CaptureShot::Area area = kind == QLatin1String("window") ? CaptureShot::Area::Window
                                    : kind == QLatin1String("rect") ? CaptureShot::Area::Rect
@@ -82,7 +84,7 @@ std::optional<QString> BusService::capture(const QString& kind, const QString& f
     std::optional<int> q;
     if (quality != 0) q = quality;
 
-    return failureOf([&] { path = program_.commandCapture(area, bitmap, q, copyImage); });
+    return failureOf([&] { path = program_.commandCapture(area, bitmap, q, extras.clipboard, extras.monitor); });
 }
 
 QString BusService::captureRegion(const QString& format, int quality, const CaptureExtras& extras)

@@ -34,9 +34,10 @@ public slots:
     // written file's full path.
     Q_SCRIPTABLE QString Capture(const QString& kind, const QString& format, int quality);
     // Capture with further options: "delay" (u or i, 0..60 seconds to wait
-    // before the picture is taken; the reply comes after the capture) and
-    // "clipboard" (b, the picture onto the clipboard too). An unknown option
-    // is refused rather than left out.
+    // before the picture is taken; the reply comes after the capture),
+    // "clipboard" (b, the picture onto the clipboard too) and "monitor" (s,
+    // what a screen capture takes: "primary", "pointer", "all" or a
+    // monitor's name). An unknown option is refused rather than left out.
     Q_SCRIPTABLE QString CaptureWith(const QString& kind, const QString& format, int quality,
                                      const QVariantMap& options);
     // The tray menu's Settings item.
@@ -48,7 +49,7 @@ private:
     QString captureRegion(const QString& format, int quality, const CaptureExtras& extras);
     void fail(const QString& errorName, const QString& text);
     // The capture now; the error's text when it failed.
-    std::optional<QString> capture(const QString& kind, const QString& format, int quality, bool copyImage,
+    std::optional<QString> capture(const QString& kind, const QString& format, int quality, const CaptureExtras& extras,
                                    QString& path);
 
     TrayProgram& program_;

@@ -46,6 +46,10 @@ QString captureExtrasError(const QVariantMap& options, CaptureExtras& extras)
         } else if (it.key() == QLatin1String("clipboard")) {
             if (value.typeId() != QMetaType::Bool) return QStringLiteral("The clipboard option is true or false");
             extras.clipboard = value.toBool();
+        } else if (it.key() == QLatin1String("monitor")) {
+            if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
+                return QStringLiteral("The monitor option is a monitor's name, primary, pointer or all");
+            extras.monitor = value.toString().toStdString();
         } else {
             return QStringLiteral("Unknown capture option '%1'").arg(it.key());
         }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <optional>
+#include <string>
 
 #include "cli/BusClient.h"
 #include "cli/CommandLine.h"
@@ -27,7 +29,9 @@ QString captureArgsError(const QString& kind, const QString& format, int quality
 struct CaptureExtras {
     int delaySeconds = 0;
     bool clipboard = false;
+    std::optional<std::string> monitor;  // a screen capture's monitor (platform/MonitorChoice.h)
 };
 // Reads them from the request's map ("delay": a whole number 0..60 as u or
-// i; "clipboard": b). Empty when valid, else what is wrong.
+// i; "clipboard": b; "monitor": s, not empty). Empty when valid, else what is
+// wrong.
 QString captureExtrasError(const QVariantMap& options, CaptureExtras& extras);

@@ -351,7 +351,7 @@ void TrayProgram::captureAndDeliver(bool windowOnly)
 }
 
 QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality,
-                                    bool copyImage)
+                                    bool copyImage, const std::optional<std::string>& monitor)
 {
     if (!ring) throw std::runtime_error("Tarnwick is exiting");
     if (area == CaptureShot::Area::Window) endRectCapture();
@@ -367,6 +367,7 @@ QString TrayProgram::commandCapture(CaptureShot::Area area, std::optional<bool> 
     }
     if (bitmap) shot.bitmap = *bitmap;
     if (quality) shot.quality = *quality;
+    if (monitor) shot.monitor = *monitor;
     // Only JPEG files go to the image hosts (the Bitmap item unticks uploading).
     return takeAndDeliver(shot, options.uploadScreen && !shot.bitmap, "command", options.copyImage || copyImage);
 }

@@ -88,10 +88,11 @@ public:
     // Rect the rectangle a tick would compute now with the mode left as it
     // is. The format and quality given apply to this capture alone, and
     // `copyImage` puts its picture on the clipboard whatever the menu says.
+    // `monitor`, for a screen capture, replaces config.ini's choice.
     // Uploads and delivers like the hotkeys. Returns the written file's
     // path; failures raise and show no box (the caller reports them).
     QString commandCapture(CaptureShot::Area area, std::optional<bool> bitmap, std::optional<int> quality,
-                           bool copyImage = false);
+                           bool copyImage = false, const std::optional<std::string>& monitor = std::nullopt);
     // Exit for a command: saves the options (a failure raises and the program
     // stays), then ends from the event loop so that the caller gets its answer.
     void commandQuit();

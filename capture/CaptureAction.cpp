@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "capture/CaptureName.h"
+#include "capture/MonitorScreen.h"
 #include "capture/ScreenGrab.h"
 #include "platform/ProgramFolder.h"
 
@@ -49,6 +50,7 @@ CaptureShot shotFromMarks(bool windowOnly, const Options& settings, const std::o
     }
     shot.bitmap = !settings.jpeg;
     shot.quality = settings.jpegQuality;
+    shot.monitor = settings.screenMonitor;
     return shot;
 }
 
@@ -63,8 +65,10 @@ std::string captureToFile(const CaptureShot& shot, const Options& settings, Scre
                                           shot.quality, keep);
     }
     const bool windowOnly = shot.area == CaptureShot::Area::Window;
-    return shot.bitmap ? saveScreenBmp(windowOnly, name + ".bmp", settings, screen, keep)
-                       : saveScreenJpeg(windowOnly, name + ".jpg", settings, screen, shot.quality, keep);
+    MonitorScreen chosen(screen, shot.monitor);
+    ScreenSource& source = windowOnly ? screen : chosen;
+    return shot.bitmap ? saveScreenBmp(windowOnly, name + ".bmp", settings, source, keep)
+                       : saveScreenJpeg(windowOnly, name + ".jpg", settings, source, shot.quality, keep);
 }
 
 std::string captureRequest(const CaptureShot& shot, const Options& settings, ScreenSource& screen,

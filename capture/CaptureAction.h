@@ -23,7 +23,8 @@ void forceDirectories(const std::string& folder);
 // marks (ShotFromMarks); a command may change it for its capture alone.
 struct CaptureShot {
     enum class Area { Screen, Window, Rect } area = Area::Screen;
-    ScreenRect rect;  // for Area::Rect, screen coordinates
+    ScreenRect rect;      // for Area::Rect, screen coordinates
+    std::string monitor;  // for Area::Screen: the monitor (platform/MonitorChoice.h)
     bool bitmap = false;
     int quality = 80;  // JPEG quality in percent
 };

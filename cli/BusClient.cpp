@@ -103,9 +103,10 @@ int runClientCommand(const CommandLine& command, const std::function<int()>& cap
     }
 
     const std::string name = busServiceName(display);
-    // A capture with --delay or --clipboard goes through CaptureWith; a plain
-    // one through Capture, which every running version answers.
-    const bool withOptions = capture && (command.clipboard || command.delaySeconds != 0);
+    // A capture with --delay, --clipboard or --monitor goes through
+    // CaptureWith; a plain one through Capture, which every running version
+    // answers.
+    const bool withOptions = capture && (command.clipboard || command.delaySeconds != 0 || command.monitor);
     const char* method = withOptions                            ? "CaptureWith"
                          : capture                              ? "Capture"
                          : command.command == Command::Settings ? "ShowSettings"
@@ -116,7 +117,11 @@ int runClientCommand(const CommandLine& command, const std::function<int()>& cap
     sd_bus_message* rawCall = nullptr;
     int r = sd.newMethodCall(bus.get(), &rawCall, name.c_str(), kBusPath, kBusInterface, method);
     const Owned<sd_bus_message> call(rawCall, unref);
-    if (r >= 0 && withOptions)
+    if (r >= 0 && withOptions && command.monitor)
+        r = sd.append(call.get(), "ssia{sv}", kindWord(command.kind), formatWord(command.format),
+                      command.quality.value_or(0), 3, "delay", "u", uint32_t(command.delaySeconds), "clipboard", "b",
+                      int(command.clipboard), "monitor", "s", command.monitor->c_str());
+    else if (r >= 0 && withOptions)
         r = sd.append(call.get(), "ssia{sv}", kindWord(command.kind), formatWord(command.format),
                       command.quality.value_or(0), 2, "delay", "u", uint32_t(command.delaySeconds), "clipboard", "b",
                       int(command.clipboard));

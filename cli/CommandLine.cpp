@@ -81,6 +81,14 @@ ParsedCommandLine parseCapture(const std::vector<std::string>& args)
                               ", not '" + value + "'");
             line.delaySeconds = *delay;
             delayGiven = true;
+        } else if (a == "--monitor") {
+            if (i + 1 >= args.size()) return refuse(a + " needs a value");
+            if (line.monitor) return refuse("--monitor given twice");
+            if (line.kind != CaptureKind::Screen) return refuse("--monitor is for capture screen only");
+            line.monitor = args[++i];
+            // Monitor names are plain text; a control character is a typo.
+            if (line.monitor->empty() || printableText(*line.monitor) != *line.monitor)
+                return refuse("--monitor takes primary, pointer, all or a monitor's name");
         } else if (a == "--quality" || a == "--output") {
             if (i + 1 >= args.size()) return refuse(a + " needs a value");
             const std::string& value = args[++i];
@@ -211,7 +219,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
 std::string usageLine()
 {
     return "usage: tarnwick [capture screen|window|rect|region [--bmp | --jpeg] [--quality N] "
-           "[--output PATH | --output -] [--clipboard] [--delay SECONDS] | upload FILE [--uploader NAME|PATH] | "
+           "[--output PATH | --output -] [--clipboard] [--delay SECONDS] [--monitor primary|pointer|all|NAME] | upload "
+           "FILE [--uploader NAME|PATH] | "
            "uploader add|check PATH | "
            "uploader list | history [--limit N] [--json] | history clear | history delete ID | settings | quit | "
            "--version | --help]";
@@ -231,7 +240,8 @@ const std::vector<CommandHelp>& commandHelpTable()
           "(--bmp/--jpeg/--quality N for this capture only; --output PATH",
           "writes that file, --output - writes the image to standard output;",
           "--clipboard also puts the image on the clipboard as PNG;",
-          "--delay SECONDS, 0 to 60, waits before taking the picture)"}},
+          "--delay SECONDS, 0 to 60, waits before taking the picture;",
+          "screen --monitor primary|pointer|all|NAME takes that monitor)"}},
         {"tarnwick capture region",
          {"pick a region on the frozen desktop, then capture it (Enter or a",
           "double click takes it; Escape or a right click prints \"cancelled\"", "and exits 4)"}},

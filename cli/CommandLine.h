@@ -3,6 +3,7 @@
 //   tarnwick
 //   tarnwick capture screen|window|rect|region [--bmp | --jpeg] [--quality N] [--output PATH | --output -]
 //                                       [--clipboard] [--delay SECONDS]
+//                    [--monitor primary|pointer|all|NAME]   (screen only)
 //   tarnwick settings | quit | --version | --help
 //   tarnwick upload FILE [--uploader NAME|PATH]
 //   tarnwick uploader add PATH | uploader check PATH | uploader list
@@ -45,6 +46,7 @@ struct CommandLine {
     std::optional<std::string> output;    // a file path, or "-" for standard output
     bool clipboard = false;               // the image onto the clipboard too, as PNG
     int delaySeconds = 0;                 // wait this long before taking the picture
+    std::optional<std::string> monitor;   // capture screen: the monitor, in place of config.ini's
     std::string file;                     // upload's image, uploader add's and check's .sxcu or .s3.ini file
     std::optional<std::string> uploader;  // upload --uploader: a name in the uploaders folder or a path
     int limit = 20;                       // history: the newest this many rows

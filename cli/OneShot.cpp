@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "capture/BandedWriters.h"
+#include "capture/MonitorScreen.h"
 #include "capture/OutputFile.h"
 #include "capture/PngEncoder.h"
 #include "cli/PictureClipboard.h"
@@ -104,13 +105,15 @@ std::string oneShotCapture(const CommandLine& line, const std::string& iniPath, 
         path = captureFileName(settings, clock);
     }
 
-    const GrabPlan plan = planFor(line.kind, settings, screen, pointer);
+    MonitorScreen chosen(screen, line.monitor.value_or(settings.screenMonitor));
+    ScreenSource& source = line.kind == CaptureKind::Screen ? chosen : screen;
+    const GrabPlan plan = planFor(line.kind, settings, source, pointer);
 
     // The clipboard's copy is taken from the same bands as the file.
     Image picture;
     const BandTap tap = line.clipboard ? keepPicture(plan, picture) : BandTap();
     writeBandedFile(
-        plan, !settings.jpeg, quality, screen,
+        plan, !settings.jpeg, quality, source,
         [&] { return toStdout ? OutputFile::borrow(STDOUT_FILENO) : OutputFile(path); }, tap);
     const std::string written = toStdout ? std::string() : fullPath(path);
     if (!toStdout) noteInHistory(line, iniPath, written, settings.historyKeepDays);

@@ -72,6 +72,9 @@ struct DisplayAbilities {
     // The program pops its tray menu up itself; otherwise the notification
     // area's host shows the exported menu (StatusNotifierItem).
     bool traySelfPopup = true;
+    // Captures can show the pointer ("Show cursor"): drawn by the program,
+    // or painted in by the compositor where it is asked to.
+    bool cursorInCaptures = true;
 };
 
 class DisplaySystem {

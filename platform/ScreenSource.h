@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ScreenGeometry.h"
@@ -18,6 +19,13 @@ struct CursorImage {
     int32_t width = 0, height = 0;
     int32_t xhot = 0, yhot = 0;  // the point of the picture that sits at (x, y)
     std::vector<uint32_t> argb;  // premultiplied ARGB, rows top first
+};
+
+// One monitor of the desktop: a RandR monitor (X11) or an output (Wayland).
+struct Monitor {
+    std::string name;
+    ScreenRect rect;  // desktop pixels
+    bool primary = false;
 };
 
 class ScreenSource {
@@ -58,4 +66,27 @@ public:
     virtual void prefetchArea(const ScreenRect& /*source*/) {}
     // The pointer's picture and position; none when it cannot be had.
     virtual std::optional<CursorImage> cursor() = 0;
+
+    // The desktop's monitors; a source that knows of none answers the
+    // primary screen alone, without a name.
+    virtual std::vector<Monitor> monitors() { return {{std::string(), primaryScreen(), true}}; }
+    // The monitor a plain screen capture takes where the display system
+    // has a focus of its own (Wayland: the focused output); empty: the
+    // primary one.
+    virtual std::string focusedMonitor() { return {}; }
+    // Called after startCapture for a screen capture of one monitor
+    // (platform/MonitorChoice.h's words). A source whose monitors have
+    // pixels of their own (Wayland's outputs, each at its own scale) takes
+    // that monitor itself and returns true: the capture's picture is then
+    // that monitor alone, which is the source's primary screen and root.
+    // False: the caller cuts the monitor out of the desktop. Raises
+    // std::runtime_error for a name that is no monitor's.
+    virtual bool takeMonitor(const std::string& /*choice*/) { return false; }
+    // The pointer's position, desktop pixels; none when it cannot be read.
+    virtual std::optional<ScreenPoint> pointerPosition()
+    {
+        const std::optional<CursorImage> c = cursor();
+        if (!c) return std::nullopt;
+        return ScreenPoint{c->x, c->y};
+    }
 };

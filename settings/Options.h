@@ -41,6 +41,10 @@ struct Options {
     // Upload results and errors as desktop notifications instead of the
     // link window and message boxes, where a notification service runs.
     bool notify = false;
+    // What a screen capture takes (platform/MonitorChoice.h): "" the usual
+    // one (X11: the primary monitor), "primary", "pointer", "all" or a
+    // monitor's name. Read only, like [upload]: never written back.
+    std::string screenMonitor;
 
     // [rect]. The rectangle is kept as the text of its fields: the tracking
     // reads what the user typed, and a text that is not an integer is

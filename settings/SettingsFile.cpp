@@ -92,6 +92,7 @@ Options loadOptions(const std::string& iniPath)
     o.startWindows = ini.readBool("settings", "startwindows", true);
     o.drawCursor = ini.readBool("settings", "drawcursor", false);
     o.notify = ini.readBool("settings", "notify", false);
+    o.screenMonitor = ini.readString("settings", "monitor", "");
 
     o.followMouse = ini.readBool("rect", "followmouse", true);
     o.rectX = std::to_string(ini.readInteger("rect", "x", 0));

@@ -276,6 +276,12 @@ void SettingsWindow::markUnavailable()
             QStringLiteral("Not available on Wayland: a program cannot place a window over "
                            "other programs, so the ring cannot be shown."));
     }
+    if (!can.cursorInCaptures) {
+        showCursorBox->setEnabled(false);
+        showCursorBox->setToolTip(
+            QStringLiteral("Not available through the desktop's screenshot portal: it decides by itself "
+                           "whether the pointer is in the picture."));
+    }
     if (!can.keyGrabs) {
         const QString why = QStringLiteral(
             "Wayland has no global hotkeys for programs: bind \"tarnwick capture "

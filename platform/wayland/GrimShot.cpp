@@ -44,8 +44,9 @@ int64_t headerNumber(const std::string_view bytes, size_t& at)
     return value;
 }
 
-// Runs grim with its standard output into a pipe and reads all of it.
-void runGrim(bool withCursor, PictureBytes& bytes)
+// Runs grim with its standard output into a pipe and reads all of it; of
+// one output alone when `output` names one.
+void runGrim(bool withCursor, const std::string& output, PictureBytes& bytes)
 {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) fail(std::strerror(errno));
@@ -54,6 +55,10 @@ void runGrim(bool withCursor, PictureBytes& bytes)
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::vector<char*> argv = {const_cast<char*>("grim"), const_cast<char*>("-t"), const_cast<char*>("ppm")};
     if (withCursor) argv.push_back(const_cast<char*>("-c"));
+    if (!output.empty()) {
+        argv.push_back(const_cast<char*>("-o"));
+        argv.push_back(const_cast<char*>(output.c_str()));
+    }
     argv.push_back(const_cast<char*>("-"));
     argv.push_back(nullptr);
     pid_t pid = 0;
@@ -62,6 +67,7 @@ void runGrim(bool withCursor, PictureBytes& bytes)
     ::close(out[1]);
     if (spawned != 0) {
         ::close(out[0]);
+        if (spawned == ENOENT) fail("grim is not installed (Debian package grim)");
         fail(std::string("grim cannot be started (") + std::strerror(spawned) + ")");
     }
     // Straight into the picture's bytes, which keep their room for the next.
@@ -112,6 +118,15 @@ void readPpm(ShotPicture& picture)
 void GrimShot::take(bool, bool withCursor, ShotPicture& into)
 {
     into.width = into.height = 0;
-    runGrim(withCursor, into.bytes);
+    runGrim(withCursor, {}, into.bytes);
+    readPpm(into);
+}
+
+void GrimShot::takeOutput(const OutputPlace& output, const ScreenRect&, bool withCursor, ShotPicture& into)
+{
+    into.width = into.height = 0;
+    // An empty name would be the whole desktop: never what was asked for.
+    if (output.name.empty()) fail("the output has no name");
+    runGrim(withCursor, output.name, into.bytes);
     readPpm(into);
 }

@@ -10,6 +10,8 @@ class GrimShot : public ScreenshotTaker {
 public:
     void take(bool pickWindow, bool withCursor, ShotPicture& into) override;
     bool canPickWindow() const override { return false; }
+    // `grim -o NAME`: the output in its own pixels.
+    void takeOutput(const OutputPlace& output, const ScreenRect& desktop, bool withCursor, ShotPicture& into) override;
 };
 
 // Reads the binary PPM (P6, maxval 255) held in picture.bytes: sets its

@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -22,6 +25,18 @@ const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
 {
     throw std::runtime_error(
         QStringLiteral("The screen cannot be read: the desktop's screenshot portal %1").arg(why).toStdString());
+}
+
+// The errors of a bus where no portal, or none with a Screenshot backend,
+// is installed.
+bool portalMissing(const QString& errorName)
+{
+    for (const char* missing :
+         {"org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner",
+          "org.freedesktop.DBus.Error.UnknownObject", "org.freedesktop.DBus.Error.UnknownInterface",
+          "org.freedesktop.DBus.Error.UnknownMethod"})
+        if (errorName == QLatin1String(missing)) return true;
+    return false;
 }
 
 // Receives the one Response of a request.
@@ -81,7 +96,31 @@ void PortalShot::take(bool pickWindow, bool /*withCursor: the portal decides*/, 
     options[QStringLiteral("modal")] = pickWindow;
     options[QStringLiteral("interactive")] = pickWindow;
     call << QStringLiteral("wayland:") << options;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs_);
+    // Started on demand, the portal's services have taken 25 s to answer
+    // their first call: a user waiting that long is told why.
+    QTimer notice;
+    notice.setSingleShot(true);
+    QObject::connect(&notice, &QTimer::timeout, [] {
+        std::fputs("Tarnwick: the desktop's screenshot service is starting; waiting for it\n", stderr);
+    });
+    notice.start(noticeAfterMs_);
+    QDBusPendingCall pending = bus.asyncCall(call, timeoutMs_);
+    if (!pending.isFinished()) {
+        QDBusPendingCallWatcher watcher(pending);
+        QEventLoop wait;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    const QDBusMessage reply = pending.reply();
+    if (reply.type() == QDBusMessage::ErrorMessage && portalMissing(reply.errorName()))
+        throw ShotPathMissing(
+            QStringLiteral("The screen cannot be read: the desktop's screenshot portal %1")
+                .arg(QStringLiteral(
+                         "is not there (%1): install xdg-desktop-portal and the portal for this desktop: "
+                         "xdg-desktop-portal-wlr (sway and other wlroots compositors), xdg-desktop-portal-gnome "
+                         "(GNOME) or xdg-desktop-portal-kde (KDE Plasma)")
+                         .arg(reply.errorMessage()))
+                .toStdString());
     if (reply.type() == QDBusMessage::ErrorMessage) fail(QStringLiteral("refused: %1").arg(reply.errorMessage()));
 
     // The reply names the request's real path (older portals chose their own).

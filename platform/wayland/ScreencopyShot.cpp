@@ -14,6 +14,7 @@
 #include <wayland-client.h>
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace {
 
@@ -21,24 +22,61 @@ namespace {
 // 16K desktop: the bounds keep a bad announcement from costing the machine.
 constexpr uint32_t kMaxSide = 1u << 15;
 constexpr uint64_t kMaxBytes = uint64_t(1) << 30;
-constexpr uint32_t kManagerVersion = 3;  // buffer_done tells when all buffer types are known
+constexpr uint32_t kManagerVersion = 3;    // buffer_done tells when all buffer types are known
+constexpr uint32_t kXdgOutputVersion = 2;  // the name event
 
 [[noreturn]] void fail(const std::string& what)
 {
     throw std::runtime_error("The screen cannot be read: " + what);
 }
 
+// An output, with its name as xdg-output tells it.
 struct Output {
-    uint32_t name;
-    wl_output* output;
+    uint32_t name = 0;  // the global's
+    wl_output* output = nullptr;
+    zxdg_output_v1* xdg = nullptr;
+    std::string outputName;
+    ScreenRect layout;  // logical pixels, as xdg-output tells
+
+    ~Output()
+    {
+        if (xdg) zxdg_output_v1_destroy(xdg);
+        wl_output_destroy(output);
+    }
 };
 
 struct Globals {
     wl_shm* shm = nullptr;
     zwlr_screencopy_manager_v1* manager = nullptr;
     uint32_t managerVersion = 0;
-    std::vector<Output> outputs;
+    zxdg_output_manager_v1* xdgManager = nullptr;
+    // Kept where they are: xdg-output's events point at them.
+    std::vector<std::unique_ptr<Output>> outputs;
 };
+
+void xdgPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y)
+{
+    auto& layout = static_cast<Output*>(data)->layout;
+    layout.left = x;
+    layout.top = y;
+}
+
+void xdgSize(void* data, zxdg_output_v1*, int32_t width, int32_t height)
+{
+    auto& layout = static_cast<Output*>(data)->layout;
+    layout.width = width;
+    layout.height = height;
+}
+void xdgDone(void*, zxdg_output_v1*) {}
+
+void xdgName(void* data, zxdg_output_v1*, const char* name)
+{
+    static_cast<Output*>(data)->outputName = name ? name : "";
+}
+
+void xdgDescription(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener kXdgOutputListener = {xdgPosition, xdgSize, xdgDone, xdgName, xdgDescription};
 
 void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
 {
@@ -49,8 +87,14 @@ void global(void* data, wl_registry* registry, uint32_t name, const char* interf
         g.managerVersion = std::min(version, kManagerVersion);
         g.manager = static_cast<zwlr_screencopy_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_screencopy_manager_v1_interface, g.managerVersion));
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && !g.xdgManager) {
+        g.xdgManager = static_cast<zxdg_output_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, kXdgOutputVersion)));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
-        g.outputs.push_back({name, static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1))});
+        auto o = std::make_unique<Output>();
+        o->name = name;
+        o->output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1));
+        g.outputs.push_back(std::move(o));
     }
 }
 
@@ -58,8 +102,7 @@ void globalRemoved(void* data, wl_registry*, uint32_t name)
 {
     auto& outputs = static_cast<Globals*>(data)->outputs;
     for (auto it = outputs.begin(); it != outputs.end(); ++it)
-        if (it->name == name) {
-            wl_output_destroy(it->output);
+        if ((*it)->name == name) {
             outputs.erase(it);
             return;
         }
@@ -191,7 +234,8 @@ struct ScreencopyShot::Session {
     ~Session()
     {
         dropBuffer();
-        for (const Output& o : globals.outputs) wl_output_destroy(o.output);
+        globals.outputs.clear();
+        if (globals.xdgManager) zxdg_output_manager_v1_destroy(globals.xdgManager);
         if (globals.manager) zwlr_screencopy_manager_v1_destroy(globals.manager);
         if (globals.shm) wl_shm_destroy(globals.shm);
         if (registry) wl_registry_destroy(registry);
@@ -218,6 +262,21 @@ struct ScreencopyShot::Session {
             display, [&] { return done; }, timeoutMs);
         wl_callback_destroy(callback);
         if (!answered) failWait(display);
+    }
+
+    // Every output known, with its name and place where xdg-output tells.
+    void syncOutputs(int timeoutMs)
+    {
+        sync(timeoutMs);
+        if (!globals.xdgManager) return;
+        bool asked = false;
+        for (const auto& o : globals.outputs)
+            if (!o->xdg) {
+                o->xdg = zxdg_output_manager_v1_get_xdg_output(globals.xdgManager, o->output);
+                zxdg_output_v1_add_listener(o->xdg, &kXdgOutputListener, o.get());
+                asked = true;
+            }
+        if (asked) sync(timeoutMs);
     }
 
     // A buffer for `frame` (of `size` bytes), the last one when it fits.
@@ -257,11 +316,8 @@ ScreencopyShot::ScreencopyShot(std::unique_ptr<ScreenshotTaker> severalOutputs, 
 
 ScreencopyShot::~ScreencopyShot() = default;
 
-void ScreencopyShot::take(bool, bool withCursor, ShotPicture& into)
+ScreencopyShot::Session& ScreencopyShot::session()
 {
-    into.width = into.height = 0;
-    into.shared = nullptr;  // the buffer may be replaced below
-    wl_output* output = nullptr;
     try {
         if (!session_) {
             auto fresh = std::make_unique<Session>();
@@ -271,19 +327,92 @@ void ScreencopyShot::take(bool, bool withCursor, ShotPicture& into)
             wl_registry_add_listener(fresh->registry, &kRegistryListener, &fresh->globals);
             session_ = std::move(fresh);
         }
-        session_->sync(timeoutMs_);
+        session_->syncOutputs(timeoutMs_);
         if (!session_->globals.manager) fail("the compositor offers no screencopy");
         if (!session_->globals.shm) fail("the compositor offers no shared memory");
-        if (session_->globals.outputs.size() == 1) output = session_->globals.outputs.front().output;
     } catch (const std::runtime_error&) {
         session_.reset();
         throw;
     }
-    if (!output) {
-        if (!severalOutputs_) fail("the desktop is not one output");
-        severalOutputs_->take(false, withCursor, into);
+    return *session_;
+}
+
+void ScreencopyShot::take(bool, bool withCursor, ShotPicture& into)
+{
+    into.width = into.height = 0;
+    into.shared = nullptr;  // the buffer may be replaced below
+    Session& s = session();
+    if (s.globals.outputs.size() == 1) {
+        captureFrame(s.globals.outputs.front()->output, withCursor, into);
         return;
     }
+    if (!s.globals.outputs.empty() && composeOutputs(withCursor, into)) return;
+    if (!severalOutputs_) fail("the desktop is not one output at one scale");
+    severalOutputs_->take(false, withCursor, into);
+}
+
+bool ScreencopyShot::composeOutputs(bool withCursor, ShotPicture& into)
+{
+    const auto& outputs = session_->globals.outputs;
+    int64_t left = outputs[0]->layout.left, top = outputs[0]->layout.top, right = left, bottom = top;
+    int64_t covered = 0;
+    for (const auto& o : outputs) {
+        if (o->layout.empty()) return false;  // placed by no xdg-output
+        left = std::min<int64_t>(left, o->layout.left);
+        top = std::min<int64_t>(top, o->layout.top);
+        right = std::max(right, o->layout.right());
+        bottom = std::max(bottom, o->layout.bottom());
+        covered += int64_t(o->layout.width) * o->layout.height;
+    }
+    // One frame per output, each placed by the layout at the one scale they
+    // share; outputs of different scales are left to the stitching taker.
+    int64_t scale = 0;
+    ShotPicture frame;
+    for (const auto& o : outputs) {
+        captureFrame(o->output, withCursor, frame);
+        const int64_t own = frame.width / o->layout.width;
+        if (own < 1 || frame.width != own * o->layout.width || frame.height != own * o->layout.height ||
+            (scale && own != scale))
+            return false;
+        if (!scale) {
+            scale = own;
+            const uint64_t bytes = uint64_t((right - left) * scale) * uint64_t((bottom - top) * scale) * 4;
+            if (bytes > (uint64_t(1) << 30)) fail("the compositor's picture is too large");
+            into.bytes.size = size_t(bytes);
+            uint8_t* canvas = into.bytes.reserve(into.bytes.size);
+            // Where no output lies the picture is black, as grim leaves it.
+            if (covered < (right - left) * (bottom - top)) std::memset(canvas, 0, into.bytes.size);
+        }
+        const size_t stride = size_t((right - left) * scale) * 4;
+        uint8_t* at = into.bytes.data() + size_t((o->layout.top - top) * scale) * stride +
+                      size_t((o->layout.left - left) * scale) * 4;
+        frame.copyBgrx({0, 0, frame.width, frame.height}, at, stride);
+    }
+    into.width = int32_t((right - left) * scale);
+    into.height = int32_t((bottom - top) * scale);
+    into.layout = ShotPicture::Layout::Bgrx;
+    into.rowsInBytes(0);
+    return true;
+}
+
+void ScreencopyShot::takeOutput(const OutputPlace& output, const ScreenRect&, bool withCursor, ShotPicture& into)
+{
+    into.width = into.height = 0;
+    into.shared = nullptr;
+    Session& s = session();
+    const auto& outputs = s.globals.outputs;
+    // By name where xdg-output tells one; without xdg-output a desktop of
+    // one output has no other.
+    const Output* found = nullptr;
+    for (const auto& o : outputs)
+        if (!o->outputName.empty() && o->outputName == output.name) found = o.get();
+    if (!found && !s.globals.xdgManager && outputs.size() == 1) found = outputs.front().get();
+    if (!found) fail("the compositor has no output named " + output.name);
+    captureFrame(found->output, withCursor, into);
+}
+
+void ScreencopyShot::captureFrame(wl_output* output, bool withCursor, ShotPicture& into)
+{
     try {
         Session& s = *session_;
         FrameState state;

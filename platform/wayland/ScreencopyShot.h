@@ -10,12 +10,17 @@
 // changes, or after the compositor went away. The frame's buffer parameters
 // come from the compositor and are checked before any memory is touched.
 //
-// The desktop is one output here: with several (or none) the picture is
-// left to the taker given for that case (grim, which stitches the outputs
-// as before). No window picking. No Qt.
+// The whole desktop is one frame per output, placed by the layout
+// xdg-output tells, where the outputs share one scale; otherwise (or with
+// no output) its picture is left to the taker given for that case (grim,
+// which stitches the outputs at the largest scale). One output alone, named
+// as xdg-output names it, is one frame in its own pixels. No window
+// picking. No Qt.
 
 #include <cstdint>
 #include <memory>
+
+struct wl_output;
 
 #include "platform/wayland/ShotPicture.h"
 
@@ -30,9 +35,15 @@ public:
 
     void take(bool pickWindow, bool withCursor, ShotPicture& into) override;
     bool canPickWindow() const override { return false; }
+    void takeOutput(const OutputPlace& output, const ScreenRect& desktop, bool withCursor, ShotPicture& into) override;
 
 private:
     struct Session;
+    Session& session();  // connected, every output known; raises as take()
+    void captureFrame(wl_output* output, bool withCursor, ShotPicture& into);
+    // The desktop from one frame per output; false where the outputs'
+    // scales differ or their places are not told.
+    bool composeOutputs(bool withCursor, ShotPicture& into);
     std::unique_ptr<ScreenshotTaker> severalOutputs_;
     int timeoutMs_;
     std::unique_ptr<Session> session_;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 PictureBytes::~PictureBytes()
 {
@@ -47,4 +48,42 @@ void ShotPicture::copyBgrx(const ScreenRect& area, uint8_t* dst, size_t dstStrid
             out[3] = 0;
         }
     }
+}
+
+void ShotPicture::crop(const ScreenRect& area)
+{
+    const size_t pixelBytes = layout == Layout::Rgb ? 3 : 4;
+    const size_t rowStride = stride ? stride : size_t(width) * pixelBytes;
+    // Bottom-up rows: the area's last row is stored first.
+    const size_t firstStored = size_t(bottomUp ? height - area.top - area.height : area.top);
+    const size_t shift = firstStored * rowStride + size_t(area.left) * pixelBytes;
+    if (shared)
+        shared += shift;
+    else
+        offset += shift;
+    stride = rowStride;
+    width = area.width;
+    height = area.height;
+}
+
+ScreenRect mapLayout(const ScreenRect& part, const ScreenRect& whole, const ScreenRect& picture)
+{
+    if (whole.empty()) return {};
+    auto map = [](int64_t v, int64_t origin, int64_t from, int64_t to) { return (v - origin) * to / from; };
+    const int64_t left = map(part.left, whole.left, whole.width, picture.width);
+    const int64_t top = map(part.top, whole.top, whole.height, picture.height);
+    const int64_t right = map(part.right(), whole.left, whole.width, picture.width);
+    const int64_t bottom = map(part.bottom(), whole.top, whole.height, picture.height);
+    return {clamp32(left), clamp32(top), clamp32(right - left), clamp32(bottom - top)};
+}
+
+void ScreenshotTaker::takeOutput(const OutputPlace& output, const ScreenRect& desktop, bool withCursor,
+                                 ShotPicture& into)
+{
+    take(false, withCursor, into);
+    const ScreenRect picture{0, 0, into.width, into.height};
+    const ScreenRect area = intersect(mapLayout(output.layout, desktop, picture), picture);
+    if (area.empty())
+        throw std::runtime_error("The screen cannot be read: the output " + output.name + " is not in the picture");
+    into.crop(area);
 }

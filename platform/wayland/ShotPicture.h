@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "platform/ScreenGeometry.h"
 
@@ -57,6 +59,23 @@ struct ShotPicture {
 
     // Copies `area` (inside the picture) into dst as B, G, R, X (X zero).
     void copyBgrx(const ScreenRect& area, uint8_t* dst, size_t dstStride) const;
+    // Keeps only `area` (inside the picture), without copying a pixel.
+    void crop(const ScreenRect& area);
+};
+
+// One output of the compositor's layout: its name, where it lies in layout
+// (logical) pixels, and whether the compositor gives it the focus.
+struct OutputPlace {
+    std::string name;
+    ScreenRect layout;
+    bool focused = false;
+};
+
+// A taker's way to pictures is not there at all (no portal installed, or
+// none for this desktop), as against one that failed or was refused.
+class ShotPathMissing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 class ScreenshotTaker {
@@ -70,4 +89,14 @@ public:
     virtual void take(bool pickWindow, bool withCursor, ShotPicture& into) = 0;
     // Whether take(true, ...) lets the user pick a window.
     virtual bool canPickWindow() const = 0;
+    // Replaces `into` with a picture of one output alone, in its own pixels
+    // where the taker can ask for that. Here: cut out of the whole
+    // desktop's picture (`desktop`: the layout's extent), mapped by the
+    // picture's size over the layout's, which is the output's own pixels
+    // where it has the largest scale (the desktop's picture is at that).
+    virtual void takeOutput(const OutputPlace& output, const ScreenRect& desktop, bool withCursor, ShotPicture& into);
 };
+
+// `part` of `whole` (layout pixels) in the pixels of a picture of `whole`
+// sized `picture`; edges mapped one by one, so that neighbours still meet.
+ScreenRect mapLayout(const ScreenRect& part, const ScreenRect& whole, const ScreenRect& picture);

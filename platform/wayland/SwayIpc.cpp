@@ -211,7 +211,8 @@ std::string swaySocketPath()
     return path ? path : "";
 }
 
-std::optional<ScreenRect> focusedWindowInTree(std::string_view json, const ScreenRect& picture)
+std::optional<ScreenRect> focusedWindowInTree(std::string_view json, const ScreenRect& picture,
+                                              const std::optional<ScreenRect>& shown)
 {
     Json tree;
     if (!JsonReader(json).read(tree)) return std::nullopt;
@@ -219,7 +220,70 @@ std::optional<ScreenRect> focusedWindowInTree(std::string_view json, const Scree
     if (!node) return std::nullopt;
     const Json* type = node->field("type");
     if (!type || (type->text != "con" && type->text != "floating_con")) return std::nullopt;
-    return inPicture(rect(node->field("rect")), rect(tree.field("rect")), picture);
+    const ScreenRect r = rect(node->field("rect")), layout = shown.value_or(rect(tree.field("rect")));
+    if (r.empty() || layout.empty()) return std::nullopt;
+    const ScreenRect mapped = mapLayout(r, layout, picture);
+    // A picture smaller than the layout can shrink a window to nothing: no
+    // window to cut out then.
+    if (mapped.empty()) return std::nullopt;
+    return mapped;
+}
+
+namespace {
+
+// One request to sway and its reply; false when sway cannot be reached.
+bool askSway(const std::string& socketPath, uint32_t type, std::string& reply)
+{
+    sockaddr_un address{};
+    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    // A compositor that hangs must not hang the capture with it.
+    const timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    const bool ok =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && exchange(fd, type, reply);
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::optional<ScreenRect> swayFocusedWindow(const std::string& socketPath, const ScreenRect& picture,
+                                            const std::optional<ScreenRect>& layout)
+{
+    std::string reply;
+    constexpr uint32_t kGetTree = 4;
+    if (!askSway(socketPath, kGetTree, reply)) return std::nullopt;
+    return focusedWindowInTree(reply, picture, layout);
+}
+
+std::vector<OutputPlace> outputsInReply(std::string_view json)
+{
+    Json list;
+    std::vector<OutputPlace> outputs;
+    if (!JsonReader(json).read(list) || list.kind != Json::Kind::Array) return outputs;
+    for (const Json& o : list.items) {
+        const Json* name = o.field("name");
+        const Json* active = o.field("active");
+        const Json* focused = o.field("focused");
+        if (!name || name->kind != Json::Kind::String || (active && !active->boolean)) continue;
+        const ScreenRect r = rect(o.field("rect"));
+        if (r.empty()) continue;
+        outputs.push_back({name->text, r, focused && focused->boolean});
+    }
+    return outputs;
+}
+
+std::vector<OutputPlace> swayOutputs(const std::string& socketPath)
+{
+    std::string reply;
+    constexpr uint32_t kGetOutputs = 3;
+    if (!askSway(socketPath, kGetOutputs, reply)) return {};
+    return outputsInReply(reply);
 }
 
 std::vector<ScreenRect> visibleWindowsInTree(std::string_view json, const ScreenRect& picture)
@@ -234,35 +298,10 @@ std::vector<ScreenRect> visibleWindowsInTree(std::string_view json, const Screen
     return mapped;
 }
 
-std::optional<ScreenRect> swayFocusedWindow(const std::string& socketPath, const ScreenRect& picture)
-{
-    const std::optional<std::string> tree = swayTree(socketPath);
-    return tree ? focusedWindowInTree(*tree, picture) : std::nullopt;
-}
-
 std::vector<ScreenRect> swayVisibleWindows(const std::string& socketPath, const ScreenRect& picture)
 {
-    const std::optional<std::string> tree = swayTree(socketPath);
-    return tree ? visibleWindowsInTree(*tree, picture) : std::vector<ScreenRect>{};
-}
-
-std::optional<std::string> swayTree(const std::string& socketPath)
-{
-    sockaddr_un address{};
-    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) return std::nullopt;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    // A compositor that hangs must not hang the capture with it.
-    const timeval limit{2, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     std::string reply;
     constexpr uint32_t kGetTree = 4;
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                    exchange(fd, kGetTree, reply);
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return reply;
+    if (!askSway(socketPath, kGetTree, reply)) return {};
+    return visibleWindowsInTree(reply, picture);
 }

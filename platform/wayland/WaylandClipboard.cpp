@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -16,7 +17,13 @@ std::optional<QByteArray> run(const QString& program, const QStringList& args, c
     if (!keepOutput) process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, args);
-    if (!process.waitForStarted(timeoutMs)) return std::nullopt;
+    if (!process.waitForStarted(timeoutMs)) {
+        // The caller shows the text to copy by hand; the user learns why.
+        if (process.error() == QProcess::FailedToStart)
+            std::fprintf(stderr, "Tarnwick: %s cannot be run (is wl-clipboard installed?); the link is shown instead\n",
+                         qPrintable(program));
+        return std::nullopt;
+    }
     process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(timeoutMs)) {

@@ -38,6 +38,15 @@ bool compositorTellsFocusedWindow()
     return !swaySocketPath().empty();
 }
 
+bool shotPathForced()
+{
+    const char* forced = std::getenv("TARNWICK_SCREENSHOT");
+    if (!forced) return false;
+    for (const char* name : {"screencopy", "grim", "portal"})
+        if (std::strcmp(forced, name) == 0) return true;
+    return false;
+}
+
 ShotPath chooseShotPath(bool window)
 {
     const char* forced = std::getenv("TARNWICK_SCREENSHOT");
@@ -51,7 +60,15 @@ ShotPath chooseShotPath(bool window)
 WaylandScreen::FocusedWindow compositorFocusedWindow()
 {
     if (!compositorTellsFocusedWindow()) return {};
-    return [](const ScreenRect& picture) { return swayFocusedWindow(swaySocketPath(), picture); };
+    return [](const ScreenRect& picture, const std::optional<ScreenRect>& layout) {
+        return swayFocusedWindow(swaySocketPath(), picture, layout);
+    };
+}
+
+WaylandScreen::Outputs compositorOutputs()
+{
+    if (!compositorTellsFocusedWindow()) return {};
+    return [] { return swayOutputs(swaySocketPath()); };
 }
 
 std::unique_ptr<ScreenshotTaker> openCompositorTaker(ShotPath path)
@@ -62,5 +79,6 @@ std::unique_ptr<ScreenshotTaker> openCompositorTaker(ShotPath path)
 
 std::unique_ptr<WaylandScreen> openCompositorScreen(ShotPath path)
 {
-    return std::make_unique<WaylandScreen>(openCompositorTaker(path), compositorFocusedWindow());
+    return std::make_unique<WaylandScreen>(openCompositorTaker(path), compositorFocusedWindow(),
+                                           WaylandScreen::SizeHint(), compositorOutputs());
 }

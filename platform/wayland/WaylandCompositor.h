@@ -20,6 +20,8 @@ enum class ShotPath { Screencopy, Grim, Portal };
 // (`window`), tells the focused window; the portal elsewhere.
 // TARNWICK_SCREENSHOT=screencopy|grim|portal forces one.
 ShotPath chooseShotPath(bool window);
+// Whether TARNWICK_SCREENSHOT names a path.
+bool shotPathForced();
 
 // The taker of a compositor path (Screencopy or Grim).
 std::unique_ptr<ScreenshotTaker> openCompositorTaker(ShotPath path);
@@ -33,3 +35,6 @@ std::unique_ptr<WaylandScreen> openCompositorScreen(ShotPath path);
 bool compositorTellsFocusedWindow();
 // Where it does, how the screen source asks; empty elsewhere.
 WaylandScreen::FocusedWindow compositorFocusedWindow();
+// Where the compositor tells its outputs (sway), how the screen source asks;
+// empty elsewhere.
+WaylandScreen::Outputs compositorOutputs();

@@ -17,7 +17,12 @@ public:
 
 class WaylandDisplaySystem : public DisplaySystem {
 public:
-    DisplayAbilities abilities() const override { return {false, false, false, false}; }
+    DisplayAbilities abilities() const override
+    {
+        // screencopy and grim ask the compositor to paint the pointer; the
+        // portal decides for itself.
+        return {false, false, false, false, chooseShotPath(false) != ShotPath::Portal};
+    }
     bool copyText(const QString& text) override { return copyThroughWlClipboard(text); }
     QString copyPicture(const QByteArray& png) override
     {
@@ -54,5 +59,11 @@ std::unique_ptr<ScreenSource> openWaylandScreen(bool qtScreens)
         path == ShotPath::Portal ? std::make_unique<PortalShot>() : openCompositorTaker(path);
     WaylandScreen::SizeHint hint;
     if (qtScreens) hint = qtPrimaryScreenPixels;
-    return std::make_unique<WaylandScreen>(std::move(taker), compositorFocusedWindow(), std::move(hint));
+    auto screen = std::make_unique<WaylandScreen>(std::move(taker), compositorFocusedWindow(), std::move(hint),
+                                                  compositorOutputs());
+    // The portal was chosen for its window pick; without one, the screen
+    // comes from the compositor.
+    if (path == ShotPath::Portal && !shotPathForced())
+        screen->fallBackTo(openCompositorTaker(offersScreencopy() ? ShotPath::Screencopy : ShotPath::Grim));
+    return screen;
 }

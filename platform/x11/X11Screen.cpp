@@ -7,6 +7,8 @@
 #include <string>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <utility>
+#include <vector>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -68,7 +70,8 @@ struct X11Screen::Impl {
     xcb_atom_t netActiveWindow = XCB_ATOM_NONE, netWorkArea = XCB_ATOM_NONE, netCurrentDesktop = XCB_ATOM_NONE;
     xcb_atom_t netClientListStacking = XCB_ATOM_NONE;
     bool randr = false, xfixes = false, shm = false;
-    uint8_t randrEvents = 0;  // RandR's first event code
+    bool randrMonitors = false;  // RandR 1.5 or later
+    uint8_t randrEvents = 0;     // RandR's first event code
 
     // The root's and the primary output's rectangles, asked once and again
     // only after the server reported a change: the tracking tick asks for
@@ -236,7 +239,7 @@ X11Screen::Impl& X11Screen::impl()
     xcb_randr_query_version_cookie_t randrVersion{};
     xcb_xfixes_query_version_cookie_t xfixesVersion{};
     xcb_shm_query_version_cookie_t shmVersion{};
-    if (randr) randrVersion = xcb_randr_query_version(c, 1, 3);
+    if (randr) randrVersion = xcb_randr_query_version(c, 1, 5);
     if (xfixes) xfixesVersion = xcb_xfixes_query_version(c, 4, 0);
     if (shm) shmVersion = xcb_shm_query_version(c);
     // Layout changes arrive as events on this connection (see noteLayoutChanges).
@@ -248,7 +251,11 @@ X11Screen::Impl& X11Screen::impl()
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
     }
-    impl->randr = randr && get<xcb_randr_query_version_reply_t>(c, xcb_randr_query_version_reply, randrVersion);
+    if (randr) {
+        const auto version = get<xcb_randr_query_version_reply_t>(c, xcb_randr_query_version_reply, randrVersion);
+        impl->randr = bool(version);
+        impl->randrMonitors = version && (version->major_version > 1 || version->minor_version >= 5);
+    }
     impl->xfixes = xfixes && get<xcb_xfixes_query_version_reply_t>(c, xcb_xfixes_query_version_reply, xfixesVersion);
     impl->shm = shm && get<xcb_shm_query_version_reply_t>(c, xcb_shm_query_version_reply, shmVersion);
     impl_ = std::move(impl);
@@ -317,6 +324,36 @@ ScreenRect X11Screen::primaryOutput()
         }
     }
     return rootRect();
+}
+
+std::vector<Monitor> X11Screen::monitors()
+{
+    Impl& d = impl();
+    std::vector<Monitor> found;
+    if (d.randrMonitors) {
+        auto r = get<xcb_randr_get_monitors_reply_t>(d.conn, xcb_randr_get_monitors_reply,
+                                                     xcb_randr_get_monitors(d.conn, d.root_window, 1));
+        if (r) {
+            // Names are atoms: every question first, then the answers.
+            std::vector<std::pair<Monitor, xcb_get_atom_name_cookie_t>> asked;
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(r.get()); it.rem;
+                 xcb_randr_monitor_info_next(&it)) {
+                const xcb_randr_monitor_info_t* m = it.data;
+                if (m->width == 0 || m->height == 0) continue;
+                asked.push_back({{std::string(), {m->x, m->y, m->width, m->height}, m->primary != 0},
+                                 xcb_get_atom_name(d.conn, m->name)});
+            }
+            for (auto& [monitor, cookie] : asked) {
+                auto name = get<xcb_get_atom_name_reply_t>(d.conn, xcb_get_atom_name_reply, cookie);
+                if (name)
+                    monitor.name.assign(xcb_get_atom_name_name(name.get()),
+                                        size_t(xcb_get_atom_name_name_length(name.get())));
+                found.push_back(std::move(monitor));
+            }
+        }
+    }
+    if (found.empty()) found.push_back({std::string(), primaryScreen(), true});
+    return found;
 }
 
 ScreenRect X11Screen::workArea()

@@ -40,7 +40,10 @@ public:
     std::optional<CursorImage> cursor() override;
 
     // The pointer's position, root pixels; none when it cannot be read.
-    std::optional<ScreenPoint> pointerPosition();
+    std::optional<ScreenPoint> pointerPosition() override;
+    // RandR's monitors (1.5: the ones `xrandr --setmonitor` makes too), by
+    // their names; the primary screen alone where RandR has none.
+    std::vector<Monitor> monitors() override;
     // Sizes the shared segment to the largest grab asked for rather than to
     // the whole root: for a process that grabs a screen in bands and ends.
     void sizeSegmentToGrabs();

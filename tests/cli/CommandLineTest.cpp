@@ -82,6 +82,16 @@ TEST(CommandLineTest, ClipboardAndDelayForms)
     }
 }
 
+TEST(CommandLineTest, MonitorWordsAreTakenAsGiven)
+{
+    EXPECT_FALSE(parseCommandLine(words("capture screen")).line.monitor);
+    for (const std::string word : {"primary", "pointer", "all", "HDMI-1", "Dell U2720Q"}) {
+        const ParsedCommandLine p = parseCommandLine({"capture", "screen", "--bmp", "--monitor", word});
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.line.monitor, word);
+    }
+}
+
 TEST(CommandLineTest, UploadAndUploaderForms)
 {
     struct Case {
@@ -167,6 +177,11 @@ TEST(CommandLineTest, RefusedFormsSayWhy)
         {{"capture", "screen", "--delay", ""}, "--delay takes a number of seconds from 0 to 60, not ''"},
         {{"capture", "screen", "--delay", "99999999999"},
          "--delay takes a number of seconds from 0 to 60, not '99999999999'"},
+        {{"capture", "screen", "--monitor"}, "--monitor needs a value"},
+        {{"capture", "screen", "--monitor", "all", "--monitor", "all"}, "--monitor given twice"},
+        {{"capture", "window", "--monitor", "all"}, "--monitor is for capture screen only"},
+        {{"capture", "screen", "--monitor", ""}, "--monitor takes primary, pointer, all or a monitor's name"},
+        {{"capture", "screen", "--monitor", "DP\x1b[2J"}, "--monitor takes primary, pointer, all or a monitor's name"},
         {{"settings", "now"}, "settings takes no arguments"},
         {{"--version", "--help"}, "--version takes no arguments"},
         {{"--output", "-"}, "unknown command '--output'"},

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <regex>
+#include <unistd.h>
 
+#include "tests/driver/ProgramDriver.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/WaitFor.h"
 
@@ -58,11 +60,47 @@ std::string WaylandDesktop::registeredItem()
     return m[1];
 }
 
-QImage WaylandDesktop::screenNow()
+namespace {
+
+QImage grimPicture(const std::string& options)
 {
-    const std::string ppm = shell("grim -t ppm - 2>/dev/null");
+    const std::string ppm = shell("grim " + options + " -t ppm - 2>/dev/null");
     return QImage::fromData(reinterpret_cast<const uchar*>(ppm.data()), int(ppm.size()), "PPM")
         .convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+QImage WaylandDesktop::screenNow()
+{
+    return grimPicture("");
+}
+
+void WaylandDesktop::breakGrim(ProgramDriver& app)
+{
+    const fs::path bin = app.dir() / "broken-grim";
+    fs::create_directories(bin);
+    writeFile(bin / "grim", "#!/bin/sh\nexit 1\n");
+    fs::permissions(bin / "grim", fs::perms::owner_all);
+    app.setEnvironment("PATH", bin.string() + ":" + std::getenv("PATH"));
+}
+
+pid_t WaylandDesktop::openColorWindow(const std::string& rgb, int width, int height)
+{
+    shell("swaymsg 'for_window [app_id=\"tw-color-window\"] floating enable, resize set " + std::to_string(width) +
+          " " + std::to_string(height) + "' >/dev/null");
+    const pid_t window = fork();
+    if (window == 0) {
+        const std::string exe = staged("tw-color-window").string();
+        execl(exe.c_str(), exe.c_str(), rgb.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    return window;
+}
+
+QImage WaylandDesktop::outputNow(const std::string& name)
+{
+    return grimPicture("-o '" + name + "'");
 }
 
 bool WaylandDesktop::showBackground(const QImage& picture, const fs::path& file)

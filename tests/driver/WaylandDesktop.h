@@ -7,8 +7,11 @@
 #include <QImage>
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 
 #include "tests/driver/DesktopSession.h"
+
+class ProgramDriver;
 
 class WaylandDesktop : public DesktopSession {
 public:
@@ -26,6 +29,14 @@ public:
     static std::string registeredItem();
     // The whole output as grim sees it.
     static QImage screenNow();
+    // One output alone, in its own pixels (`grim -o NAME`).
+    static QImage outputNow(const std::string& name);
+    // Starts the staged tw-color-window filled with `rgb` (hex), floating at
+    // width x height layout pixels; the caller ends the process.
+    static pid_t openColorWindow(const std::string& rgb, int width, int height);
+    // A grim that always fails, first on the PATH of the programs `app`
+    // runs from now on: a capture that still succeeds did not go through grim.
+    static void breakGrim(ProgramDriver& app);
     // Puts the picture on the output through swaybg and waits until it shows.
     static bool showBackground(const QImage& picture, const std::filesystem::path& file);
 };

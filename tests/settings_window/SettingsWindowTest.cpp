@@ -115,11 +115,14 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirTextsAndPlaces)
         }
     }
     // Controls added beside the old ones must not cover them.
-    for (const Row& a : rows)
-        for (const Row& b : rows)
-            if (&a < &b && a.parent == b.parent && a.control != b.parent && b.control != a.parent)
+    for (const Row& a : rows) {
+        for (const Row& b : rows) {
+            if (&a < &b && a.parent == b.parent && a.control != b.parent && b.control != a.parent) {
                 EXPECT_FALSE(a.control->geometry().intersects(b.control->geometry()))
                     << textOf(a.control).toStdString() << " covers " << textOf(b.control).toStdString();
+            }
+        }
+    }
     // Check boxes: initial states.
     for (QCheckBox* c :
          {f.copyLinkBox, f.showWindowBox, f.showCursorBox, f.showTaskbarBox, f.autostartBox, f.notifyBox})

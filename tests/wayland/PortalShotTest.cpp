@@ -28,6 +28,7 @@ class FakePortal : public QObject {
 public:
     explicit FakePortal(QDBusConnection bus) : bus_(bus) {}
     bool answer = true;
+    int delayMs = 0;  // before the reply, as a portal started on demand
     uint code = 0;
     QString uri;
     bool lastInteractive = false;
@@ -38,6 +39,7 @@ public slots:
                                const QDBusMessage& call)  // NOLINT(readability-identifier-naming)
     {
         lastInteractive = options.value(QStringLiteral("interactive")).toBool();
+        QThread::msleep(ulong(delayMs));
         QString sender = call.service().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
         const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
@@ -136,6 +138,38 @@ TEST_F(PortalShotTest, EveryFailureIsAClearError)
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
+    }
+}
+
+TEST_F(PortalShotTest, SlowPortalIsToldOnceAndAMissingOneNamesThePackages)
+{
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(qRgb(1, 2, 3));
+    const QString file = QString::fromStdString(folder / "shot.png");
+    portal->uri = QUrl::fromLocalFile(file).toString();
+    const std::string notice = "Tarnwick: the desktop's screenshot service is starting; waiting for it\n";
+    for (const int delayMs : {0, 600}) {
+        ASSERT_TRUE(picture.save(file, "PNG"));
+        portal->delayMs = delayMs;
+        ShotPicture shot;
+        testing::internal::CaptureStderr();
+        PortalShot(5000, 300).take(false, false, shot);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), delayMs ? notice : std::string()) << delayMs;
+        EXPECT_EQ(shot.width, 2);
+    }
+    portal->delayMs = 0;
+
+    // The name is there but nothing answers the Screenshot call (no backend).
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+    ShotPicture shot;
+    try {
+        PortalShot(1000).take(false, false, shot);
+        ADD_FAILURE() << "no error without a portal";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("install xdg-desktop-portal and the portal for this desktop: "
+                                             "xdg-desktop-portal-wlr (sway and other wlroots compositors)"),
+                  std::string::npos)
+            << e.what();
     }
 }
 

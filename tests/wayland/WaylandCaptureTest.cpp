@@ -48,21 +48,10 @@ struct Case {
 // rectangle is taken.
 const char* const kRect = "[rect]\nfollowmouse=1\nx=100\ny=50\nwidth=200\nheight=120\n";
 
-// A grim that always fails, first on PATH: a capture that still succeeds
-// did not go through grim.
-void breakGrim(ProgramDriver& app)
-{
-    const fs::path bin = app.dir() / "broken-grim";
-    fs::create_directories(bin);
-    writeFile(bin / "grim", "#!/bin/sh\nexit 1\n");
-    fs::permissions(bin / "grim", fs::perms::owner_all);
-    app.setEnvironment("PATH", bin.string() + ":" + std::getenv("PATH"));
-}
-
 void checkScreenCaptures(const std::string& env, bool withoutGrim = false)
 {
     ProgramDriver app;
-    if (withoutGrim) breakGrim(app);
+    if (withoutGrim) WaylandDesktop::breakGrim(app);
     const QImage screen = WaylandDesktop::screenNow();
     ASSERT_FALSE(screen.isNull());
     const QImage pattern = patternPicture(screen.width(), screen.height());
@@ -148,15 +137,23 @@ TEST(WaylandCapture, ShowCursorGivesGrimsPicture)
 }
 
 // The running program keeps its connection and buffer between captures:
-// a new output size gets a new buffer, and a second output (which
-// screencopy alone does not stitch) goes to grim. Run in a session of its
-// own (the outputs stay changed).
+// a new output size gets a new buffer, and with a second output a screen
+// capture is still the focused output alone. Run in a session of its own
+// (the outputs stay changed).
 TEST(WaylandOutputs, RunningProgramFollowsTheOutputs)
 {
     ProgramDriver app;
     app.writeConfig();
     app.start();
     ASSERT_TRUE(app.waitForBus());
+    // The splash is a still picture for a while: it comes into sway's tree
+    // and goes again before any capture below, so that none races its
+    // closing.
+    const auto splashShown = [&] {
+        return shell("swaymsg -t get_tree").find("\"pid\": " + std::to_string(app.pid())) != std::string::npos;
+    };
+    waitFor(splashShown, 3000);
+    ASSERT_TRUE(waitFor([&] { return !splashShown(); }, 10000));
     QSize size = WaylandDesktop::screenNow().size();
     const struct {
         const char* name;
@@ -164,7 +161,7 @@ TEST(WaylandOutputs, RunningProgramFollowsTheOutputs)
     } steps[] = {
         {"as started", nullptr},
         {"another size", "output HEADLESS-1 resolution 1024x768"},
-        {"two outputs", "create_output"},
+        {"two outputs", "create_output, focus output HEADLESS-1"},
     };
     int n = 0;
     for (const auto& step : steps) {
@@ -185,12 +182,12 @@ TEST(WaylandOutputs, RunningProgramFollowsTheOutputs)
         const std::string file = "out" + std::to_string(n++) + ".bmp";
         const ProgramDriver::Command r = app.run("capture screen --bmp --output " + file);
         ASSERT_EQ(r.code, 0) << r.err << app.trayErrors();
-        EXPECT_TRUE(load((app.dir() / file).string()) == WaylandDesktop::screenNow());
+        EXPECT_TRUE(load((app.dir() / file).string()) == WaylandDesktop::outputNow("HEADLESS-1"));
         const ProgramDriver::Command tray = app.run("capture screen --bmp");
         ASSERT_EQ(tray.code, 0) << tray.err << app.trayErrors();
         std::string out = tray.out;
         while (!out.empty() && out.back() == '\n') out.pop_back();
-        EXPECT_TRUE(load(out) == WaylandDesktop::screenNow()) << out;
+        EXPECT_TRUE(load(out) == WaylandDesktop::outputNow("HEADLESS-1")) << out;
     }
 }
 
@@ -206,13 +203,7 @@ TEST(WaylandCapture, WindowCaptureIsTheFocusedWindow)
 {
     ProgramDriver app;
     app.writeConfig();
-    shell("swaymsg 'for_window [app_id=\"tw-color-window\"] floating enable, resize set 400 300' >/dev/null");
-    const pid_t window = fork();
-    if (window == 0) {
-        const std::string exe = WaylandDesktop::staged("tw-color-window").string();
-        execl(exe.c_str(), exe.c_str(), "3060c0", (char*)nullptr);
-        _exit(127);
-    }
+    const pid_t window = WaylandDesktop::openColorWindow("3060c0", 400, 300);
     // Floating in the middle, then moved off it: the capture follows.
     const QRgb colour = qRgb(0x30, 0x60, 0xc0);
     const QImage first = WaylandDesktop::screenNow();
@@ -248,6 +239,22 @@ TEST(WaylandCapture, WindowCaptureIsTheFocusedWindow)
     shell("swaymsg output '*' scale 1 >/dev/null");
     kill(window, SIGTERM);
     waitpid(window, nullptr, 0);
+}
+
+// Without sway's IPC nothing tells the focused window, and without a
+// portal backend nothing offers a pick: the whole screen, and why.
+TEST(WaylandCapture, WindowWithoutAnyWayToItIsTheScreenAndSaysWhy)
+{
+    ProgramDriver app;
+    app.writeConfig();
+    const ProgramDriver::Command r =
+        app.run("capture window --bmp --output w.bmp", {.env = "-u SWAYSOCK", .program = "tarnwick", .wrap = ""});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("install xdg-desktop-portal and the portal for this desktop"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(wlr-foreign-toplevel names windows but gives no place): the whole screen is taken.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(load((app.dir() / "w.bmp").string()) == WaylandDesktop::screenNow());
 }
 
 }  // namespace

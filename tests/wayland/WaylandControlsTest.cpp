@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <cstdlib>
+#include <string>
 
 #include "settings/Options.h"
 #include "tests/fixtures/TestDisplay.h"
@@ -40,6 +42,23 @@ TEST(WaylandControls, WhatWaylandCannotDoIsDisabledWithTheReason)
     // Everything else stays usable.
     for (QWidget* w : std::initializer_list<QWidget*>{form.showCursorBox, form.showTaskbarBox, form.serverList})
         EXPECT_TRUE(w->isEnabled());
+}
+
+// The compositor paints the pointer for screencopy and grim; the portal
+// decides for itself, so there "Show cursor" says why it is off.
+TEST(WaylandControls, ShowCursorIsOffWithItsReasonOnlyThroughThePortal)
+{
+    FakeHost host;
+    Options options;
+    for (const char* path : {"screencopy", "grim", "portal"}) {
+        SCOPED_TRACE(path);
+        ::setenv("TARNWICK_SCREENSHOT", path, 1);
+        SettingsWindow form{host, options, testDisplay()};
+        const bool portal = std::string(path) == "portal";
+        EXPECT_EQ(form.showCursorBox->isEnabled(), !portal);
+        EXPECT_EQ(form.showCursorBox->toolTip().contains(QLatin1String("screenshot portal")), portal);
+    }
+    ::unsetenv("TARNWICK_SCREENSHOT");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // one-picture-per-capture rule of WaylandScreen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -63,6 +64,21 @@ TEST(GrimPpm, AnythingElseIsRefusedWithAReason)
 
 // The compositor's announced buffer: what this program reads, and absurd
 // sizes refused before any memory is mapped.
+TEST(GrimPpm, MissingGrimNamesItsPackage)
+{
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", "/nonexistent", 1);
+    ShotPicture picture;
+    std::string error;
+    try {
+        GrimShot().take(false, false, picture);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(error, "The screen cannot be read: grim is not installed (Debian package grim)");
+}
+
 TEST(ScreencopyFrame, BufferParametersAreCheckedBeforeUse)
 {
     constexpr uint32_t argb = 0, xrgb = 1, rgb565 = 0x36314752;
@@ -239,10 +255,12 @@ TEST(WaylandScreenTest, OnePicturePerCaptureAndItsAnswers)
 
 TEST(WaylandScreenTest, WindowIsTheCompositorsRectOrThePickedPicture)
 {
-    WaylandScreen told(std::make_unique<CountingTaker>(), [](const ScreenRect& picture) {
-        EXPECT_EQ(picture, (ScreenRect{0, 0, 8, 4}));
-        return std::optional<ScreenRect>({2, 1, 4, 2});
-    });
+    WaylandScreen told(std::make_unique<CountingTaker>(),
+                       [](const ScreenRect& picture, const std::optional<ScreenRect>& layout) {
+                           EXPECT_EQ(picture, (ScreenRect{0, 0, 8, 4}));
+                           EXPECT_FALSE(layout);  // no outputs told: the whole layout
+                           return std::optional<ScreenRect>({2, 1, 4, 2});
+                       });
     told.startCapture(false);
     EXPECT_EQ(told.activeWindowFrame(), (ScreenRect{2, 1, 4, 2}));
 
@@ -255,6 +273,103 @@ TEST(WaylandScreenTest, WindowIsTheCompositorsRectOrThePickedPicture)
     EXPECT_EQ(picked.primaryScreen(), (ScreenRect{0, 0, 3, 2}));
     EXPECT_EQ(taker.picked, 1);
     EXPECT_EQ(taker.taken, 0);  // the whole screen was never taken
+}
+
+TEST(SwayOutputs, ActiveOutputsWithTheirPlacesAndFocus)
+{
+    const std::string reply = R"([
+        {"name":"HEADLESS-1","active":true,"focused":false,"scale":2.0,"rect":{"x":0,"y":0,"width":640,"height":360}},
+        {"name":"HDMI-A-1","active":false,"rect":{"x":0,"y":0,"width":0,"height":0}},
+        {"name":"HEADLESS-2","active":true,"focused":true,"rect":{"x":640,"y":-20,"width":800,"height":600}}])";
+    const std::vector<OutputPlace> outputs = outputsInReply(reply);
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0].name, "HEADLESS-1");
+    EXPECT_EQ(outputs[0].layout, (ScreenRect{0, 0, 640, 360}));
+    EXPECT_FALSE(outputs[0].focused);
+    EXPECT_EQ(outputs[1].layout, (ScreenRect{640, -20, 800, 600}));
+    EXPECT_TRUE(outputs[1].focused);
+    for (const char* damaged : {"", "{}", "[{\"name\":\"A\",\"rect\":", "[{\"name\":7}]"})
+        EXPECT_TRUE(outputsInReply(damaged).empty()) << damaged;
+}
+
+// The desktop of two outputs, HEADLESS-1 at scale 2 (4x2 layout pixels)
+// beside HEADLESS-2 at scale 1 (2x2), as a taker that can only take the
+// whole desktop at the largest scale (12x4 pixels, each telling its column).
+struct DesktopTaker : ScreenshotTaker {
+    std::vector<std::string> asked;  // "whole" or the output's name
+    void take(bool, bool, ShotPicture& into) override
+    {
+        asked.push_back("whole");
+        into.width = 12;
+        into.height = 4;
+        into.layout = ShotPicture::Layout::Bgrx;
+        into.rowsInBytes(0);
+        into.bytes.size = 12 * 4 * 4;
+        uint8_t* p = into.bytes.reserve(into.bytes.size);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 12; ++x) {
+                uint8_t* px = p + (y * 12 + x) * 4;
+                px[0] = uint8_t(x), px[1] = uint8_t(y), px[2] = 0, px[3] = 0xff;
+            }
+    }
+    bool canPickWindow() const override { return false; }
+    void takeOutput(const OutputPlace& output, const ScreenRect& desktop, bool withCursor, ShotPicture& into) override
+    {
+        ScreenshotTaker::takeOutput(output, desktop, withCursor, into);  // the cut under test
+        asked.back() = output.name;
+    }
+};
+
+TEST(WaylandScreenTest, ScreenIsTheChosenOutputAndAWindowItsOutputsPart)
+{
+    const std::vector<OutputPlace> outputs = {{"HEADLESS-1", {0, 0, 4, 2}, false}, {"HEADLESS-2", {4, 0, 2, 2}, true}};
+    std::optional<ScreenRect> windowLayout;
+    auto owned = std::make_unique<DesktopTaker>();
+    DesktopTaker& taker = *owned;
+    WaylandScreen screen(
+        std::move(owned),
+        [&](const ScreenRect&, const std::optional<ScreenRect>& layout) {
+            windowLayout = layout;
+            return std::optional<ScreenRect>(ScreenRect{1, 0, 2, 2});
+        },
+        {}, [&] { return outputs; });
+    struct Case {
+        std::string choice;
+        std::string asked;
+        ScreenRect picture;
+        uint8_t firstColumn;  // the desktop picture's column at the picture's left edge
+    };
+    const Case cases[] = {
+        {"", "HEADLESS-2", {0, 0, 4, 4}, 8},  // the focused output
+        {"pointer", "HEADLESS-2", {0, 0, 4, 4}, 8},
+        {"HEADLESS-1", "HEADLESS-1", {0, 0, 8, 4}, 0},
+        {"all", "whole", {0, 0, 12, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        screen.startCapture(false);
+        EXPECT_TRUE(screen.takeMonitor(c.choice));
+        EXPECT_EQ(screen.primaryScreen(), c.picture);
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(screen.copyArea({0, 1, 1, 1}, pixel, 4));
+        EXPECT_EQ(pixel[0], c.firstColumn);
+        EXPECT_EQ(pixel[1], 1);
+        EXPECT_EQ(taker.asked.back(), c.asked);
+    }
+    screen.startCapture(false);
+    try {
+        screen.takeMonitor("DP-3");
+        ADD_FAILURE() << "an unknown output was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "There is no monitor named 'DP-3'; the monitors are: HEADLESS-1, HEADLESS-2, or primary, pointer, "
+                     "all");
+    }
+    // A window capture: the focused output's picture, the window placed in it.
+    screen.startCapture(false);
+    EXPECT_EQ(screen.activeWindowFrame(), (ScreenRect{1, 0, 2, 2}));
+    EXPECT_EQ(windowLayout, (ScreenRect{4, 0, 2, 2}));
+    EXPECT_EQ(taker.asked.back(), "HEADLESS-2");
 }
 
 }  // namespace
