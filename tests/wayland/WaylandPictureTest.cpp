@@ -11,6 +11,7 @@
 
 #include "tests/capture/CaptureChecks.h"
 #include "tests/driver/ProgramDriver.h"
+#include "tests/driver/WaylandDesktop.h"
 #include "tests/fixtures/Commands.h"
 #include "tests/fixtures/WaitFor.h"
 
@@ -70,6 +71,39 @@ TEST(WaylandPicture, WithoutWlCopyTheCommandSaysWhichPackageIsMissing)
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("wl-copy was not found; install the wl-clipboard package"), std::string::npos) << r.err;
     EXPECT_EQ(app.captures().size(), 1u) << "the capture is kept";
+}
+
+// The desktop changes while the command waits: the picture shows the change,
+// from the one-shot and from the running program.
+TEST(WaylandPicture, DelayedCaptureTakesThePictureAfterTheDelay)
+{
+    ProgramDriver app;
+    app.writeConfig("startwindows=0\n[general]\nfiletype=0\n");
+    const QSize size = WaylandDesktop::screenNow().size();
+    ASSERT_FALSE(size.isEmpty());
+    auto solid = [&](QRgb rgb) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(rgb);
+        return picture;
+    };
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running program" : "one-shot");
+        if (running) {
+            app.start();
+            ASSERT_TRUE(app.waitForBus()) << app.trayErrors();
+        }
+        ASSERT_TRUE(WaylandDesktop::showBackground(solid(0x204060), app.dir() / "before.png"));
+        ProgramDriver::Command r;
+        std::thread client([&] { r = app.run("capture screen --delay 5"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(WaylandDesktop::showBackground(solid(0xC08010), app.dir() / "after.png"));
+        client.join();
+        const Picture p = readBmp(capturedPath(r));
+        ASSERT_EQ(p.width, size.width());
+        EXPECT_EQ(p.at(p.width / 2, p.height / 2), 0xC08010u);
+        EXPECT_EQ(p.at(10, p.height - 10), 0xC08010u);
+    }
+    app.kill();
 }
 
 TEST(WaylandPicture, UploadErrorsBecomeNotifications)
