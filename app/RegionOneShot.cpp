@@ -1,8 +1,10 @@
 #include "app/RegionOneShot.h"
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include "cli/OneShot.h"
 #include "platform/DisplaySystem.h"
@@ -24,6 +26,11 @@ int regionOneShot(int argc, char** argv, const CommandLine& line)
     QApplication app(argc, argv);
     const std::unique_ptr<DisplaySystem> system = openDisplaySystem();
     ScreenSource& screen = system->screen();
+    // The delay comes before the desktop is frozen, so that a menu opened
+    // meanwhile is in the picture; none is left for after the pick.
+    if (line.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::seconds(line.delaySeconds));
+    CommandLine taken = line;
+    taken.delaySeconds = 0;
     const QImage picture = desktopPicture(screen);
     if (picture.isNull()) {
         std::fprintf(stderr, "The screen cannot be read\n");
@@ -44,6 +51,6 @@ int regionOneShot(int argc, char** argv, const CommandLine& line)
     const QRect r(picked->left, picked->top, picked->width, picked->height);
     return reportOneShot([&] {
         FrozenScreen region(picture.copy(r));
-        return oneShotCapture(line, configIniPath(), region, {});
+        return oneShotCapture(taken, configIniPath(), region, {});
     });
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
@@ -107,6 +108,22 @@ TEST_F(RegionEndToEnd, OneShotDragAndEnterWritesTheFrozenPixels)
     EXPECT_EQ(r.out, app.captures()[0].string() + "\n");
     expectRegion(app.captures()[0].string(), 600, 300, 299, 199);
     EXPECT_FALSE(pickerShown());
+}
+
+// The delay comes before the freeze: what the desktop shows after it is
+// what is picked from.
+TEST_F(RegionEndToEnd, OneShotDelayComesBeforeTheDesktopIsFrozen)
+{
+    x.setRootPicture(changedAt);
+    auto done = capture("capture region --delay 2");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    x.setRootPicture(patternAt);
+    waitForPicker();
+    drag(600, 300, 898, 498);
+    x.tapKey(kReturn);
+    const ProgramDriver::Command r = finish(done);
+    ASSERT_EQ(r.code, 0) << r.err;
+    expectRegion(app.captures().at(0).string(), 600, 300, 299, 199);
 }
 
 TEST_F(RegionEndToEnd, ArrowKeysMoveAndShiftArrowsResizeBeforeTaking)
