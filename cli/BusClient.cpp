@@ -117,14 +117,13 @@ int runClientCommand(const CommandLine& command, const std::function<int()>& cap
     sd_bus_message* rawCall = nullptr;
     int r = sd.newMethodCall(bus.get(), &rawCall, name.c_str(), kBusPath, kBusInterface, method);
     const Owned<sd_bus_message> call(rawCall, unref);
-    if (r >= 0 && withOptions && command.monitor)
+    // The map's count says how many entries are read: "monitor" goes last so
+    // that it is left out when not given.
+    if (r >= 0 && withOptions)
         r = sd.append(call.get(), "ssia{sv}", kindWord(command.kind), formatWord(command.format),
-                      command.quality.value_or(0), 3, "delay", "u", uint32_t(command.delaySeconds), "clipboard", "b",
-                      int(command.clipboard), "monitor", "s", command.monitor->c_str());
-    else if (r >= 0 && withOptions)
-        r = sd.append(call.get(), "ssia{sv}", kindWord(command.kind), formatWord(command.format),
-                      command.quality.value_or(0), 2, "delay", "u", uint32_t(command.delaySeconds), "clipboard", "b",
-                      int(command.clipboard));
+                      command.quality.value_or(0), command.monitor ? 3 : 2, "delay", "u",
+                      uint32_t(command.delaySeconds), "clipboard", "b", int(command.clipboard), "monitor", "s",
+                      command.monitor ? command.monitor->c_str() : "");
     else if (r >= 0 && capture)
         r = sd.append(call.get(), "ssi", kindWord(command.kind), formatWord(command.format),
                       command.quality.value_or(0));
