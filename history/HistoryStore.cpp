@@ -146,6 +146,26 @@ void createPrivately(const std::string& path)
     ::close(fd);
 }
 
+// WAL lets readers go on while one process writes; set once, it stays with
+// the database file. Switching a new file needs it alone, and SQLite answers
+// "locked" at once instead of waiting while another process that found the
+// same new file switches it or writes its first row: so wait here.
+void useWriteAheadLog(sqlite3* db)
+{
+    for (int waited = 0;; waited += 5) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+        const bool wal = rc == SQLITE_ROW && sqlite3_column_text(stmt, 0) &&
+                         std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal") == 0;
+        sqlite3_finalize(stmt);
+        if (wal) return;
+        if ((rc & 0xff) != SQLITE_BUSY || waited >= kHistoryBusyMilliseconds)
+            throw HistoryError(rc == SQLITE_ROW ? std::string("cannot use WAL mode") : sqlite3_errmsg(db));
+        ::usleep(5000);
+    }
+}
+
 }  // namespace
 
 const char* uploadStateName(UploadState state)
@@ -168,12 +188,7 @@ HistoryStore::HistoryStore(const std::string& path, bool create)
     try {
         if (rc != SQLITE_OK) throw HistoryError(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         sqlite3_busy_timeout(db_, kHistoryBusyMilliseconds);
-        // WAL lets readers go on while one process writes; set once, it
-        // stays with the database file.
-        {
-            Statement wal(db_, "PRAGMA journal_mode = WAL");
-            if (!wal.step() || wal.text(0) != "wal") throw HistoryError("cannot use WAL mode");
-        }
+        useWriteAheadLog(db_);
         // With WAL, commits need no flush to disk to keep the file whole; a
         // power cut may lose the newest rows only, as it may the capture
         // files themselves, which are not flushed either. The log is folded
