@@ -22,9 +22,14 @@ public:
     ScreenRect primaryScreen() override;
     ScreenRect workArea() override;
     std::optional<ScreenRect> activeWindowFrame() override { return inner_.activeWindowFrame(); }
+    std::vector<ScreenRect> windowFrames() override { return inner_.windowFrames(); }
     bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override
     {
         return inner_.copyArea(source, dst, dstStride);
+    }
+    const uint8_t* viewArea(const ScreenRect& source, size_t& stride) override
+    {
+        return inner_.viewArea(source, stride);
     }
     void prefetchArea(const ScreenRect& source) override { inner_.prefetchArea(source); }
     std::optional<CursorImage> cursor() override { return inner_.cursor(); }

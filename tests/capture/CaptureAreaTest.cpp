@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "capture/BandedWriters.h"
 #include "capture/Image.h"
 #include "capture/ImageFiles.h"
+#include "capture/MonitorScreen.h"
 #include "capture/ScreenGrab.h"
 #include "settings/Options.h"
 #include "tests/fixtures/ScratchFolder.h"
@@ -57,6 +59,24 @@ struct FakeScreen : ScreenSource {
         return true;
     }
     void prefetchArea(const ScreenRect&) override { ++prefetches; }
+    // With lendPixels, the desktop's pixels are lent in place, as the X
+    // server's shared memory is.
+    bool lendPixels = false;
+    int views = 0;
+    std::vector<uint32_t> desktop;
+    const uint8_t* viewArea(const ScreenRect& source, size_t& stride) override
+    {
+        if (!lendPixels) return nullptr;
+        ++views;
+        if (desktop.empty()) {
+            desktop.resize(size_t(root.width) * size_t(root.height));
+            copyArea(root, reinterpret_cast<uint8_t*>(desktop.data()), size_t(root.width) * 4);
+            --copies;
+        }
+        stride = size_t(root.width) * 4;
+        return reinterpret_cast<const uint8_t*>(
+            &desktop[size_t(source.top) * size_t(root.width) + size_t(source.left)]);
+    }
     std::optional<CursorImage> cursor() override
     {
         if (!pointer) return std::nullopt;
@@ -189,6 +209,28 @@ TEST(CaptureFilesTest, AreWrittenInBandsWithTheWholePicturesBytes)
             writeJpegFile(image, 80, whole);
         EXPECT_EQ(readFile(banded), readFile(whole));
     }
+}
+
+// A monitor chosen for a capture still lends the source's pixels in place:
+// the one-shot command then encodes straight out of the X server's memory
+// instead of copying every band first.
+TEST(CaptureFilesTest, AChosenMonitorReadsTheSourcesPixelsInPlace)
+{
+    ScratchFolder dir;
+    FakeScreen screen;
+    screen.primary = {100, 50, 200, 150};
+    screen.lendPixels = true;
+    MonitorScreen chosen(screen, "primary");
+    Options settings;
+    const std::string banded = (dir.path() / "banded").string(), whole = (dir.path() / "whole").string();
+    saveScreenJpeg(false, banded, settings, chosen, 80);
+    EXPECT_EQ(screen.copies, 0);
+    EXPECT_GT(screen.views, 0);
+    screen.lendPixels = false;
+    Image image;
+    grabScreen(false, settings, screen, image);
+    writeJpegFile(image, 80, whole);
+    EXPECT_EQ(readFile(banded), readFile(whole));
 }
 
 }  // namespace
