@@ -99,9 +99,17 @@ struct Dunst {
     {
         const std::string out = (dir / "dunst.log").string();
         pid = std::stoi(shell("dunst >" + out + " 2>&1 & echo $!"));
+        // dunstctl asks the name itself, and the bus would start a second
+        // dunst for it (one no test ends) if this one did not hold it yet.
+        shell("gdbus wait --session --timeout 10 org.freedesktop.Notifications");
         waitFor([] { return shell("dunstctl is-paused 2>/dev/null").find("false") != std::string::npos; });
     }
-    ~Dunst() { kill(pid, SIGTERM); }
+    ~Dunst()
+    {
+        // Gone, with the name let go, before the next test wants it.
+        kill(pid, SIGTERM);
+        waitFor([this] { return kill(pid, 0) != 0; });
+    }
     static std::string history()
     {
         shell("dunstctl close-all");
