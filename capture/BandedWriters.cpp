@@ -57,7 +57,7 @@ void writeBandedJpeg(const GrabPlan& plan, int quality, ScreenSource& screen, co
         if (!pixels || y >= bandTop + bandHeight) {
             bandTop = y;
             bandHeight = std::min(bandRows, height - y);
-            pixels = viewRows(plan, screen, y, bandHeight, cursor, band, stride);
+            pixels = viewRows(plan, screen, y, bandHeight, cursor, band, stride, true);
             if (tap) tap(y, bandHeight, pixels, stride);
             const int32_t next = y + bandHeight;
             if (next < height) prefetchRows(plan, screen, next, std::min(bandRows, height - next));

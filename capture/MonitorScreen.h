@@ -31,6 +31,10 @@ public:
     {
         return inner_.viewArea(source, stride);
     }
+    const uint8_t* viewColours(const ScreenRect& source, size_t& stride) override
+    {
+        return inner_.viewColours(source, stride);
+    }
     void prefetchArea(const ScreenRect& source) override { inner_.prefetchArea(source); }
     std::optional<CursorImage> cursor() override { return inner_.cursor(); }
     std::vector<Monitor> monitors() override { return inner_.monitors(); }

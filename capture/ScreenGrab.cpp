@@ -99,12 +99,13 @@ void grabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int3
 }
 
 const uint8_t* viewRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
-                        const std::optional<CursorImage>& cursor, Image& band, size_t& stride)
+                        const std::optional<CursorImage>& cursor, Image& band, size_t& stride, bool coloursOnly)
 {
     if (!plan.drawCursor || !cursor) {
         const ScreenRect area = rowsArea(plan, firstRow, rows);
         if (coveredArea(screen, area, plan.limit) == area)
-            if (const uint8_t* pixels = screen.viewArea(area, stride)) return pixels;
+            if (const uint8_t* pixels = coloursOnly ? screen.viewColours(area, stride) : screen.viewArea(area, stride))
+                return pixels;
     }
     grabRows(plan, screen, firstRow, rows, cursor, band);
     stride = band.stride;

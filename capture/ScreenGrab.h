@@ -66,7 +66,9 @@ void grabRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int3
 // The same rows, read in place where the screen allows it (no cursor to draw
 // and every pixel on the screen): the first row's address, rows `stride`
 // bytes apart, valid until the screen's next grab. Else grabbed into band.
+// coloursOnly: the caller reads no fourth byte (ScreenSource::viewColours).
 const uint8_t* viewRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows,
-                        const std::optional<CursorImage>& cursor, Image& band, size_t& stride);
+                        const std::optional<CursorImage>& cursor, Image& band, size_t& stride,
+                        bool coloursOnly = false);
 // Tells the screen which rows GrabRows will read next (see prefetchArea).
 void prefetchRows(const GrabPlan& plan, ScreenSource& screen, int32_t firstRow, int32_t rows);

@@ -59,6 +59,10 @@ public:
     // stay valid until the next copyArea or viewArea (prefetchArea leaves
     // them alone). Null where the source cannot: then copyArea.
     virtual const uint8_t* viewArea(const ScreenRect& /*source*/, size_t& /*stride*/) { return nullptr; }
+    // The same for a reader that takes only the colours (the JPEG encoder):
+    // X may hold anything, so a source whose pixels carry another fourth
+    // byte (a compositor's opaque alpha) can lend them too.
+    virtual const uint8_t* viewColours(const ScreenRect& source, size_t& stride) { return viewArea(source, stride); }
     // A hint that copyArea(source, ...) or viewArea(source) comes next: a
     // source may start reading it now, so the display server works while the
     // caller encodes the band before. Any other copy that follows still gives

@@ -50,6 +50,14 @@ void ShotPicture::copyBgrx(const ScreenRect& area, uint8_t* dst, size_t dstStrid
     }
 }
 
+const uint8_t* ShotPicture::rowsBgrx(const ScreenRect& area, size_t& rowStride) const
+{
+    if (layout != Layout::Bgrx || bottomUp) return nullptr;
+    rowStride = stride ? stride : size_t(width) * 4;
+    const uint8_t* rows = shared ? shared : bytes.data() + offset;
+    return rows + size_t(area.top) * rowStride + size_t(area.left) * 4;
+}
+
 void ShotPicture::crop(const ScreenRect& area)
 {
     const size_t pixelBytes = layout == Layout::Rgb ? 3 : 4;

@@ -59,6 +59,10 @@ struct ShotPicture {
 
     // Copies `area` (inside the picture) into dst as B, G, R, X (X zero).
     void copyBgrx(const ScreenRect& area, uint8_t* dst, size_t dstStride) const;
+    // The rows of `area` (inside the picture) in place, `stride` bytes
+    // apart, where they are B, G, R, X already (X as the compositor left
+    // it) and top first; null where they would need converting.
+    const uint8_t* rowsBgrx(const ScreenRect& area, size_t& rowStride) const;
     // Keeps only `area` (inside the picture), without copying a pixel.
     void crop(const ScreenRect& area);
 };

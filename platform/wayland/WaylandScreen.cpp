@@ -129,6 +129,13 @@ std::vector<ScreenRect> WaylandScreen::windowFrames()
     return swayVisibleWindows(swaySocketPath(), pictureRect());
 }
 
+const uint8_t* WaylandScreen::viewColours(const ScreenRect& source, size_t& stride)
+{
+    const ScreenRect picture = pictureRect();
+    if (!held_ || intersect(source, picture) != source) return nullptr;
+    return picture_.rowsBgrx(source, stride);
+}
+
 bool WaylandScreen::copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride)
 {
     const ScreenRect picture = pictureRect();

@@ -50,6 +50,10 @@ public:
     // sway's visible windows, in the picture's pixels; none elsewhere.
     std::vector<ScreenRect> windowFrames() override;
     bool copyArea(const ScreenRect& source, uint8_t* dst, size_t dstStride) override;
+    // The picture's own rows where they are B, G, R, X already (a
+    // screencopy frame): the files' fourth byte stays zero, so only the JPEG
+    // encoder reads them in place.
+    const uint8_t* viewColours(const ScreenRect& source, size_t& stride) override;
     std::optional<CursorImage> cursor() override { return std::nullopt; }
     // Where the taker's window pick is not there at all (ShotPathMissing:
     // no portal), a window capture takes the whole screen through `taker`

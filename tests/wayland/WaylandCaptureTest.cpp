@@ -64,6 +64,7 @@ void checkScreenCaptures(const std::string& env, bool withoutGrim = false)
         {"one-shot JPEG", "screen --jpeg --output shot.jpg", false, false, {}},
         {"one-shot, named by the options", "screen --bmp", false, true, {}},
         {"one-shot rect", "rect --bmp --output rect.bmp", false, true, rect},
+        {"one-shot rect JPEG (read in place)", "rect --jpeg --output rect.jpg", false, false, rect},
         {"running program BMP", "screen --bmp", true, true, {}},
         {"running program JPEG", "screen --jpeg --quality 90", true, false, {}},
         {"running program rect", "rect --bmp", true, true, rect},
