@@ -2,25 +2,19 @@
 
 #include <dlfcn.h>
 
-namespace {
-
-template <class Fn>
-bool lookUp(void* handle, const char* name, Fn& fn)
-{
-    fn = reinterpret_cast<Fn>(dlsym(handle, name));
-    return fn != nullptr;
-}
-
-}  // namespace
+#include "common/LoadedFunction.h"
 
 bool SdBusLibrary::resolve(void* handle)
 {
-    return lookUp(handle, "sd_bus_open_user", openUser) && lookUp(handle, "sd_bus_get_unique_name", getUniqueName) &&
-           lookUp(handle, "sd_bus_flush_close_unref", flushCloseUnref) &&
-           lookUp(handle, "sd_bus_message_new_method_call", newMethodCall) &&
-           lookUp(handle, "sd_bus_message_append", append) && lookUp(handle, "sd_bus_call", call) &&
-           lookUp(handle, "sd_bus_message_read", read) && lookUp(handle, "sd_bus_message_unref", messageUnref) &&
-           lookUp(handle, "sd_bus_error_has_name", errorHasName) && lookUp(handle, "sd_bus_error_free", errorFree);
+    return lookUpFunction(handle, "sd_bus_open_user", openUser) &&
+           lookUpFunction(handle, "sd_bus_get_unique_name", getUniqueName) &&
+           lookUpFunction(handle, "sd_bus_flush_close_unref", flushCloseUnref) &&
+           lookUpFunction(handle, "sd_bus_message_new_method_call", newMethodCall) &&
+           lookUpFunction(handle, "sd_bus_message_append", append) && lookUpFunction(handle, "sd_bus_call", call) &&
+           lookUpFunction(handle, "sd_bus_message_read", read) &&
+           lookUpFunction(handle, "sd_bus_message_unref", messageUnref) &&
+           lookUpFunction(handle, "sd_bus_error_has_name", errorHasName) &&
+           lookUpFunction(handle, "sd_bus_error_free", errorFree);
 }
 
 std::string SdBusLibrary::load()

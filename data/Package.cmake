@@ -23,11 +23,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TARNWICK_HOME_PAGE})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Qt loads its Wayland platform plugin at run time, so dpkg-shlibdeps cannot
-# see it; without it the program cannot start on Wayland. The rest are used
+# Qt loads its Wayland platform plugin at run time, and the program loads
+# libpng when it first puts a picture on the clipboard, so dpkg-shlibdeps
+# sees neither; without the plugin the program cannot start on Wayland. The rest are used
 # when present: captures and the clipboard on Wayland, the system's
 # authorities for HTTPS uploads.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland, libpng16-16")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "grim, wl-clipboard, xdg-desktop-portal, ca-certificates")
 # The pictures folder comes from xdg-user-dirs' file; the receiver runs on PHP.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-user-dirs, php-cli, nginx, php-fpm")

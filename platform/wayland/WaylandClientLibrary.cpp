@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <wayland-client-core.h>
 
+#include "common/LoadedFunction.h"
 #include "wayland-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -45,27 +46,25 @@ struct WaylandClientLibrary {
     bool loaded = false;
 };
 
-template <class Fn>
-bool lookUp(void* handle, const char* name, Fn& fn)
-{
-    fn = reinterpret_cast<Fn>(dlsym(handle, name));
-    return fn != nullptr;
-}
-
 WaylandClientLibrary load()
 {
     WaylandClientLibrary l;
     // Stays loaded to the process's end: proxies outlive any caller.
     void* h = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
-    l.loaded = h && lookUp(h, "wl_display_connect", l.connect) && lookUp(h, "wl_display_disconnect", l.disconnect) &&
-               lookUp(h, "wl_display_cancel_read", l.cancelRead) &&
-               lookUp(h, "wl_display_dispatch_pending", l.dispatchPending) && lookUp(h, "wl_display_flush", l.flush) &&
-               lookUp(h, "wl_display_get_error", l.getError) && lookUp(h, "wl_display_get_fd", l.getFd) &&
-               lookUp(h, "wl_display_prepare_read", l.prepareRead) &&
-               lookUp(h, "wl_display_read_events", l.readEvents) && lookUp(h, "wl_display_roundtrip", l.roundtrip) &&
-               lookUp(h, "wl_proxy_add_listener", l.addListener) && lookUp(h, "wl_proxy_destroy", l.destroy) &&
-               lookUp(h, "wl_proxy_get_version", l.getVersion) && lookUp(h, "wl_proxy_get_class", l.getClass) &&
-               lookUp(h, "wl_proxy_marshal_array_flags", l.marshalArrayFlags);
+    l.loaded =
+        h && lookUpFunction(h, "wl_display_connect", l.connect) &&
+        lookUpFunction(h, "wl_display_disconnect", l.disconnect) &&
+        lookUpFunction(h, "wl_display_cancel_read", l.cancelRead) &&
+        lookUpFunction(h, "wl_display_dispatch_pending", l.dispatchPending) &&
+        lookUpFunction(h, "wl_display_flush", l.flush) && lookUpFunction(h, "wl_display_get_error", l.getError) &&
+        lookUpFunction(h, "wl_display_get_fd", l.getFd) &&
+        lookUpFunction(h, "wl_display_prepare_read", l.prepareRead) &&
+        lookUpFunction(h, "wl_display_read_events", l.readEvents) &&
+        lookUpFunction(h, "wl_display_roundtrip", l.roundtrip) &&
+        lookUpFunction(h, "wl_proxy_add_listener", l.addListener) && lookUpFunction(h, "wl_proxy_destroy", l.destroy) &&
+        lookUpFunction(h, "wl_proxy_get_version", l.getVersion) &&
+        lookUpFunction(h, "wl_proxy_get_class", l.getClass) &&
+        lookUpFunction(h, "wl_proxy_marshal_array_flags", l.marshalArrayFlags);
     return l;
 }
 

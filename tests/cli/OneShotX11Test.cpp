@@ -328,7 +328,8 @@ TEST_F(OneShotX11Test, VersionAndHelp)
 
 // A one-shot capture is the launcher's hot path: it loads neither Qt nor the
 // bus library, which only a command for the running program needs, nor the
-// Wayland client library on X11, nor the shared C++ runtime, whose loading
+// Wayland client library on X11, nor libpng, which only a picture for the
+// clipboard needs, nor the shared C++ runtime, whose loading
 // and binding cost more than the rest of its start (the dynamic loader lists
 // every library it opens).
 TEST_F(OneShotX11Test, OneShotLoadsOnlyWhatItNeeds)
@@ -338,7 +339,7 @@ TEST_F(OneShotX11Test, OneShotLoadsOnlyWhatItNeeds)
     unsetenv("LD_DEBUG");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("file=libc.so.6"), std::string::npos) << "the loader said nothing:\n" << r.err;
-    for (const char* library : {"libQt6", "libsystemd", "libwayland", "libffi", "libstdc++"})
+    for (const char* library : {"libQt6", "libsystemd", "libwayland", "libffi", "libpng", "libstdc++"})
         EXPECT_EQ(r.err.find(library), std::string::npos) << library << " was loaded:\n" << r.err;
 }
 

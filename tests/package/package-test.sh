@@ -70,8 +70,9 @@ check "Description has a summary and a body" test "$(field Description | wc -l)"
 for lib in libqt6widgets6 libqt6svg6 libqt6dbus6 libjpeg62-turbo libxcb1 libc6; do
   check "Depends names $lib" grep -q "\b$lib\b" <<<"$(field Depends)"
 done
-# Declared by hand: Qt's Wayland plugin is loaded at run time.
+# Declared by hand: Qt's Wayland plugin and libpng are loaded at run time.
 check "Depends names qt6-wayland" grep -q '\bqt6-wayland\b' <<<"$(field Depends)"
+check "Depends names libpng16-16" grep -q '\blibpng16-16\b' <<<"$(field Depends)"
 check "Recommends field" same "$(field Recommends)" "grim, wl-clipboard, xdg-desktop-portal, ca-certificates"
 check "dpkg-deb -I reads the control file" dpkg-deb -I "$deb"
 
