@@ -22,9 +22,14 @@ root=$(cd "$here/../.." && pwd)
 # Median milliseconds of $runs whole processes of a command, started and
 # waited for by bash itself. Times come from bash's clock: no process is
 # started to read it, so fast commands are not flattered toward 1x.
+# With frame_jitter set (on sway), each run starts after a pause of 0-16 ms
+# that is not counted: a compositor copies the screen at its next frame, and
+# commands run back to back would otherwise lock to its 60 Hz frame clock,
+# each by its own length, and be timed by where they land on it.
 median() {
   local times=() start end
   for ((i = 0; i < runs; i++)); do
+    [ -z "${frame_jitter:-}" ] || sleep "0.0$(printf '%02d' $((RANDOM % 17)))"
     start=${EPOCHREALTIME/./}
     "$@" >/dev/null 2>&1 || true
     end=${EPOCHREALTIME/./}
@@ -102,6 +107,7 @@ fi
 
 if [ "${1:-}" = --sway-inside ]; then
   runs=$2
+  frame_jitter=1
   work=$(mktemp -d)
   tray=
   trap 'kill $tray 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
