@@ -8,6 +8,7 @@
 #   `tarnwick capture screen --jpeg` delivered to the running program; and
 #   scrot, maim (flameshot and ksnip in the full run) for comparison;
 #   on headless sway: `grim -t ppm FILE`, the one-shot and the delivered command.
+# The floor and the one-shot (grim and the one-shot on sway) run in turn.
 #   bench/oneshot/compare.sh [--short] [BUILD_DIR] [RUNS]
 # --short (what ./test.sh runs): one small screen, 2 runs, no flameshot or
 # ksnip (installed only for the full comparison).
@@ -19,23 +20,40 @@ if [ "${1:-}" = --short ]; then TW_BENCH_SHORT=1; shift; fi
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-# Median milliseconds of $runs whole processes of a command, started and
-# waited for by bash itself. Times come from bash's clock: no process is
-# started to read it, so fast commands are not flattered toward 1x.
 # With frame_jitter set (on sway), each run starts after a pause of 0-16 ms
 # that is not counted: a compositor copies the screen at its next frame, and
 # commands run back to back would otherwise lock to its 60 Hz frame clock,
 # each by its own length, and be timed by where they land on it.
+# Microseconds of one whole process of a command, started and waited for by
+# bash itself: no process is started to read the clock, so fast commands
+# are not flattered toward 1x.
+time_once() {
+  local start end
+  [ -z "${frame_jitter:-}" ] || sleep "0.0$(printf '%02d' $((RANDOM % 17)))"
+  start=${EPOCHREALTIME/./}
+  "$@" >/dev/null 2>&1 || true
+  end=${EPOCHREALTIME/./}
+  echo $((10#$end - 10#$start))
+}
+# Median milliseconds of $runs runs of a command.
 median() {
-  local times=() start end
-  for ((i = 0; i < runs; i++)); do
-    [ -z "${frame_jitter:-}" ] || sleep "0.0$(printf '%02d' $((RANDOM % 17)))"
-    start=${EPOCHREALTIME/./}
-    "$@" >/dev/null 2>&1 || true
-    end=${EPOCHREALTIME/./}
-    times+=($((10#$end - 10#$start)))
-  done
+  local times=()
+  for ((i = 0; i < runs; i++)); do times+=("$(time_once "$@")"); done
   printf '%s\n' "${times[@]}" | median_of
+}
+# Two commands run in turn, $runs times each, so that a drift of the
+# machine's speed meets both alike: "alternate A... -- B..." sets median_a
+# and median_b.
+alternate() {
+  local a=() ta=() tb=()
+  while [ "$1" != -- ]; do a+=("$1"); shift; done
+  shift
+  for ((i = 0; i < runs; i++)); do
+    ta+=("$(time_once "${a[@]}")")
+    tb+=("$(time_once "$@")")
+  done
+  median_a=$(printf '%s\n' "${ta[@]}" | median_of)
+  median_b=$(printf '%s\n' "${tb[@]}" | median_of)
 }
 median_of() { # microseconds on stdin -> median milliseconds
   sort -n | awk '{ a[NR] = $1 } END {
@@ -48,7 +66,7 @@ if [ "${TW_ONESHOT_INNER:-}" = x11 ]; then
   build=$1 runs=$2 size=$3
   work=$(mktemp -d)
   tray=
-  trap 'kill $tray 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+  trap '[ -z "$tray" ] || kill $tray 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
   display -window root "$4" >/dev/null 2>&1 || true  # returns 1 even when the root is painted
   # A copy of the launcher with its own (empty) options folder, so the
   # build's config.ini and screenshots are left alone.
@@ -57,16 +75,9 @@ if [ "${TW_ONESHOT_INNER:-}" = x11 ]; then
   mkdir -p "$work/flameshot"
   "$work/tarnwick" capture screen --jpeg --output "$work/warm.jpg" >/dev/null  # warm the caches
   "$floor" "$work/warm.jpg"
-  base=$(median "$floor" "$work/f.jpg")
-  tw=$(median "$work/tarnwick" capture screen --jpeg --output "$work/t.jpg")
-  scrot=$(median scrot -o -q 80 "$work/s.jpg")
-  maim=$(median maim -f jpg -m 8 "$work/m.jpg")
-  flameshot=- ksnip=-
-  if [ "$TW_BENCH_SHORT" != 1 ]; then
-    flameshot=$(median flameshot full -p "$work/flameshot")
-    ksnip=$(median ksnip -f -s -p "$work/k.png")
-  fi
-  # Last, with the tray program running: its Print key, and the command
+  alternate "$floor" "$work/f.jpg" -- "$work/tarnwick" capture screen --jpeg --output "$work/t.jpg"
+  base=$median_a tw=$median_b
+  # Then, with the tray program running: its Print key, and the command
   # delivered to it over D-Bus (it writes the JPEG; the command waits for the path).
   mkdir -p "$work/shots"
   printf '[settings]\nstartwindows=0\nscreendir=%s/shots/\n[general]\nfiletype=1\ncompression=8\n' "$work" >"$work/config.ini"
@@ -78,6 +89,17 @@ if [ "${TW_ONESHOT_INNER:-}" = x11 ]; then
   press=$("$build/bench/oneshot/press_to_file" "$work/shots" "$((runs + 1))" | tail -n +2 |
     awk '{ printf "%d\n", $1 * 1000 }' | median_of)
   delivered=$(XDG_RUNTIME_DIR=$work median "$work/tarnwick" capture screen --jpeg)
+  kill $tray
+  wait $tray 2>/dev/null || true
+  tray=
+  # The other tools last: flameshot leaves its daemon running.
+  scrot=$(median scrot -o -q 80 "$work/s.jpg")
+  maim=$(median maim -f jpg -m 8 "$work/m.jpg")
+  flameshot=- ksnip=-
+  if [ "$TW_BENCH_SHORT" != 1 ]; then
+    flameshot=$(median flameshot full -p "$work/flameshot")
+    ksnip=$(median ksnip -f -s -p "$work/k.png")
+  fi
   echo "== X11 $size, median of $runs, milliseconds"
   printf '%-48s %8s %10s\n' command ms "x floor"
   row "oneshot_floor F (floor)" "$base"
@@ -110,7 +132,7 @@ if [ "${1:-}" = --sway-inside ]; then
   frame_jitter=1
   work=$(mktemp -d)
   tray=
-  trap 'kill $tray 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+  trap '[ -z "$tray" ] || kill $tray 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
   cp "$TW_STAGE/tarnwick" "$TW_STAGE/tarnwick-tray" "$work/"
   printf '[settings]\nstartwindows=0\nscreendir=%s/shots/\n' "$work" >"$work/config.ini"
   cd "$work"
@@ -122,8 +144,8 @@ if [ "${1:-}" = --sway-inside ]; then
   sleep 1
   grim -t ppm g.ppm
   ./tarnwick capture screen --jpeg --output t.jpg >/dev/null  # warm the caches
-  base=$(median grim -t ppm g.ppm)
-  tw=$(median ./tarnwick capture screen --jpeg --output t.jpg)
+  alternate grim -t ppm g.ppm -- ./tarnwick capture screen --jpeg --output t.jpg
+  base=$median_a tw=$median_b
   ./tarnwick >/dev/null 2>&1 &
   tray=$!
   name=org.tarnwick.Tarnwick.wl_${WAYLAND_DISPLAY//[^a-zA-Z0-9]/_}
