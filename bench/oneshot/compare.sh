@@ -8,7 +8,9 @@
 #   `tarnwick capture screen --jpeg` delivered to the running program; and
 #   scrot, maim (flameshot and ksnip in the full run) for comparison;
 #   on headless sway: `grim -t ppm FILE`, the one-shot and the delivered command.
-# The floor and the one-shot (grim and the one-shot on sway) run in turn.
+# The floor runs in turn with each of Tarnwick's (grim with the one-shot on
+# sway), every run after a pause, as a user's captures start from a quiet
+# machine (time_once).
 #   bench/oneshot/compare.sh [--short] [BUILD_DIR] [RUNS]
 # --short (what ./test.sh runs): one small screen, 2 runs, no flameshot or
 # ksnip (installed only for the full comparison).
@@ -20,16 +22,20 @@ if [ "${1:-}" = --short ]; then TW_BENCH_SHORT=1; shift; fi
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-# With frame_jitter set (on sway), each run starts after a pause of 0-16 ms
-# that is not counted: a compositor copies the screen at its next frame, and
-# commands run back to back would otherwise lock to its 60 Hz frame clock,
-# each by its own length, and be timed by where they land on it.
 # Microseconds of one whole process of a command, started and waited for by
 # bash itself: no process is started to read the clock, so fast commands
-# are not flattered toward 1x.
+# are not flattered toward 1x. Each run starts after a pause that is not
+# counted, as a user's captures are apart: 20 ms, so that what the run
+# before left running (the tray program writing its history) is done; on
+# sway (frame_jitter set) 0-16 ms at random, as a compositor copies the
+# screen at its next frame, and commands run back to back would otherwise
+# lock to its 60 Hz frame clock, each by its own length.
+pause() {
+  if [ -n "${frame_jitter:-}" ]; then sleep "0.0$(printf '%02d' $((RANDOM % 17)))"; else sleep 0.02; fi
+}
 time_once() {
   local start end
-  [ -z "${frame_jitter:-}" ] || sleep "0.0$(printf '%02d' $((RANDOM % 17)))"
+  pause
   start=${EPOCHREALTIME/./}
   "$@" >/dev/null 2>&1 || true
   end=${EPOCHREALTIME/./}
@@ -60,7 +66,9 @@ median_of() { # microseconds on stdin -> median milliseconds
     m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else printf "%.2f", a / b }'; }
-row() { printf '%-48s %8s %10s\n' "$1" "$2" "$(ratio "$2" "$base")"; }
+# row LABEL MS [FLOOR_MS]: against the floor timed in turn with it, where
+# there is one, else against the base row.
+row() { printf '%-48s %8s %10s %8s\n' "$1" "$2" "$(ratio "$2" "${3:-$base}")" "${3:-}"; }
 
 if [ "${TW_ONESHOT_INNER:-}" = x11 ]; then
   build=$1 runs=$2 size=$3
@@ -86,9 +94,19 @@ if [ "${TW_ONESHOT_INNER:-}" = x11 ]; then
   name=org.tarnwick.Tarnwick.x11_$(tr -c 'A-Za-z0-9\n' _ <<<"${DISPLAY#:}")
   gdbus wait --session --timeout 20 "$name" || { echo "the running program did not start" >&2; exit 1; }
   sleep 1  # the splash and the key grabs
-  press=$("$build/bench/oneshot/press_to_file" "$work/shots" "$((runs + 1))" | tail -n +2 |
-    awk '{ printf "%d\n", $1 * 1000 }' | median_of)
-  delivered=$(XDG_RUNTIME_DIR=$work median "$work/tarnwick" capture screen --jpeg)
+  # Each press and each delivered command in turn with a floor process: the
+  # machine's speed drifts over a run (the kernel writing back earlier files).
+  "$build/bench/oneshot/press_to_file" "$work/shots" 1 >/dev/null  # the first capture's set-up
+  local_floor=() local_press=()
+  for ((i = 0; i < runs; i++)); do
+    local_floor+=("$(time_once "$floor" "$work/f.jpg")")
+    pause
+    local_press+=("$("$build/bench/oneshot/press_to_file" "$work/shots" 1 | awk '{ printf "%d", $1 * 1000 }')")
+  done
+  press=$(printf '%s\n' "${local_press[@]}" | median_of)
+  pressFloor=$(printf '%s\n' "${local_floor[@]}" | median_of)
+  XDG_RUNTIME_DIR=$work alternate "$floor" "$work/f.jpg" -- "$work/tarnwick" capture screen --jpeg
+  delivered=$median_b deliveredFloor=$median_a
   kill $tray
   wait $tray 2>/dev/null || true
   tray=
@@ -101,11 +119,11 @@ if [ "${TW_ONESHOT_INNER:-}" = x11 ]; then
     ksnip=$(median ksnip -f -s -p "$work/k.png")
   fi
   echo "== X11 $size, median of $runs, milliseconds"
-  printf '%-48s %8s %10s\n' command ms "x floor"
+  printf '%-48s %8s %10s %8s\n' command ms "x floor" "floor ms"
   row "oneshot_floor F (floor)" "$base"
-  row "tarnwick capture screen --jpeg --output F" "$tw"
-  row "Print key to closed file (running program)" "$press"
-  row "tarnwick capture screen --jpeg (running program)" "$delivered"
+  row "tarnwick capture screen --jpeg --output F" "$tw" "$base"
+  row "Print key to closed file (running program)" "$press" "$pressFloor"
+  row "tarnwick capture screen --jpeg (running program)" "$delivered" "$deliveredFloor"
   row "scrot -q 80" "$scrot"
   row "maim -f jpg -m 8" "$maim"
   row "flameshot full -p DIR" "$flameshot"
