@@ -16,13 +16,7 @@
 
 int regionOneShot(int argc, char** argv, const CommandLine& line)
 {
-    const SessionDisplay display = chooseDisplaySystem();
-    if (display.name.empty()) {
-        std::fprintf(stderr, "Tarnwick needs an X11 display (DISPLAY is not set).\n");
-        return 1;
-    }
-    // The display system's services follow Qt's platform (as in the tray).
-    qputenv("QT_QPA_PLATFORM", qtPlatformName(display.kind));
+    if (!settleQtPlatform()) return 1;
     QApplication app(argc, argv);
     const std::unique_ptr<DisplaySystem> system = openDisplaySystem();
     ScreenSource& screen = system->screen();

@@ -1,5 +1,6 @@
 #include "platform/SessionDisplay.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -50,6 +51,17 @@ SessionDisplay chooseDisplaySystem()
 const char* qtPlatformName(SessionKind kind)
 {
     return kind == SessionKind::Wayland ? "wayland" : "xcb";
+}
+
+std::optional<SessionDisplay> settleQtPlatform()
+{
+    const SessionDisplay display = chooseDisplaySystem();
+    if (display.name.empty()) {
+        std::fprintf(stderr, "Tarnwick needs an X11 display (DISPLAY is not set).\n");
+        return std::nullopt;
+    }
+    ::setenv("QT_QPA_PLATFORM", qtPlatformName(display.kind), 1);
+    return display;
 }
 
 std::string lockKey(const SessionDisplay& display)

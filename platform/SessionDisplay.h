@@ -8,6 +8,7 @@
 // platform); the session still names the lock and the bus. No Qt.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 enum class SessionKind { X11, Wayland };
@@ -29,6 +30,11 @@ const char* processEnv(const char* name);
 
 // The Qt platform plugin that serves the session: "xcb" or "wayland".
 const char* qtPlatformName(SessionKind kind);
+// For a program about to start Qt: this process's session, with
+// QT_QPA_PLATFORM set to its plugin, so that Qt and the display system's
+// own services (key grabs, captures) follow one choice. None, after a
+// message on standard error, when there is no display.
+std::optional<SessionDisplay> settleQtPlatform();
 
 // The display's part of the lock file name: DISPLAY with '/' as '_' (as
 // before Wayland), "wl-" and WAYLAND_DISPLAY likewise for Wayland.

@@ -100,14 +100,9 @@ int main(int argc, char** argv)
         }
     }
 
-    const SessionDisplay display = chooseDisplaySystem();
-    if (display.name.empty()) {
-        std::fprintf(stderr, "Tarnwick needs an X11 display (DISPLAY is not set).\n");
-        return 1;
-    }
-    // The display system's own services (key grabs, captures) follow Qt's
-    // platform, so Qt must run on the one chosen here.
-    qputenv("QT_QPA_PLATFORM", qtPlatformName(display.kind));
+    const std::optional<SessionDisplay> session = settleQtPlatform();
+    if (!session) return 1;
+    const SessionDisplay& display = *session;
     GuardedApplication app(argc, argv);
 
     // Two copies would fight over the hotkeys and config.ini: one per user
